@@ -1,0 +1,34 @@
+// Conversion between the text of the windows (UTF-16) and the byte strings
+// stored in MAF names, which are in the system's ANSI code page. Where the
+// platform has no ANSI code page, windows-1251 stands in for it. Nothing else
+// in the program knows about code pages.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace maf {
+
+// UTF-16 text to code-page bytes, as stored in a record's `fn`: at most the
+// first 255 code units are converted; a character without an exact
+// equivalent becomes its best-fit character where one exists, otherwise "?";
+// a result longer than 255 bytes is cut to 255 bytes.
+std::string EncodeName(std::u16string_view text);
+
+// Code-page bytes back to UTF-16. Bytes with no meaning in the code page
+// become U+FFFD.
+std::u16string DecodeName(std::string_view bytes);
+
+// UTF-8 <-> UTF-16; malformed input becomes U+FFFD, never an error.
+std::u16string Utf8ToUtf16(std::string_view text);
+std::string Utf16ToUtf8(std::u16string_view text);
+
+// A file-system path as UTF-16 text, and back.
+std::u16string PathToUtf16(const std::filesystem::path& path);
+std::filesystem::path Utf16ToPath(std::u16string_view text);
+
+// The stored name decoded for showing on a terminal or in a log: UTF-8.
+inline std::string NameToUtf8(std::string_view bytes) { return Utf16ToUtf8(DecodeName(bytes)); }
+
+}  // namespace maf

@@ -1,0 +1,73 @@
+#include "errors.h"
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+#include "codepage.h"
+
+namespace maf {
+namespace {
+
+std::string Quoted(const char* head, const std::filesystem::path& path, int system_error) {
+  return std::string(head) + " \"" + ExpandedPath(path) + "\". " + SystemErrorText(system_error);
+}
+
+}  // namespace
+
+std::string ExpandedPath(const std::filesystem::path& path) {
+  std::error_code ec;
+  std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+  if (ec) absolute = path;
+  return Utf16ToUtf8(PathToUtf16(absolute.lexically_normal()));
+}
+
+std::string SystemErrorText(int system_error) {
+  std::string text = std::system_category().message(system_error);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\r' || text.back() == '\n' ||
+                           text.back() == '\t' || text.back() == '.')) {
+    text.pop_back();
+  }
+  return text;
+}
+
+std::string SourceErrorText(int system_error) {
+#ifdef _WIN32
+  switch (system_error) {
+    case 2:
+      return "The specified file was not found";
+    case 4:
+      return "Too many open files";
+    case 5:
+      return "File access denied";
+  }
+#else
+  switch (system_error) {
+    case ENOENT:
+      return "The specified file was not found";
+    case EMFILE:
+    case ENFILE:
+      return "Too many open files";
+    case EACCES:
+    case EPERM:
+      return "File access denied";
+  }
+#endif
+  return "I/O error " + std::to_string(system_error);
+}
+
+CreateError::CreateError(const std::filesystem::path& path, int system_error)
+    : ArchiveError(Quoted("Cannot create file", path, system_error), path) {}
+
+OpenError::OpenError(const std::filesystem::path& path, int system_error)
+    : ArchiveError(Quoted("Cannot open file", path, system_error), path) {}
+
+ReadError::ReadError(const std::filesystem::path& path) : ArchiveError("Stream read error", path) {}
+
+SourceError::SourceError(const std::filesystem::path& path, int system_error)
+    : ArchiveError(SourceErrorText(system_error), path), system_error_(system_error) {}
+
+WriteError::WriteError(const std::filesystem::path& path, int system_error)
+    : ArchiveError(Quoted("Cannot write file", path, system_error), path) {}
+
+}  // namespace maf

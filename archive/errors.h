@@ -1,0 +1,88 @@
+// Failures of the archive library. Every failure is an exception derived
+// from ArchiveError; its what() is the text the user sees, exactly.
+#pragma once
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+namespace maf {
+
+class ArchiveError : public std::runtime_error {
+ public:
+  ArchiveError(const std::string& message, std::filesystem::path path = {})
+      : std::runtime_error(message), path_(std::move(path)) {}
+  // The file the failure concerns; empty when it concerns none in particular.
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// "Cannot create file "%s". %s": a file to write could not be created.
+class CreateError : public ArchiveError {
+ public:
+  CreateError(const std::filesystem::path& path, int system_error);
+};
+
+// "Cannot open file "%s". %s": a file to read could not be opened.
+class OpenError : public ArchiveError {
+ public:
+  OpenError(const std::filesystem::path& path, int system_error);
+};
+
+// "Stream read error": fewer bytes than expected could be read.
+class ReadError : public ArchiveError {
+ public:
+  explicit ReadError(const std::filesystem::path& path = {});
+};
+
+// A source file to pack could not be opened, measured or read: "The
+// specified file was not found", "Too many open files", "File access
+// denied" or "I/O error %d". The text names no file; path() does.
+class SourceError : public ArchiveError {
+ public:
+  SourceError(const std::filesystem::path& path, int system_error);
+  int system_error() const { return system_error_; }
+
+ private:
+  int system_error_;
+};
+
+// "Cannot write file "%s". %s": a write failed, for example on a full disk.
+class WriteError : public ArchiveError {
+ public:
+  WriteError(const std::filesystem::path& path, int system_error);
+};
+
+// A source that cannot be stored in the format, or that changed while it
+// was being packed. The text names the file.
+class PackError : public ArchiveError {
+ public:
+  using ArchiveError::ArchiveError;
+};
+
+// An archive whose bytes contradict the format. The text names the archive
+// and, where one is to blame, the member.
+class DamagedArchiveError : public ArchiveError {
+ public:
+  using ArchiveError::ArchiveError;
+};
+
+// The progress callback asked to stop. Not a failure to report to the user.
+class Cancelled : public std::exception {
+ public:
+  const char* what() const noexcept override { return "Cancelled"; }
+};
+
+// The path made absolute against the current folder, as messages show it.
+std::string ExpandedPath(const std::filesystem::path& path);
+
+// The system's text for an error number, without trailing blanks, line
+// breaks and full stops.
+std::string SystemErrorText(int system_error);
+
+// The message for a failure of a source file, by system error number.
+std::string SourceErrorText(int system_error);
+
+}  // namespace maf

@@ -1,0 +1,94 @@
+#include "names.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+#include "codepage.h"
+
+namespace maf {
+namespace {
+
+bool IsSeparator(char16_t c) {
+#ifdef _WIN32
+  return c == u'\\' || c == u':';
+#else
+  return c == u'\\' || c == u':' || c == u'/';
+#endif
+}
+
+// UTF-8 text cut to at most `limit` bytes without splitting a character.
+std::string CutUtf8(const std::string& text, std::size_t limit) {
+  if (text.size() <= limit) return text;
+  std::size_t end = limit;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end);
+}
+
+bool IsReservedOnWindows(const std::string& name) {
+  std::string base = name.substr(0, name.find('.'));
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  std::transform(base.begin(), base.end(), base.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  static constexpr std::array<std::string_view, 6> kDevices = {"CON", "PRN",    "AUX",
+                                                               "NUL", "CONIN$", "CONOUT$"};
+  if (std::find(kDevices.begin(), kDevices.end(), base) != kDevices.end()) return true;
+  return base.size() == 4 && (base.starts_with("COM") || base.starts_with("LPT")) &&
+         std::isdigit(static_cast<unsigned char>(base[3]));
+}
+
+// Longest file name we create, in bytes, leaving room under the usual
+// 255-byte limit for a " (NNNN)" number and a temporary prefix.
+constexpr std::size_t kMaxSafeNameBytes = 200;
+constexpr std::size_t kMaxKeptExtensionBytes = 32;
+
+}  // namespace
+
+std::u16string DisplayName(std::u16string_view path) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    if (IsSeparator(path[i])) start = i + 1;
+  }
+  return std::u16string(path.substr(start));
+}
+
+std::string SizeText(std::int64_t size) { return std::to_string(size) + " bytes"; }
+
+std::string SafeFileName(std::string_view stored_name) {
+  std::u16string text = DecodeName(stored_name);
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == u'\\' || text[i] == u'/' || text[i] == u':') start = i + 1;
+  }
+  text.erase(0, start);
+  for (char16_t& c : text) {
+    if (c < 0x20 || c == 0x7F || c == u'<' || c == u'>' || c == u'"' || c == u'|' || c == u'?' ||
+        c == u'*' || c == u'\uFFFD') {
+      c = u'_';
+    }
+  }
+  while (!text.empty() && (text.back() == u'.' || text.back() == u' ')) text.pop_back();
+  std::string name = Utf16ToUtf8(text);
+  if (name.empty()) return "unnamed";
+  if (IsReservedOnWindows(name)) name.insert(0, "_");
+  if (name.size() > kMaxSafeNameBytes) {
+    const std::size_t dot = name.rfind('.');
+    std::string extension;
+    if (dot != std::string::npos && dot > 0 && name.size() - dot <= kMaxKeptExtensionBytes) {
+      extension = name.substr(dot);
+    }
+    name = CutUtf8(name.substr(0, name.size() - extension.size()),
+                   kMaxSafeNameBytes - extension.size()) +
+           extension;
+  }
+  return name;
+}
+
+std::string NumberedName(const std::string& name, int n) {
+  const std::string number = " (" + std::to_string(n) + ")";
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0) return name + number;
+  return name.substr(0, dot) + number + name.substr(dot);
+}
+
+}  // namespace maf

@@ -1,0 +1,29 @@
+// Texts derived from names and sizes: what the lists show and what files
+// extraction creates.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace maf {
+
+// The part of a path after its last backslash or colon (and, on POSIX
+// systems, slash); the whole path when it has none. C:\a\b.txt -> b.txt.
+std::u16string DisplayName(std::u16string_view path);
+
+// Decimal byte count followed by " bytes": 512 -> "512 bytes".
+std::string SizeText(std::int64_t size);
+
+// A name for a file that extraction creates from a stored member name
+// (code-page bytes): its display name with every separator treated as
+// such, control and reserved characters replaced by "_", trailing dots and
+// blanks dropped, names reserved on Windows prefixed with "_", an empty
+// result named "unnamed", and cut to a length every file system takes. The
+// result is UTF-8, never empty, never "." or "..", and holds no separator.
+std::string SafeFileName(std::string_view stored_name);
+
+// The n-th alternative to a taken name: "a.txt" -> "a (2).txt" for n = 2.
+std::string NumberedName(const std::string& name, int n);
+
+}  // namespace maf

@@ -1,0 +1,85 @@
+// Reading a MAF archive's directory.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+#include "file_io.h"
+#include "maf_format.h"
+
+namespace maf {
+
+// Bytes of an archive: a file, or memory in tests and the fuzzer.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  virtual std::uint64_t Size() = 0;
+  // Reads up to `n` bytes at `offset`; fewer only at the end.
+  virtual std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t n) = 0;
+};
+
+class FileSource : public ByteSource {
+ public:
+  // Throws OpenError when the archive cannot be opened.
+  explicit FileSource(const std::filesystem::path& path)
+      : file_(File::OpenForReading(path, FileRole::kArchive)) {}
+  std::uint64_t Size() override { return file_.Size(); }
+  std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t n) override {
+    return file_.ReadAt(offset, buffer, n);
+  }
+  File& file() { return file_; }
+
+ private:
+  File file_;
+};
+
+class MemorySource : public ByteSource {
+ public:
+  explicit MemorySource(std::string_view bytes) : bytes_(bytes) {}
+  std::uint64_t Size() override { return bytes_.size(); }
+  std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t n) override;
+
+ private:
+  std::string_view bytes_;
+};
+
+// Reads the count and every directory record, in a few large reads; member
+// data is not read. `archive` names the archive in messages.
+// Throws DamagedArchiveError when the file is shorter than 4 bytes, the
+// count is negative, or the file is too short for the directory the count
+// announces; ReadError when the source delivers fewer bytes than its size
+// promised. Nothing is allocated beyond what the file can hold.
+std::vector<TFileNfo> ReadDirectory(ByteSource& source, const std::filesystem::path& archive);
+
+// Throws DamagedArchiveError naming `archive` and the member when the
+// member's data does not lie wholly inside an archive of `archive_size`
+// bytes (a negative size or offset included).
+void CheckMemberData(const TFileNfo& member, std::uint64_t archive_size,
+                     const std::filesystem::path& archive);
+
+// The entry table of the archive last opened with ReadArchive, in directory
+// order, and the number of its entries.
+extern std::vector<TFileNfo> FileTable;
+extern std::int32_t FileCount;
+
+// Reads the directory of the archive at `path` into FileTable and sets
+// FileCount. Throws OpenError, ReadError or DamagedArchiveError; on failure
+// the table is left empty and FileCount is 0, so that no stale entries of an
+// earlier archive remain.
+void ReadArchive(const std::filesystem::path& path);
+
+struct ArchiveSummary {
+  std::int32_t count = 0;
+  std::uint64_t data_size = 0;  // sum of the members' sizes
+  std::uint64_t file_size = 0;
+};
+
+// Checks the count, the completeness of the directory and that every
+// member's data lies inside the file. Throws as ReadDirectory and
+// CheckMemberData do.
+ArchiveSummary VerifyArchive(ByteSource& source, const std::filesystem::path& archive);
+ArchiveSummary VerifyArchive(const std::filesystem::path& path);
+
+}  // namespace maf

@@ -1,0 +1,158 @@
+#include "writer.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "codepage.h"
+#include "errors.h"
+#include "file_io.h"
+#include "maf_format.h"
+
+namespace maf {
+namespace {
+
+// Directory records encoded per write.
+constexpr std::size_t kRecordsPerWrite = 1024;
+// Longest copy between two progress reports.
+constexpr std::uint64_t kProgressStep = std::uint64_t{32} << 20;
+
+std::string PathUtf8(const std::filesystem::path& path) {
+  return Utf16ToUtf8(PathToUtf16(path));
+}
+
+// The temporary file beside the archive; removed unless committed.
+class PendingArchive {
+ public:
+  explicit PendingArchive(const std::filesystem::path& final_path) : final_path_(final_path) {
+    std::string stem = final_path.filename().string();
+    if (stem.size() > 100) stem.resize(100);
+    for (int attempt = 0;; ++attempt) {
+      temp_path_ = final_path.parent_path() / ("." + stem + "." + RandomSuffix() + ".tmp");
+      try {
+        file_ = File::CreateNew(temp_path_, final_path);
+        return;
+      } catch (const CreateError&) {
+        if (attempt >= 16 || !std::filesystem::exists(std::filesystem::symlink_status(temp_path_)))
+          throw;
+      }
+    }
+  }
+  PendingArchive(const PendingArchive&) = delete;
+  PendingArchive& operator=(const PendingArchive&) = delete;
+  ~PendingArchive() {
+    if (!committed_) {
+      file_ = File();
+      RemoveQuietly(temp_path_);
+    }
+  }
+
+  File& file() { return file_; }
+
+  void Commit() {
+    file_.Sync();
+    file_.Close();
+    ReplaceFile(temp_path_, final_path_);
+    committed_ = true;
+  }
+
+ private:
+  std::filesystem::path final_path_;
+  std::filesystem::path temp_path_;
+  File file_;
+  bool committed_ = false;
+};
+
+void Report(const ProgressCallback& progress, std::uint64_t done, std::uint64_t total,
+            std::string_view current) {
+  if (progress && !progress(done, total, current)) throw Cancelled();
+}
+
+}  // namespace
+
+void WriteArchive(const std::filesystem::path& archive_path, const PathList& path_list,
+                  const ProgressCallback& progress) {
+  const std::uint64_t count = path_list.size();
+  if (DataStart(count) > static_cast<std::uint64_t>(kMaxInt32)) {
+    throw PackError("Too many files for one MAF archive: " + std::to_string(count),
+                    archive_path);
+  }
+
+  // Measure every source before anything is written, so that a source that
+  // is missing or too large leaves the disk as it was.
+  std::vector<std::int32_t> sizes;
+  sizes.reserve(path_list.size());
+  std::uint64_t position = DataStart(count);
+  for (const std::filesystem::path& source_path : path_list) {
+    File source = File::OpenForReading(source_path, FileRole::kSource);
+    const std::uint64_t size = source.Size();
+    if (size > static_cast<std::uint64_t>(kMaxInt32)) {
+      throw PackError("File \"" + ExpandedPath(source_path) +
+                          "\" is too large for a MAF archive (2 GiB or more)",
+                      source_path);
+    }
+    if (position > static_cast<std::uint64_t>(kMaxInt32) || position + size > kMaxArchiveDataEnd) {
+      throw PackError("The archive would grow beyond 2 GiB at file \"" +
+                          ExpandedPath(source_path) + "\"",
+                      source_path);
+    }
+    sizes.push_back(static_cast<std::int32_t>(size));
+    position += size;
+  }
+  const std::uint64_t total = position - DataStart(count);
+
+  PendingArchive archive(archive_path);
+  File& out = archive.file();
+
+  unsigned char count_bytes[kCountSize];
+  EncodeInt32(static_cast<std::int32_t>(count), count_bytes);
+  out.Write(count_bytes, kCountSize);
+
+  {
+    std::unique_ptr<unsigned char[]> block(
+        new unsigned char[std::min<std::size_t>(count, kRecordsPerWrite) * kRecordSize + 1]);
+    std::uint64_t offset = DataStart(count);
+    for (std::size_t first = 0; first < count; first += kRecordsPerWrite) {
+      const std::size_t records = std::min<std::size_t>(count - first, kRecordsPerWrite);
+      for (std::size_t i = 0; i < records; ++i) {
+        TFileNfo record;
+        record.fn = EncodeName(PathToUtf16(path_list[first + i]));
+        record.size = sizes[first + i];
+        record.offset = static_cast<std::int32_t>(offset);
+        offset += static_cast<std::uint64_t>(record.size);
+        EncodeRecord(record, block.get() + i * kRecordSize);
+      }
+      out.Write(block.get(), records * kRecordSize);
+    }
+  }
+
+  std::uint64_t done = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::filesystem::path& source_path = path_list[i];
+    const std::string name = progress ? PathUtf8(source_path) : std::string();
+    Report(progress, done, total, name);
+    File source = File::OpenForReading(source_path, FileRole::kSource);
+    const auto expected = static_cast<std::uint64_t>(sizes[i]);
+    const auto changed = [&source_path] {
+      return PackError("File \"" + ExpandedPath(source_path) +
+                           "\" changed its size while it was being packed",
+                       source_path);
+    };
+    if (source.Size() != expected) throw changed();
+    std::uint64_t copied = 0;
+    while (copied < expected) {
+      const std::uint64_t step = std::min(expected - copied, kProgressStep);
+      const std::uint64_t got = out.AppendFrom(source, copied, step);
+      copied += got;
+      done += got;
+      if (got < step) throw changed();
+      if (copied < expected) Report(progress, done, total, name);
+    }
+    // A source that grew while it was copied would no longer match its record.
+    if (source.Size() != expected) throw changed();
+  }
+  Report(progress, done, total, {});
+  archive.Commit();
+}
+
+}  // namespace maf

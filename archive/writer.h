@@ -1,0 +1,45 @@
+// Writing a MAF archive.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+namespace maf {
+
+// An ordered list of full paths of files to pack.
+using PathList = std::vector<std::filesystem::path>;
+
+// Progress of long work: bytes done, bytes in all, and the name of the file
+// in hand (UTF-8). Returning false asks to stop; the work then throws
+// Cancelled after cleaning up.
+using ProgressCallback =
+    std::function<bool(std::uint64_t done, std::uint64_t total, std::string_view current)>;
+
+// Writes the archive `archive_path` (used as given; no extension is added)
+// holding the files of `path_list` in order: the count, one record per path
+// (its name the path in the code page, its size and offset), then each
+// file's bytes.
+//
+// The archive is built in a temporary file beside `archive_path`, flushed to
+// the disk and only then renamed over that name. Whatever fails, nothing is
+// left of the temporary file and an existing file of that name is untouched;
+// a list that holds the archive's own path packs its old content.
+//
+// Throws, before anything is written: CreateError when the archive cannot be
+// created; SourceError when a source cannot be opened or measured; PackError
+// when a source is 2 GiB or larger, or its data would end beyond the last
+// position a signed 32-bit offset can name. While copying: SourceError,
+// PackError when a source no longer has the size measured for its record,
+// WriteError when a write fails (a full disk included), Cancelled when
+// `progress` asks to stop.
+//
+// `progress`, when given, is called before each member's data is copied
+// (done = bytes already copied, current = that source's path), during long
+// copies, and once at the end with done == total.
+void WriteArchive(const std::filesystem::path& archive_path, const PathList& path_list,
+                  const ProgressCallback& progress = {});
+
+}  // namespace maf
