@@ -1,0 +1,72 @@
+// Fuzzes extraction: the input is written as an archive and extracted into a
+// fresh folder. Every file written must be a regular file directly inside
+// that folder, nothing may appear beside it, and no temporary file may stay.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include "extract.h"
+#include "fuzz_common.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Workspace {
+  Workspace() {
+    char pattern[] = "/tmp/maf-fuzz-XXXXXX";
+    if (!mkdtemp(pattern)) std::abort();
+    root = pattern;
+    destination = root / "out";
+    fs::create_directory(destination);
+    std::ofstream(root / "sentinel") << "sentinel";
+  }
+  ~Workspace() {
+    std::error_code ec;
+    fs::remove_all(root, ec);
+  }
+  fs::path root;
+  fs::path destination;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  Workspace work;
+  const fs::path archive = work.root / "input.MAF";
+  std::ofstream(archive, std::ios::binary).write(reinterpret_cast<const char*>(data),
+                                                  static_cast<std::streamsize>(size));
+  std::vector<fs::path> written;
+  maf::fuzz::ExpectOnlyArchiveErrors([&] {
+    maf::ExtractArchive(archive, work.destination, {},
+                        [&](const fs::path& path) { written.push_back(path); });
+  });
+  // The folder holds exactly the files reported, each a regular file.
+  std::set<fs::path> reported;
+  for (const fs::path& path : written) {
+    if (path.parent_path() != work.destination) std::abort();
+    reported.insert(path);
+  }
+  if (reported.size() != written.size()) std::abort();
+  std::set<fs::path> present;
+  for (const fs::directory_entry& entry : fs::directory_iterator(work.destination)) {
+    if (entry.is_symlink() || !entry.is_regular_file()) std::abort();
+    present.insert(entry.path());
+  }
+  if (present != reported) std::abort();
+  std::size_t beside = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator(work.root)) {
+    (void)entry;
+    ++beside;
+  }
+  if (beside != 3) std::abort();  // out/, sentinel, input.MAF
+  std::ifstream sentinel(work.root / "sentinel");
+  std::string text;
+  sentinel >> text;
+  if (text != "sentinel") std::abort();
+  return 0;
+}
