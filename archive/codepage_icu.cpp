@@ -65,7 +65,8 @@ void AppendBestFit(char32_t cp, std::string& out) {
       int32_t len = 0;
       U16_APPEND_UNSAFE(units, len, base);
       std::string mapped;
-      if (base != static_cast<UChar32>(cp) && ConvertExact(std::u16string_view(units, len), mapped)) {
+      if (base != static_cast<UChar32>(cp) &&
+          ConvertExact(std::u16string_view(units, len), mapped)) {
         out += mapped;
         return;
       }
@@ -136,8 +137,8 @@ std::string Utf16ToUtf8(std::u16string_view text) {
   int32_t length = 0;
   UErrorCode status = U_ZERO_ERROR;
   u_strToUTF8WithSub(out.data(), static_cast<int32_t>(out.size()), &length,
-                     reinterpret_cast<const UChar*>(text.data()),
-                     static_cast<int32_t>(text.size()), 0xFFFD, nullptr, &status);
+                     reinterpret_cast<const UChar*>(text.data()), static_cast<int32_t>(text.size()),
+                     0xFFFD, nullptr, &status);
   if (U_FAILURE(status)) return std::string(text.size(), '?');
   out.resize(static_cast<std::size_t>(length));
   return out;

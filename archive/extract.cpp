@@ -15,13 +15,13 @@ constexpr int kMaxNumberedNames = 100000;
 // The temporary file of one member; removed unless renamed.
 class PendingMember {
  public:
-  explicit PendingMember(Folder& folder) : folder_(folder) {
+  PendingMember(Folder& folder, const std::string& final_name) : folder_(folder) {
     for (int attempt = 0; attempt < 100; ++attempt) {
       name_ = ".maf-" + RandomSuffix() + ".part";
-      file_ = folder_.CreateNew(name_);
+      file_ = folder_.CreateNew(name_, final_name);
       if (file_.is_open()) return;
     }
-    throw CreateError(folder_.path() / name_, EEXIST);
+    throw CreateError(folder_.path() / final_name, EEXIST);
   }
   PendingMember(const PendingMember&) = delete;
   PendingMember& operator=(const PendingMember&) = delete;
@@ -64,7 +64,7 @@ std::filesystem::path ExtractMember(File& archive, std::uint64_t archive_size,
   const auto size = static_cast<std::uint64_t>(member.size);
   const auto offset = static_cast<std::uint64_t>(member.offset);
 
-  PendingMember pending(folder);
+  PendingMember pending(folder, name);
   std::uint64_t done = 0;
   while (done < size) {
     if (progress && !progress(done, size, name)) throw Cancelled();
@@ -85,7 +85,8 @@ std::vector<std::filesystem::path> ExtractArchive(const std::filesystem::path& a
   const std::vector<TFileNfo> entries = ReadDirectory(source, archive_path);
   const std::uint64_t archive_size = source.Size();
   std::uint64_t total = 0;
-  for (const TFileNfo& entry : entries) total += static_cast<std::uint64_t>(std::max(entry.size, 0));
+  for (const TFileNfo& entry : entries)
+    total += static_cast<std::uint64_t>(std::max(entry.size, 0));
 
   Folder folder(destination);
   std::vector<std::filesystem::path> paths;

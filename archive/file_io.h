@@ -86,8 +86,10 @@ class Folder {
   const std::filesystem::path& path() const { return path_; }
 
   // Creates `name` (no separators) inside the folder; returns a closed File
-  // when it exists already. Other failures throw CreateError.
-  File CreateNew(const std::string& name);
+  // when it exists already. Other failures throw CreateError. Failures of
+  // the file, now and when it is written, name `reported_name` in the folder
+  // (the name the file is meant to get) rather than `name`.
+  File CreateNew(const std::string& name, const std::string& reported_name);
 
   // Gives `from` the name `to` only when nothing is called `to` yet. Returns
   // false when `to` exists; other failures throw CreateError naming `to`.

@@ -151,7 +151,8 @@ std::uint64_t File::AppendFrom(File& from, std::uint64_t from_offset, std::uint6
   bool kernel_copy = true;
   while (kernel_copy && done < n) {
     loff_t in_offset = static_cast<loff_t>(from_offset + done);
-    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(n - done, kCopyChunk));
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(n - done, kCopyChunk));
     const ssize_t got = ::copy_file_range(from.fd_, &in_offset, fd_, nullptr, want, 0);
     if (got > 0) {
       done += static_cast<std::uint64_t>(got);
@@ -170,7 +171,8 @@ std::uint64_t File::AppendFrom(File& from, std::uint64_t from_offset, std::uint6
   if (done == n) return done;
   std::unique_ptr<char[]> buffer(new char[kCopyBufferSize]);
   while (done < n) {
-    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(n - done, kCopyBufferSize));
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(n - done, kCopyBufferSize));
     const std::size_t got = from.ReadAt(from_offset + done, buffer.get(), want);
     if (got == 0) break;
     Write(buffer.get(), got);
@@ -188,18 +190,19 @@ Folder::~Folder() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-File Folder::CreateNew(const std::string& name) {
-  const std::filesystem::path full = path_ / name;
+File Folder::CreateNew(const std::string& name, const std::string& reported_name) {
+  const std::filesystem::path reported = path_ / reported_name;
   if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") {
-    throw CreateError(full, EINVAL);
+    throw CreateError(reported, EINVAL);
   }
-  const int fd = OpenNoFollowBeneath(
-      fd_, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  const int fd =
+      OpenNoFollowBeneath(fd_, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) {
     if (errno == EEXIST) return File();
-    throw CreateError(full, errno);
+    throw CreateError(reported, errno);
   }
-  File file(fd, full, FileRole::kOutput);
+  File file(fd, path_ / name, FileRole::kOutput);
+  file.reported_path_ = reported;
   return file;
 }
 

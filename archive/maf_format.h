@@ -21,8 +21,8 @@ inline constexpr std::size_t kRecordSize =
     kNameFieldSize + kSizeFieldSize + kOffsetFieldSize + kReservedSize;
 static_assert(kRecordSize == 280);
 
-inline constexpr std::size_t kSizeFieldOffset = kNameFieldSize;                       // 256
-inline constexpr std::size_t kOffsetFieldOffset = kSizeFieldOffset + kSizeFieldSize;  // 260
+inline constexpr std::size_t kSizeFieldOffset = kNameFieldSize;                        // 256
+inline constexpr std::size_t kOffsetFieldOffset = kSizeFieldOffset + kSizeFieldSize;   // 260
 inline constexpr std::size_t kReservedOffset = kOffsetFieldOffset + kOffsetFieldSize;  // 264
 
 // Sizes and offsets are signed 32-bit: no byte of member data may lie at or

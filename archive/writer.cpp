@@ -17,9 +17,7 @@ constexpr std::size_t kRecordsPerWrite = 1024;
 // Longest copy between two progress reports.
 constexpr std::uint64_t kProgressStep = std::uint64_t{32} << 20;
 
-std::string PathUtf8(const std::filesystem::path& path) {
-  return Utf16ToUtf8(PathToUtf16(path));
-}
+std::string PathUtf8(const std::filesystem::path& path) { return Utf16ToUtf8(PathToUtf16(path)); }
 
 // The temporary file beside the archive; removed unless committed.
 class PendingArchive {
@@ -74,8 +72,7 @@ void WriteArchive(const std::filesystem::path& archive_path, const PathList& pat
                   const ProgressCallback& progress) {
   const std::uint64_t count = path_list.size();
   if (DataStart(count) > static_cast<std::uint64_t>(kMaxInt32)) {
-    throw PackError("Too many files for one MAF archive: " + std::to_string(count),
-                    archive_path);
+    throw PackError("Too many files for one MAF archive: " + std::to_string(count), archive_path);
   }
 
   // Measure every source before anything is written, so that a source that
@@ -92,9 +89,9 @@ void WriteArchive(const std::filesystem::path& archive_path, const PathList& pat
                       source_path);
     }
     if (position > static_cast<std::uint64_t>(kMaxInt32) || position + size > kMaxArchiveDataEnd) {
-      throw PackError("The archive would grow beyond 2 GiB at file \"" +
-                          ExpandedPath(source_path) + "\"",
-                      source_path);
+      throw PackError(
+          "The archive would grow beyond 2 GiB at file \"" + ExpandedPath(source_path) + "\"",
+          source_path);
     }
     sizes.push_back(static_cast<std::int32_t>(size));
     position += size;
@@ -134,9 +131,9 @@ void WriteArchive(const std::filesystem::path& archive_path, const PathList& pat
     File source = File::OpenForReading(source_path, FileRole::kSource);
     const auto expected = static_cast<std::uint64_t>(sizes[i]);
     const auto changed = [&source_path] {
-      return PackError("File \"" + ExpandedPath(source_path) +
-                           "\" changed its size while it was being packed",
-                       source_path);
+      return PackError(
+          "File \"" + ExpandedPath(source_path) + "\" changed its size while it was being packed",
+          source_path);
     };
     if (source.Size() != expected) throw changed();
     std::uint64_t copied = 0;

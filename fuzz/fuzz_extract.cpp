@@ -38,8 +38,8 @@ struct Workspace {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Workspace work;
   const fs::path archive = work.root / "input.MAF";
-  std::ofstream(archive, std::ios::binary).write(reinterpret_cast<const char*>(data),
-                                                  static_cast<std::streamsize>(size));
+  std::ofstream(archive, std::ios::binary)
+      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   std::vector<fs::path> written;
   maf::fuzz::ExpectOnlyArchiveErrors([&] {
     maf::ExtractArchive(archive, work.destination, {},

@@ -1,0 +1,229 @@
+// Real faults of the operating system: a file size limit that makes every write past it fail as a
+// full disk would, and destinations that do not exist. Each case checks the exact message and that
+// nothing was lost: an old archive stays byte for byte, no temporary file remains, and only
+// complete files are extracted.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "errors.h"
+#include "extract.h"
+#include "writer.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::set<std::string> Names(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename());
+  return names;
+}
+
+struct Outcome {
+  bool succeeded = false;
+  std::string message;  // what() of the library's exception
+};
+
+// Runs `body` while files may grow to at most `file_size_limit` bytes.
+// SIGXFSZ is ignored, so a write past the limit fails with EFBIG as on a
+// full disk. Only the soft limit is lowered, so it can be restored.
+Outcome RunWithFileSizeLimit(rlim_t file_size_limit, const std::function<void()>& body) {
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  const auto old_handler = signal(SIGXFSZ, SIG_IGN);
+  rlimit limit = saved;
+  limit.rlim_cur = file_size_limit;
+  setrlimit(RLIMIT_FSIZE, &limit);
+  Outcome outcome;
+  try {
+    body();
+    outcome.succeeded = true;
+  } catch (const std::exception& e) {
+    outcome.message = e.what();
+  }
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, old_handler);
+  return outcome;
+}
+
+class FaultTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/maf-faults-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    sources_ = root_ / "sources";
+    out_ = root_ / "out";
+    fs::create_directory(sources_);
+    fs::create_directory(out_);
+    // An empty member, a small one and one larger than a single write.
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"empty.txt", ""}, {"small.txt", "small member"}, {"large.bin", Pattern(3000)}};
+    for (const auto& [name, bytes] : files) {
+      WriteBytes(sources_ / name, bytes);
+      paths_.push_back(sources_ / name);
+    }
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  static std::string Pattern(std::size_t n) {
+    std::string bytes(n, '\0');
+    for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<char>('a' + i * 7 % 26);
+    return bytes;
+  }
+
+  fs::path root_, sources_, out_;
+  maf::PathList paths_;
+};
+
+TEST_F(FaultTest, FullDiskAtEveryLengthKeepsTheOldArchive) {
+  const fs::path reference = root_ / "reference.MAF";
+  maf::WriteArchive(reference, paths_);
+  const std::string expected = ReadBytes(reference);
+  const fs::path archive = out_ / "x.MAF";
+  const std::string old_bytes = "an older archive that must survive every failed pack";
+  WriteBytes(archive, old_bytes);
+  const std::string message = "Cannot write file \"" + archive.string() + "\". File too large";
+
+  for (std::size_t limit = 0; limit < expected.size(); ++limit) {
+    SCOPED_TRACE("file size limit " + std::to_string(limit));
+    const Outcome result = RunWithFileSizeLimit(limit, [&] { maf::WriteArchive(archive, paths_); });
+    ASSERT_FALSE(result.succeeded);
+    ASSERT_EQ(result.message, message);
+    ASSERT_EQ(ReadBytes(archive), old_bytes);
+    ASSERT_EQ(Names(out_), std::set<std::string>{"x.MAF"});
+  }
+  const Outcome result =
+      RunWithFileSizeLimit(expected.size(), [&] { maf::WriteArchive(archive, paths_); });
+  EXPECT_TRUE(result.succeeded) << result.message;
+  EXPECT_EQ(ReadBytes(archive), expected);
+  EXPECT_EQ(Names(out_), std::set<std::string>{"x.MAF"});
+}
+
+TEST_F(FaultTest, FullDiskDuringExtractionLeavesOnlyCompleteFiles) {
+  const fs::path archive = root_ / "x.MAF";
+  maf::WriteArchive(archive, paths_);
+  // Members in order: empty.txt (0), small.txt (12), large.bin (3000).
+  for (const rlim_t limit : {rlim_t{0}, rlim_t{5}, rlim_t{12}, rlim_t{13}, rlim_t{2999}}) {
+    SCOPED_TRACE("file size limit " + std::to_string(limit));
+    const fs::path destination = root_ / ("dest-" + std::to_string(limit));
+    fs::create_directory(destination);
+    const Outcome result =
+        RunWithFileSizeLimit(limit, [&] { maf::ExtractArchive(archive, destination); });
+    ASSERT_FALSE(result.succeeded);
+    std::set<std::string> complete = {"empty.txt"};
+    std::string failed = "small.txt";
+    if (limit >= 12) {
+      complete.insert("small.txt");
+      failed = "large.bin";
+    }
+    EXPECT_EQ(result.message,
+              "Cannot write file \"" + (destination / failed).string() + "\". File too large");
+    EXPECT_EQ(Names(destination), complete);
+    if (complete.count("small.txt")) {
+      EXPECT_EQ(ReadBytes(destination / "small.txt"), "small member");
+    }
+  }
+}
+
+// With every file descriptor in use, nothing can be opened: the source of a
+// pack and the archive of an extraction fail with the system's text, and
+// nothing is created.
+TEST_F(FaultTest, OpenFilesLimit) {
+  const fs::path archive = root_ / "x.MAF";
+  maf::WriteArchive(archive, paths_);
+  const fs::path new_archive = out_ / "new.MAF";
+
+  rlimit saved{};
+  getrlimit(RLIMIT_NOFILE, &saved);
+  const int lowest_free = dup(0);
+  ASSERT_GE(lowest_free, 0);
+  close(lowest_free);
+  rlimit limit = saved;
+  limit.rlim_cur = static_cast<rlim_t>(lowest_free);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
+  std::string pack_message, extract_message;
+  try {
+    maf::WriteArchive(new_archive, paths_);
+  } catch (const maf::SourceError& e) {
+    pack_message = e.what();
+  }
+  try {
+    maf::ExtractArchive(archive, out_);
+  } catch (const maf::OpenError& e) {
+    extract_message = e.what();
+  }
+  setrlimit(RLIMIT_NOFILE, &saved);
+
+  EXPECT_EQ(pack_message, "Too many open files");
+  EXPECT_EQ(extract_message, "Cannot open file \"" + archive.string() + "\". Too many open files");
+  EXPECT_TRUE(Names(out_).empty());
+}
+
+struct MissingDestination {
+  const char* name;
+  const char* relative;  // destination below the test folder
+  const char* system_text;
+};
+
+class MissingDestinationTest : public FaultTest,
+                               public ::testing::WithParamInterface<MissingDestination> {};
+
+TEST_P(MissingDestinationTest, PackAndExtractFailBeforeCreatingAnything) {
+  WriteBytes(root_ / "plain-file", "not a folder");
+  const std::set<std::string> before = Names(root_);
+  const fs::path destination = root_ / GetParam().relative;
+
+  const fs::path archive = destination / "x.MAF";
+  try {
+    maf::WriteArchive(archive, paths_);
+    FAIL() << "pack into " << destination << " succeeded";
+  } catch (const maf::CreateError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "Cannot create file \"" + archive.string() + "\". " + GetParam().system_text);
+  }
+
+  const fs::path good = root_ / "good.MAF";
+  maf::WriteArchive(good, paths_);
+  try {
+    maf::ExtractArchive(good, destination);
+    FAIL() << "extract into " << destination << " succeeded";
+  } catch (const maf::CreateError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "Cannot create file \"" + destination.string() + "\". " + GetParam().system_text);
+  }
+  fs::remove(good);
+  EXPECT_EQ(Names(root_), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Destinations, MissingDestinationTest,
+    ::testing::Values(MissingDestination{"Missing", "missing", "No such file or directory"},
+                      MissingDestination{"MissingParent", "missing/deeper",
+                                         "No such file or directory"},
+                      MissingDestination{"IsAFile", "plain-file", "Not a directory"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
