@@ -62,25 +62,33 @@ std::string SafeFileName(std::string_view stored_name) {
   }
   text.erase(0, start);
   for (char16_t& c : text) {
-    if (c < 0x20 || c == 0x7F || c == u'<' || c == u'>' || c == u'"' || c == u'|' || c == u'?' ||
-        c == u'*' || c == u'\uFFFD') {
+    // C0 and C1 controls (windows-1251 decodes its one undefined byte to
+    // U+0098), and the characters Windows refuses in names.
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == u'<' || c == u'>' || c == u'"' || c == u'|' ||
+        c == u'?' || c == u'*' || c == u'\uFFFD') {
       c = u'_';
     }
   }
-  while (!text.empty() && (text.back() == u'.' || text.back() == u' ')) text.pop_back();
+  const auto drop_trailing_dots_and_blanks = [](auto& s) {
+    while (!s.empty() && (s.back() == '.' || s.back() == ' ')) s.pop_back();
+  };
+  drop_trailing_dots_and_blanks(text);
   std::string name = Utf16ToUtf8(text);
-  if (name.empty()) return "unnamed";
-  if (IsReservedOnWindows(name)) name.insert(0, "_");
+  // Cut first, so that what the cut leaves at the end is cleaned up and a
+  // reserved name that the cut uncovers is still caught.
   if (name.size() > kMaxSafeNameBytes) {
     const std::size_t dot = name.rfind('.');
     std::string extension;
     if (dot != std::string::npos && dot > 0 && name.size() - dot <= kMaxKeptExtensionBytes) {
       extension = name.substr(dot);
     }
-    name = CutUtf8(name.substr(0, name.size() - extension.size()),
-                   kMaxSafeNameBytes - extension.size()) +
-           extension;
+    std::string stem = CutUtf8(name.substr(0, name.size() - extension.size()),
+                               kMaxSafeNameBytes - extension.size());
+    if (extension.empty()) drop_trailing_dots_and_blanks(stem);
+    name = stem + extension;
   }
+  if (name.empty()) return "unnamed";
+  if (IsReservedOnWindows(name)) name.insert(0, "_");
   return name;
 }
 
