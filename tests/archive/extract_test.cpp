@@ -1,0 +1,402 @@
+// Extraction: where every member lands, whatever its stored name, and what
+// failures and cancels leave behind.
+#include "extract.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "errors.h"
+#include "test_support.h"
+
+namespace maf {
+namespace {
+
+using test::BuildArchive;
+using test::Le32;
+using test::Member;
+using test::ReadBytes;
+using test::TempFolder;
+using test::Tree;
+using test::WriteBytes;
+
+constexpr char kSentinel[] = "sentinel: must never change";
+
+// What is in the destination folder before extraction.
+enum class Existing { kFile, kFolder, kLinkToSentinel, kLinkToMissing, kLinkToOutsideFolder };
+
+struct HostileCase {
+  const char* label;
+  std::vector<std::string> stored;    // member names as stored (code-page bytes)
+  std::vector<std::string> expected;  // the names they land under, UTF-8
+  std::vector<std::pair<std::string, Existing>> existing = {};
+
+  // Names the case in test listings instead of dumping its bytes.
+  void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.label; }
+};
+
+std::string Repeat(std::string_view s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+using S = std::string;
+using std::string_literals::operator""s;
+
+const HostileCase kHostile[] = {
+    {"Plain", {"plain.txt"}, {"plain.txt"}},
+    // Every kind of path is reduced to its last component.
+    {"DotDot", {".."}, {"unnamed"}},
+    {"Dot", {"."}, {"unnamed"}},
+    {"Empty", {""}, {"unnamed"}},
+    {"ParentSlash", {"../x"}, {"x"}},
+    {"ParentBackslash", {"..\\x"}, {"x"}},
+    {"DeepParent", {"../../../../../../../tmp/x"}, {"x"}},
+    {"ParentToSentinel", {"../outside/sentinel.txt"}, {"sentinel.txt"}},
+    {"ParentInside", {"a/../../b"}, {"b"}},
+    {"AbsolutePosix", {"/etc/x"}, {"x"}},
+    {"AbsolutePasswd", {"/etc/passwd"}, {"passwd"}},
+    {"DriveBackslash", {"C:\\x"}, {"x"}},
+    {"DriveRelative", {"C:x"}, {"x"}},
+    {"DriveOnly", {"C:"}, {"unnamed"}},
+    {"Unc", {"\\\\server\\share\\x"}, {"x"}},
+    {"UncSlash", {"//server/share/x"}, {"x"}},
+    {"DeviceNamespace", {"\\\\?\\C:\\x"}, {"x"}},
+    {"AlternateStream", {"file.txt:stream"}, {"stream"}},
+    {"TrailingSlash", {"dir/"}, {"unnamed"}},
+    {"TrailingBackslash", {"dir\\"}, {"unnamed"}},
+    {"OnlySeparators", {"\\/\\/"}, {"unnamed"}},
+    {"MixedSeparators", {"a\\b/c:d.txt"}, {"d.txt"}},
+    // Control bytes and characters that Windows refuses in names.
+    {"Newline", {"a\nb.txt"}, {"a_b.txt"}},
+    {"CarriageReturnAndTab", {"\r\t.txt"}, {"__.txt"}},
+    {"NulByte", {"nul\0byte"s}, {"nul_byte"}},
+    {"OnlyNul", {"\0"s}, {"_"}},
+    {"Escape", {"\x1b[31mred"}, {"_[31mred"}},
+    {"Delete", {"del\x7f"}, {"del_"}},
+    {"WindowsForbidden", {"a<b>c|d?e*f\"g"}, {"a_b_c_d_e_f_g"}},
+    {"UndefinedCodePageByte", {"a\x98z"}, {"a_z"}},
+    // Names reserved on Windows.
+    {"Con", {"CON"}, {"_CON"}},
+    {"ConLowerCase", {"con"}, {"_con"}},
+    {"NulTxt", {"nul.txt"}, {"_nul.txt"}},
+    {"Com1", {"COM1"}, {"_COM1"}},
+    {"Lpt9Log", {"LPT9.log"}, {"_LPT9.log"}},
+    {"AuxTarGz", {"aux.tar.gz"}, {"_aux.tar.gz"}},
+    {"PrnTrailingSpace", {"PRN "}, {"_PRN"}},
+    {"ConTrailingDot", {"CON."}, {"_CON"}},
+    {"ReservedInAPath", {"C:\\dir\\NUL"}, {"_NUL"}},
+    {"Com10IsNotReserved", {"COM10"}, {"COM10"}},
+    {"ConsoleIsNotReserved", {"CONSOLE.txt"}, {"CONSOLE.txt"}},
+    // Trailing dots and blanks.
+    {"TrailingDot", {"name."}, {"name"}},
+    {"TrailingDotsAndSpaces", {"name . . "}, {"name"}},
+    {"OnlyDots", {"..."}, {"unnamed"}},
+    {"OnlySpaces", {"   "}, {"unnamed"}},
+    {"LeadingDot", {".hidden"}, {".hidden"}},
+    // Long names are cut to a length every file system takes.
+    {"Name255", {S(255, 'a')}, {S(200, 'a')}},
+    {"Name255KeepsItsExtension", {S(251, 'a') + ".txt"}, {S(196, 'a') + ".txt"}},
+    {"Cyrillic255", {S(251, '\xE0') + ".txt"}, {Repeat("а", 98) + ".txt"}},
+    {"CutEndsInADot", {S(199, 'x') + "." + S(55, 'y')}, {S(199, 'x')}},
+    {"CutEndsInSpaces", {S(190, 'x') + S(20, ' ') + S(45, 'y')}, {S(190, 'x')}},
+    {"CutLeavesAReservedName", {"CON" + S(200, ' ') + S(52, 'a')}, {"_CON"}},
+    // Code page.
+    {"Cyrillic", {"D:\\\xD4\xEE\xF2\xEE\\\xCE\xF2\xF7\xB8\xF2.txt"}, {"Отчёт.txt"}},
+    // Names taken, by other members or by what is already there.
+    {"Duplicates",
+     {"dup.txt", "dup.txt", "C:\\other\\dup.txt"},
+     {"dup.txt", "dup (2).txt", "dup (3).txt"}},
+    {"DuplicateUnnamed", {"", "..", "/"}, {"unnamed", "unnamed (2)", "unnamed (3)"}},
+    {"CollidesWithAFile", {"taken.txt"}, {"taken (2).txt"}, {{"taken.txt", Existing::kFile}}},
+    {"CollidesTwice",
+     {"taken.txt"},
+     {"taken (3).txt"},
+     {{"taken.txt", Existing::kFile}, {"taken (2).txt", Existing::kFile}}},
+    {"CollidesWithAFolder", {"sub"}, {"sub (2)"}, {{"sub", Existing::kFolder}}},
+    {"SymlinkToSentinel",
+     {"C:\\link.txt"},
+     {"link (2).txt"},
+     {{"link.txt", Existing::kLinkToSentinel}}},
+    {"DanglingSymlink",
+     {"ghost.txt"},
+     {"ghost (2).txt"},
+     {{"ghost.txt", Existing::kLinkToMissing}}},
+    {"SymlinkToOutsideFolder",
+     {"out", "out/sentinel.txt"},
+     {"out (2)", "sentinel.txt"},
+     {{"out", Existing::kLinkToOutsideFolder}}},
+};
+
+class HostileNameTest : public ::testing::TestWithParam<HostileCase> {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directory(outside_);
+    std::filesystem::create_directory(dest_);
+    WriteBytes(outside_ / "sentinel.txt", kSentinel);
+  }
+
+  TempFolder root_;
+  const std::filesystem::path outside_ = root_ / "outside";
+  const std::filesystem::path dest_ = root_ / "dest";
+};
+
+TEST_P(HostileNameTest, LandsInsideUnderASafeName) {
+  const HostileCase& c = GetParam();
+  ASSERT_EQ(c.stored.size(), c.expected.size());
+  std::map<std::string, std::string> kept;  // existing regular files and their bytes
+  for (const auto& [name, kind] : c.existing) {
+    const std::filesystem::path path = dest_ / name;
+    switch (kind) {
+      case Existing::kFile:
+        WriteBytes(path, "existing " + name);
+        kept[name] = "existing " + name;
+        break;
+      case Existing::kFolder:
+        std::filesystem::create_directory(path);
+        break;
+      case Existing::kLinkToSentinel:
+        std::filesystem::create_symlink("../outside/sentinel.txt", path);
+        break;
+      case Existing::kLinkToMissing:
+        std::filesystem::create_symlink("../outside/" + name, path);
+        break;
+      case Existing::kLinkToOutsideFolder:
+        std::filesystem::create_directory_symlink("../outside", path);
+        break;
+    }
+  }
+  std::vector<Member> members;
+  for (std::size_t i = 0; i < c.stored.size(); ++i) {
+    members.push_back({c.stored[i], "member " + std::to_string(i) + " of " + c.label});
+  }
+  WriteBytes(root_ / "test.MAF", BuildArchive(members));
+  std::set<std::string> tree = Tree(root_.path());
+
+  const std::vector<std::filesystem::path> written = ExtractArchive(root_ / "test.MAF", dest_);
+
+  ASSERT_EQ(written.size(), c.expected.size());
+  for (std::size_t i = 0; i < c.expected.size(); ++i) {
+    const std::filesystem::path expected = dest_ / c.expected[i];
+    EXPECT_EQ(written[i], expected);
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(expected)))
+        << c.expected[i];
+    EXPECT_EQ(ReadBytes(expected), members[i].data);
+    tree.insert((std::filesystem::path("dest") / c.expected[i]).string());
+  }
+  EXPECT_EQ(Tree(root_.path()), tree) << "something unexpected was created or removed";
+  EXPECT_EQ(ReadBytes(outside_ / "sentinel.txt"), kSentinel);
+  for (const auto& [name, bytes] : kept) EXPECT_EQ(ReadBytes(dest_ / name), bytes) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, HostileNameTest, ::testing::ValuesIn(kHostile),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+class ExtractTest : public ::testing::Test {
+ protected:
+  void SetUp() override { std::filesystem::create_directory(dest_); }
+
+  // Extracts, collecting the files reported as complete even when it fails.
+  std::vector<std::filesystem::path> Extract(const ProgressCallback& progress = {}) {
+    written_.clear();
+    return ExtractArchive(archive_, dest_, progress,
+                          [this](const std::filesystem::path& p) { written_.push_back(p); });
+  }
+
+  TempFolder root_;
+  const std::filesystem::path dest_ = root_ / "dest";
+  const std::filesystem::path archive_ = root_ / "test.MAF";
+  std::vector<std::filesystem::path> written_;
+};
+
+TEST_F(ExtractTest, WritesEveryMemberAndNeverOverwrites) {
+  const std::vector<Member> members = {
+      {"C:\\a.txt", "alpha"}, {"D:\\empty.bin", ""}, {"/b.dat", std::string(70000, 'b')}};
+  WriteBytes(archive_, BuildArchive(members));
+  const std::vector<std::filesystem::path> first = Extract();
+  EXPECT_EQ(first, (std::vector<std::filesystem::path>{dest_ / "a.txt", dest_ / "empty.bin",
+                                                       dest_ / "b.dat"}));
+  EXPECT_EQ(written_, first);
+  EXPECT_EQ(ReadBytes(dest_ / "a.txt"), "alpha");
+  EXPECT_EQ(ReadBytes(dest_ / "empty.bin"), "");
+  EXPECT_EQ(ReadBytes(dest_ / "b.dat"), members[2].data);
+
+  WriteBytes(dest_ / "a.txt", "changed by the user");
+  const std::vector<std::filesystem::path> second = Extract();
+  EXPECT_EQ(second, (std::vector<std::filesystem::path>{
+                        dest_ / "a (2).txt", dest_ / "empty (2).bin", dest_ / "b (2).dat"}));
+  EXPECT_EQ(ReadBytes(dest_ / "a.txt"), "changed by the user");
+  EXPECT_EQ(ReadBytes(dest_ / "a (2).txt"), "alpha");
+  EXPECT_EQ(test::Listing(dest_).size(), 6u);
+}
+
+// A member whose data lies beyond the end: the members before it are
+// written, it and those after it are not, and no temporary file remains.
+TEST_F(ExtractTest, MemberBeyondTheEndIsDamaged) {
+  struct Case {
+    const char* label;
+    std::function<void(std::string&)> damage;
+    std::string blamed;  // UTF-8
+    std::size_t complete;
+  };
+  const std::vector<Member> members = {
+      {"C:\\first.txt", "first"},
+      {"C:\\\xCE\xF2\xF7\xB8\xF2.txt", "second"},
+      {"C:\\third.txt", "third"},
+  };
+  const std::size_t second = 4 + 280;
+  const Case cases[] = {
+      {"CutByOneByte", [](std::string& b) { b.pop_back(); }, "C:\\third.txt", 2},
+      {"CutInTheFirstMember", [](std::string& b) { b.resize(4 + 3 * 280 + 2); }, "C:\\first.txt",
+       0},
+      {"OffsetPastTheEnd", [&](std::string& b) { b.replace(second + 260, 4, Le32(10000)); },
+       "C:\\Отчёт.txt", 1},
+      {"SizeTooLarge", [&](std::string& b) { b.replace(second + 256, 4, Le32(12)); },
+       "C:\\Отчёт.txt", 1},
+      {"SizeNegative", [&](std::string& b) { b.replace(second + 256, 4, Le32(0xFFFFFFF0)); },
+       "C:\\Отчёт.txt", 1},
+      {"OffsetNegative", [&](std::string& b) { b.replace(second + 260, 4, Le32(0x80000000)); },
+       "C:\\Отчёт.txt", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::filesystem::remove_all(dest_);
+    std::filesystem::create_directory(dest_);
+    std::string bytes = BuildArchive(members);
+    c.damage(bytes);
+    WriteBytes(archive_, bytes);
+    try {
+      Extract();
+      ADD_FAILURE() << "no error";
+    } catch (const DamagedArchiveError& e) {
+      EXPECT_EQ(e.what(), "Archive \"" + archive_.string() +
+                              "\" is damaged: the data of member \"" + c.blamed +
+                              "\" lies beyond the end of the file");
+      EXPECT_EQ(e.path(), archive_);
+    }
+    const std::string names[] = {"first.txt", "Отчёт.txt", "third.txt"};
+    std::set<std::string> expected;
+    for (std::size_t i = 0; i < c.complete; ++i) {
+      expected.insert(names[i]);
+      EXPECT_EQ(written_.at(i), dest_ / names[i]);
+      EXPECT_EQ(ReadBytes(dest_ / names[i]), members[i].data);
+    }
+    EXPECT_EQ(written_.size(), c.complete);
+    EXPECT_EQ(test::Listing(dest_), expected);
+  }
+}
+
+TEST_F(ExtractTest, CancelLeavesOnlyCompleteFiles) {
+  // The second member is large enough to be copied in several steps; the
+  // archive is sparse, so it costs no disk.
+  constexpr std::uint32_t kBig = 40u << 20;
+  std::string head = Le32(3) + test::Record("small.txt", 5, 844) +
+                     test::Record("big.bin", kBig, 849) + test::Record("after.txt", 5, 849 + kBig) +
+                     "small";
+  WriteBytes(archive_, head);
+  std::filesystem::resize_file(archive_, 849 + kBig);
+  {
+    std::ofstream out(archive_, std::ios::binary | std::ios::app);
+    out << "after";
+  }
+
+  struct Stop {
+    const char* label;
+    std::function<bool(std::uint64_t done, std::string_view name)> stop;
+  };
+  const Stop stops[] = {
+      {"BeforeTheSecond", [](std::uint64_t, std::string_view name) { return name == "big.bin"; }},
+      {"InsideTheSecond",
+       [](std::uint64_t done, std::string_view name) { return name == "big.bin" && done > 5; }},
+      {"AfterTheSecond",
+       [&](std::uint64_t done, std::string_view name) {
+         return name == "big.bin" && done == 5 + kBig;
+       }},
+  };
+  for (const Stop& s : stops) {
+    SCOPED_TRACE(s.label);
+    std::filesystem::remove_all(dest_);
+    std::filesystem::create_directory(dest_);
+    std::uint64_t stopped_at = 0;
+    EXPECT_THROW(Extract([&](std::uint64_t done, std::uint64_t total, std::string_view name) {
+                   EXPECT_EQ(total, 10u + kBig);
+                   if (!s.stop(done, name)) return true;
+                   stopped_at = done;
+                   return false;
+                 }),
+                 Cancelled);
+    EXPECT_GE(stopped_at, 5u);
+    EXPECT_EQ(written_, (std::vector<std::filesystem::path>{dest_ / "small.txt"}));
+    EXPECT_EQ(test::Listing(dest_), (std::set<std::string>{"small.txt"}));
+    EXPECT_EQ(ReadBytes(dest_ / "small.txt"), "small");
+  }
+}
+
+TEST_F(ExtractTest, FailuresBeforeAnyMember) {
+  WriteBytes(archive_, BuildArchive({{"a.txt", "a"}}));
+  WriteBytes(root_ / "file", "not a folder");
+  struct Case {
+    std::filesystem::path archive, destination;
+    std::string message;
+  };
+  const auto quoted = [](const std::filesystem::path& p) { return "\"" + p.string() + "\""; };
+  const Case cases[] = {
+      {archive_, root_ / "missing",
+       "Cannot create file " + quoted(root_ / "missing") + ". No such file or directory"},
+      {archive_, root_ / "file",
+       "Cannot create file " + quoted(root_ / "file") + ". Not a directory"},
+      {root_ / "missing.MAF", dest_,
+       "Cannot open file " + quoted(root_ / "missing.MAF") + ". No such file or directory"},
+  };
+  const std::set<std::string> before = Tree(root_.path());
+  for (const Case& c : cases) {
+    try {
+      ExtractArchive(c.archive, c.destination);
+      ADD_FAILURE() << "no error for " << c.message;
+    } catch (const ArchiveError& e) {
+      EXPECT_EQ(e.what(), c.message);
+    }
+    EXPECT_EQ(Tree(root_.path()), before);
+  }
+}
+
+// A failed write (the file-size limit stands in for a full disk) names the
+// file being written and leaves no part of it.
+TEST_F(ExtractTest, FailedWriteLeavesNoPartialFile) {
+  WriteBytes(archive_, BuildArchive({{"C:\\small.txt", "small"},
+                                     {"C:\\big.bin", std::string(256 * 1024, 'b')}}));
+  const auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit limit = saved;
+  limit.rlim_cur = 64 * 1024;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  std::string message;
+  try {
+    Extract();
+  } catch (const WriteError& e) {
+    message = e.what();
+  }
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous_handler);
+  EXPECT_EQ(message, "Cannot write file \"" + (dest_ / "big.bin").string() + "\". File too large");
+  EXPECT_EQ(test::Listing(dest_), (std::set<std::string>{"small.txt"}));
+}
+
+TEST_F(ExtractTest, UniqueFolderIsNumbered) {
+  EXPECT_EQ(CreateUniqueFolder(root_.path(), "out"), root_ / "out");
+  EXPECT_EQ(CreateUniqueFolder(root_.path(), "out"), root_ / "out (2)");
+  WriteBytes(root_ / "out (3)", "a file");
+  EXPECT_EQ(CreateUniqueFolder(root_.path(), "out"), root_ / "out (4)");
+  EXPECT_TRUE(std::filesystem::is_directory(root_ / "out (4)"));
+  EXPECT_EQ(ReadBytes(root_ / "out (3)"), "a file");
+}
+
+}  // namespace
+}  // namespace maf

@@ -1,0 +1,148 @@
+// Code-page conversion of stored names and the texts derived from names and
+// sizes.
+#include "names.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "codepage.h"
+#include "reader.h"
+#include "test_support.h"
+#include "writer.h"
+
+namespace maf {
+namespace {
+
+using test::ReadBytes;
+using test::TempFolder;
+using test::WriteBytes;
+
+TEST(EncodeNameTest, ConvertsToWindows1251) {
+  struct Case {
+    std::u16string text;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {u"", ""},
+      {u"C:\\a.txt", "C:\\a.txt"},
+      {u"Привет", "\xCF\xF0\xE8\xE2\xE5\xF2"},
+      {u"ЁёЙй", "\xA8\xB8\xC9\xE9"},
+      {u"Отчёт №5.doc",
+       "\xCE\xF2\xF7\xB8\xF2 \xB9"
+       "5.doc"},
+      {u"€ «»—", "\x88 \xAB\xBB\x97"},
+      {u"Ґґ", "\xA5\xB4"},
+      // No exact equivalent: the base letter where there is one ...
+      {u"café", "cafe"},
+      {u"Ångström", "Angstrom"},
+      // ... otherwise the default character, one per character.
+      {u"中文", "??"},
+      {u"a\U0001F600b", "a?b"},
+      {u"Привет, 世界", "\xCF\xF0\xE8\xE2\xE5\xF2, ??"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(EncodeName(c.text), c.bytes) << Utf16ToUtf8(c.text);
+  }
+}
+
+TEST(EncodeNameTest, CutsTo255) {
+  // At most the first 255 characters are converted.
+  EXPECT_EQ(EncodeName(std::u16string(300, u'ж')), std::string(255, '\xE6'));
+  EXPECT_EQ(EncodeName(std::u16string(300, u'x')), std::string(255, 'x'));
+  EXPECT_EQ(EncodeName(std::u16string(254, u'x') + u"é€"), std::string(254, 'x') + "e");
+  // The 255th unit is half of a surrogate pair: it has no equivalent.
+  EXPECT_EQ(EncodeName(std::u16string(254, u'ж') + u"\U0001F600"), std::string(254, '\xE6') + "?");
+  EXPECT_EQ(EncodeName(std::u16string(100, u'中') + std::u16string(200, u'ж')),
+            std::string(100, '?') + std::string(155, '\xE6'));
+}
+
+TEST(DecodeNameTest, EveryByteComesBack) {
+  EXPECT_EQ(DecodeName(""), u"");
+  EXPECT_EQ(DecodeName("\xCF\xF0\xE8\xE2\xE5\xF2"), u"Привет");
+  EXPECT_EQ(DecodeName("\x88\xB9\xA8"), u"€№Ё");
+  // Every byte decodes to one character that encodes back to it; the one
+  // byte windows-1251 leaves undefined stands for the control U+0098.
+  for (int b = 1; b < 256; ++b) {
+    const std::string byte(1, static_cast<char>(b));
+    const std::u16string text = DecodeName(byte);
+    ASSERT_EQ(text.size(), 1u) << "byte " << b;
+    EXPECT_EQ(EncodeName(text), byte) << "byte " << b;
+    if (b < 0x80) {
+      EXPECT_EQ(text[0], static_cast<char16_t>(b));
+    }
+  }
+  EXPECT_EQ(DecodeName("\x98"), u"\u0098");
+  EXPECT_EQ(DecodeName(std::string("a\0b", 3)), std::u16string(u"a\0b", 3));
+}
+
+TEST(DisplayNameTest, TakesTheLastComponent) {
+  struct Case {
+    std::u16string path;
+    std::u16string display;
+  };
+  const Case cases[] = {
+      {u"C:\\a\\b.txt", u"b.txt"},
+      {u"C:b.txt", u"b.txt"},
+      {u"C:\\a.txt", u"a.txt"},
+      {u"/home/u/f.txt", u"f.txt"},
+      {u"a/b\\c:d.e", u"d.e"},
+      {u"plain.txt", u"plain.txt"},
+      {u"\\\\srv\\share\\x", u"x"},
+      {u"folder\\", u""},
+      {u"", u""},
+      {u"D:\\Фото\\Лето.jpg", u"Лето.jpg"},
+      {u"name.with.dots", u"name.with.dots"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DisplayName(c.path), c.display) << Utf16ToUtf8(c.path);
+  }
+}
+
+TEST(SizeTextTest, DecimalWithoutGrouping) {
+  EXPECT_EQ(SizeText(512), "512 bytes");
+  EXPECT_EQ(SizeText(0), "0 bytes");
+  EXPECT_EQ(SizeText(1), "1 bytes");
+  EXPECT_EQ(SizeText(1234567), "1234567 bytes");
+  EXPECT_EQ(SizeText(2147483647), "2147483647 bytes");
+  EXPECT_EQ(SizeText(5000000000), "5000000000 bytes");
+}
+
+TEST(NumberedNameTest, NumberGoesBeforeTheLastExtension) {
+  EXPECT_EQ(NumberedName("a.txt", 2), "a (2).txt");
+  EXPECT_EQ(NumberedName("a", 3), "a (3)");
+  EXPECT_EQ(NumberedName("a.tar.gz", 2), "a.tar (2).gz");
+  EXPECT_EQ(NumberedName(".profile", 2), ".profile (2)");
+  EXPECT_EQ(NumberedName("x.txt", 12), "x (12).txt");
+}
+
+// File names on disk are UTF-8; in the archive they are windows-1251, and
+// they come back as the same text.
+TEST(CodePageArchiveTest, CyrillicNamesBothWays) {
+  TempFolder folder;
+  const std::filesystem::path dir = folder / u8"Документы";
+  std::filesystem::create_directory(dir);
+  const std::filesystem::path sources[] = {dir / u8"Отчёт.txt", dir / u8"日本.txt"};
+  WriteBytes(sources[0], "report");
+  WriteBytes(sources[1], "jp");
+  WriteArchive(folder / "names.MAF", {sources[0], sources[1]});
+
+  const std::string bytes = ReadBytes(folder / "names.MAF");
+  const std::string base = folder.path().string();  // ASCII
+  const std::string expected0 =
+      base + "/\xC4\xEE\xEA\xF3\xEC\xE5\xED\xF2\xFB/\xCE\xF2\xF7\xB8\xF2.txt";
+  const std::string expected1 = base + "/\xC4\xEE\xEA\xF3\xEC\xE5\xED\xF2\xFB/??.txt";
+  EXPECT_EQ(static_cast<unsigned char>(bytes[4]), expected0.size());
+  EXPECT_EQ(bytes.substr(5, expected0.size()), expected0);
+  EXPECT_EQ(bytes.substr(4 + 280 + 1, expected1.size()), expected1);
+
+  ReadArchive(folder / "names.MAF");
+  ASSERT_EQ(FileCount, 2);
+  EXPECT_EQ(FileTable[0].fn, expected0) << "the reader keeps the bytes";
+  EXPECT_EQ(NameToUtf8(FileTable[0].fn), sources[0].string());
+  EXPECT_EQ(DisplayName(DecodeName(FileTable[0].fn)), u"Отчёт.txt");
+  EXPECT_EQ(DisplayName(DecodeName(FileTable[1].fn)), u"??.txt");
+}
+
+}  // namespace
+}  // namespace maf

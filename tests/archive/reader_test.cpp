@@ -1,0 +1,327 @@
+// Reading the directory back, and every way an archive can be damaged.
+#include "reader.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "errors.h"
+#include "test_support.h"
+#include "writer.h"
+
+namespace maf {
+namespace {
+
+using test::BuildArchive;
+using test::Le32;
+using test::Member;
+using test::ReadBytes;
+using test::TempFolder;
+using test::WriteBytes;
+
+const std::filesystem::path kArchive = "/archives/test.MAF";
+
+std::string Damaged(const std::filesystem::path& archive, const std::string& why) {
+  return "Archive \"" + archive.string() + "\" is damaged: " + why;
+}
+
+std::string Beyond(const std::filesystem::path& archive, const std::string& member) {
+  return Damaged(archive, "the data of member \"" + member + "\" lies beyond the end of the file");
+}
+
+const std::vector<Member> kMembers = {{"one", "11111"}, {"", ""}, {"third-name", "333"}};
+
+// The outcome of reading `bytes`: the entries, or the error's message.
+struct Outcome {
+  std::vector<TFileNfo> entries;
+  std::string error;  // empty when the directory was read
+};
+
+Outcome ReadFromMemory(std::string_view bytes) {
+  MemorySource source(bytes);
+  try {
+    return {ReadDirectory(source, kArchive), {}};
+  } catch (const DamagedArchiveError& e) {
+    return {{}, e.what()};
+  }
+}
+
+std::string VerifyInMemory(std::string_view bytes) {
+  MemorySource source(bytes);
+  try {
+    const ArchiveSummary summary = VerifyArchive(source, kArchive);
+    return "sound " + std::to_string(summary.count) + " " + std::to_string(summary.data_size) +
+           " " + std::to_string(summary.file_size);
+  } catch (const DamagedArchiveError& e) {
+    return e.what();
+  }
+}
+
+std::vector<TFileNfo> ExpectedEntries() {
+  return {{"one", 5, 844}, {"", 0, 849}, {"third-name", 3, 849}};
+}
+
+TEST(ReadDirectoryTest, ReadsASoundArchiveFromMemory) {
+  const std::string bytes = BuildArchive(kMembers);
+  ASSERT_EQ(bytes.size(), 852u);
+  EXPECT_EQ(ReadFromMemory(bytes).entries, ExpectedEntries());
+  EXPECT_EQ(VerifyInMemory(bytes), "sound 3 8 852");
+  EXPECT_EQ(VerifyInMemory(std::string(4, '\0')), "sound 0 0 4");
+}
+
+// Every prefix of a small archive: a clear error or a sound listing.
+TEST(ReadDirectoryTest, EveryCutLength) {
+  const std::string full = BuildArchive(kMembers);
+  for (std::size_t cut = 0; cut <= full.size(); ++cut) {
+    SCOPED_TRACE("cut at " + std::to_string(cut));
+    const std::string_view bytes(full.data(), cut);
+    const Outcome outcome = ReadFromMemory(bytes);
+    const std::string verdict = VerifyInMemory(bytes);
+    if (cut < 4) {
+      EXPECT_EQ(outcome.error, Damaged(kArchive, "it is shorter than 4 bytes"));
+      EXPECT_EQ(verdict, outcome.error);
+    } else if (cut < 844) {
+      EXPECT_EQ(outcome.error, Damaged(kArchive,
+                                       "its directory of 3 members needs 844 bytes, "
+                                       "but the file has " +
+                                           std::to_string(cut)));
+      EXPECT_EQ(verdict, outcome.error);
+    } else {
+      EXPECT_EQ(outcome.error, "");
+      EXPECT_EQ(outcome.entries, ExpectedEntries()) << "the listing needs no member data";
+      if (cut < 849) {
+        EXPECT_EQ(verdict, Beyond(kArchive, "one"));
+      } else if (cut < 852) {
+        EXPECT_EQ(verdict, Beyond(kArchive, "third-name"));
+      } else {
+        EXPECT_EQ(verdict, "sound 3 8 852");
+      }
+    }
+  }
+}
+
+// One changed field of a sound archive, and what reading and checking say.
+struct CorruptionCase {
+  const char* label;
+  std::size_t position;  // where the four bytes go
+  std::uint32_t value;
+  const char* read_error;     // null: the directory reads
+  const char* blamed_member;  // null: the archive is sound
+};
+
+constexpr std::size_t kRecord0 = 4, kRecord1 = 4 + 280, kRecord2 = 4 + 560;
+
+const CorruptionCase kCorruptions[] = {
+    {"CountMinusOne", 0, 0xFFFFFFFF, "its member count -1 is negative", nullptr},
+    {"CountMinimum", 0, 0x80000000, "its member count -2147483648 is negative", nullptr},
+    {"CountOneTooMany", 0, 4, "its directory of 4 members needs 1124 bytes, but the file has 852",
+     nullptr},
+    {"CountMaximum", 0, 0x7FFFFFFF,
+     "its directory of 2147483647 members needs 601295421164 bytes, but the file has 852", nullptr},
+    {"CountZero", 0, 0, nullptr, nullptr},
+    {"CountOneFewer", 0, 2, nullptr, nullptr},
+    {"SizeNegative", kRecord0 + 256, 0xFFFFFFFF, nullptr, "one"},
+    {"SizeMinimum", kRecord0 + 256, 0x80000000, nullptr, "one"},
+    {"SizeOneTooLarge", kRecord2 + 256, 4, nullptr, "third-name"},
+    {"SizeMaximum", kRecord2 + 256, 0x7FFFFFFF, nullptr, "third-name"},
+    {"OffsetNegative", kRecord0 + 260, 0xFFFFFFFF, nullptr, "one"},
+    {"OffsetMaximum", kRecord2 + 260, 0x7FFFFFFF, nullptr, "third-name"},
+    {"EmptyMemberAtTheEnd", kRecord1 + 260, 852, nullptr, nullptr},
+    {"EmptyMemberPastTheEnd", kRecord1 + 260, 853, nullptr, ""},
+    {"OffsetIntoTheDirectory", kRecord2 + 260, 0, nullptr, nullptr},
+    {"NameLengthZero", kRecord0, 0, nullptr, nullptr},
+};
+
+TEST(ReadDirectoryTest, CorruptedFields) {
+  for (const CorruptionCase& c : kCorruptions) {
+    SCOPED_TRACE(c.label);
+    std::string bytes = BuildArchive(kMembers);
+    bytes.replace(c.position, 4, Le32(c.value));
+    const Outcome outcome = ReadFromMemory(bytes);
+    const std::string verdict = VerifyInMemory(bytes);
+    if (c.read_error != nullptr) {
+      EXPECT_EQ(outcome.error, Damaged(kArchive, c.read_error));
+      EXPECT_EQ(verdict, outcome.error);
+      continue;
+    }
+    ASSERT_EQ(outcome.error, "");
+    EXPECT_EQ(outcome.entries.size(), c.position == 0 ? c.value : 3u)
+        << "the count decides how many records are read";
+    if (c.blamed_member != nullptr) {
+      EXPECT_EQ(verdict, Beyond(kArchive, c.blamed_member));
+    } else {
+      EXPECT_EQ(verdict.substr(0, 6), "sound ");
+    }
+  }
+}
+
+// Any single byte of the count and directory set to any of a few values:
+// a listing or a DamagedArchiveError, never another failure.
+TEST(ReadDirectoryTest, NoByteOfTheDirectoryBreaksTheReader) {
+  const std::string full = BuildArchive(kMembers);
+  for (std::size_t position = 0; position < 844; ++position) {
+    for (const char value : {'\x00', '\x01', '\x7F', '\x80', '\xFF'}) {
+      std::string bytes = full;
+      bytes[position] = value;
+      MemorySource source(bytes);
+      try {
+        const ArchiveSummary summary = VerifyArchive(source, kArchive);
+        EXPECT_LE(summary.data_size, bytes.size());
+      } catch (const DamagedArchiveError&) {
+      } catch (const std::exception& e) {
+        ADD_FAILURE() << "byte " << position << ": " << e.what();
+      }
+    }
+  }
+}
+
+// A source whose size promises more than it delivers.
+class ShortSource : public ByteSource {
+ public:
+  ShortSource(std::string bytes, std::uint64_t claimed)
+      : bytes_(std::move(bytes)), claimed_(claimed) {}
+  std::uint64_t Size() override { return claimed_; }
+  std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t n) override {
+    return MemorySource(bytes_).ReadAt(offset, buffer, n);
+  }
+
+ private:
+  std::string bytes_;
+  std::uint64_t claimed_;
+};
+
+TEST(ReadDirectoryTest, ShortReadIsAStreamReadError) {
+  const std::string full = BuildArchive(kMembers);
+  for (std::size_t cut :
+       {std::size_t{0}, std::size_t{2}, std::size_t{4}, std::size_t{300}, std::size_t{843}}) {
+    ShortSource source(full.substr(0, cut), full.size());
+    try {
+      ReadDirectory(source, kArchive);
+      ADD_FAILURE() << "no error at " << cut;
+    } catch (const ReadError& e) {
+      EXPECT_STREQ(e.what(), "Stream read error");
+      EXPECT_EQ(e.path(), kArchive);
+    }
+  }
+}
+
+class ReadArchiveTest : public ::testing::Test {
+ protected:
+  std::filesystem::path Source(const std::string& name, std::string_view bytes) {
+    const std::filesystem::path path = folder_ / name;
+    WriteBytes(path, bytes);
+    return path;
+  }
+
+  TempFolder folder_;
+};
+
+TEST_F(ReadArchiveTest, ReadsWhatTheWriterWroteInOrder) {
+  const auto a = Source("a.txt", std::string(512, 'a'));
+  const auto b = Source("b.txt", "");
+  const auto c = Source("c.txt", "ccc");
+  WriteArchive(folder_ / "five.MAF", {a, b, c, a, b});
+  WriteArchive(folder_ / "two.MAF", {c, a});
+
+  ReadArchive(folder_ / "five.MAF");
+  ASSERT_EQ(FileCount, 5);
+  const std::vector<TFileNfo> five = {{a.string(), 512, 1404},
+                                      {b.string(), 0, 1916},
+                                      {c.string(), 3, 1916},
+                                      {a.string(), 512, 1919},
+                                      {b.string(), 0, 2431}};
+  EXPECT_EQ(FileTable, five);
+
+  // A shorter archive after a longer one leaves nothing of the first.
+  ReadArchive(folder_ / "two.MAF");
+  EXPECT_EQ(FileCount, 2);
+  EXPECT_EQ(FileTable, (std::vector<TFileNfo>{{c.string(), 3, 564}, {a.string(), 512, 567}}));
+
+  WriteArchive(folder_ / "none.MAF", {});
+  ReadArchive(folder_ / "none.MAF");
+  EXPECT_EQ(FileCount, 0);
+  EXPECT_TRUE(FileTable.empty());
+}
+
+TEST_F(ReadArchiveTest, FailuresLeaveTheTableEmpty) {
+  const auto a = Source("a.txt", "aaa");
+  WriteArchive(folder_ / "good.MAF", {a, a});
+  const std::string good = ReadBytes(folder_ / "good.MAF");
+  WriteBytes(folder_ / "short.MAF", "\x01\x00");
+  WriteBytes(folder_ / "negative.MAF", Le32(0xFFFFFFFE) + std::string(600, '\0'));
+  WriteBytes(folder_ / "cut.MAF", good.substr(0, 4 + 280 + 279));
+  std::filesystem::create_directory(folder_ / "folder.MAF");
+
+  struct Case {
+    const char* file;
+    std::string message;
+  };
+  const auto path = [&](const char* file) { return (folder_ / file).string(); };
+  const Case cases[] = {
+      {"missing.MAF",
+       "Cannot open file \"" + path("missing.MAF") + "\". No such file or directory"},
+      {"folder.MAF", "Cannot open file \"" + path("folder.MAF") + "\". Is a directory"},
+      {"short.MAF", Damaged(path("short.MAF"), "it is shorter than 4 bytes")},
+      {"negative.MAF", Damaged(path("negative.MAF"), "its member count -2 is negative")},
+      {"cut.MAF", Damaged(path("cut.MAF"),
+                          "its directory of 2 members needs 564 bytes, but the file has 563")},
+  };
+  for (const Case& c : cases) {
+    ReadArchive(folder_ / "good.MAF");
+    ASSERT_EQ(FileCount, 2);
+    try {
+      ReadArchive(folder_ / c.file);
+      ADD_FAILURE() << c.file << ": no error";
+    } catch (const OpenError& e) {
+      EXPECT_EQ(e.what(), c.message);
+    } catch (const DamagedArchiveError& e) {
+      EXPECT_EQ(e.what(), c.message);
+      EXPECT_EQ(e.path(), folder_ / c.file);
+    }
+    EXPECT_EQ(FileCount, 0) << c.file;
+    EXPECT_TRUE(FileTable.empty()) << c.file;
+  }
+}
+
+TEST_F(ReadArchiveTest, MessagesNameTheAbsolutePath) {
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::create_directory(folder_ / "sub");
+  std::filesystem::current_path(folder_ / "sub");
+  std::string message;
+  try {
+    ReadArchive("../sub/./missing.MAF");
+  } catch (const OpenError& e) {
+    message = e.what();
+  }
+  std::filesystem::current_path(previous);
+  EXPECT_EQ(message, "Cannot open file \"" + (folder_ / "sub" / "missing.MAF").string() +
+                         "\". No such file or directory");
+}
+
+// The table has no fixed limit.
+TEST_F(ReadArchiveTest, MoreThanTenThousandEntries) {
+  constexpr int kCount = 10001;
+  const auto a = Source("a", "x");
+  WriteArchive(folder_ / "many.MAF", PathList(kCount, a));
+  ReadArchive(folder_ / "many.MAF");
+  ASSERT_EQ(FileCount, kCount);
+  ASSERT_EQ(FileTable.size(), static_cast<std::size_t>(kCount));
+  const std::int32_t data_start = 4 + 280 * kCount;
+  EXPECT_EQ(FileTable.back(), (TFileNfo{a.string(), 1, data_start + kCount - 1}));
+  EXPECT_EQ(FileTable[10000].fn, a.string());
+
+  const ArchiveSummary summary = VerifyArchive(folder_ / "many.MAF");
+  EXPECT_EQ(summary.count, kCount);
+  EXPECT_EQ(summary.data_size, static_cast<std::uint64_t>(kCount));
+  EXPECT_EQ(summary.file_size, static_cast<std::uint64_t>(data_start + kCount));
+}
+
+}  // namespace
+}  // namespace maf

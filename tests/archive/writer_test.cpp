@@ -1,0 +1,461 @@
+// WriteArchive: the bytes it writes, and what every failure leaves on disk.
+#include "writer.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "errors.h"
+#include "test_support.h"
+
+namespace maf {
+namespace {
+
+using test::BuildArchive;
+using test::Member;
+using test::ReadBytes;
+using test::TempFolder;
+using test::Tree;
+using test::WriteBytes;
+
+constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
+constexpr char kPrevious[] = "previous archive, left alone by a failed pack";
+
+// A file of `size` bytes that occupies no disk space.
+void MakeSparse(const std::filesystem::path& path, std::uint64_t size) {
+  WriteBytes(path, "");
+  std::filesystem::resize_file(path, size);
+}
+
+// Sets a resource limit for the life of the object.
+class ScopedLimit {
+ public:
+  ScopedLimit(int resource, rlim_t soft) : resource_(resource) {
+    getrlimit(resource_, &saved_);
+    rlimit limit = saved_;
+    limit.rlim_cur = soft;
+    ok_ = setrlimit(resource_, &limit) == 0;
+  }
+  ~ScopedLimit() { setrlimit(resource_, &saved_); }
+  bool ok() const { return ok_; }
+
+ private:
+  int resource_;
+  rlimit saved_{};
+  bool ok_ = false;
+};
+
+class WriterTest : public ::testing::Test {
+ protected:
+  std::filesystem::path Source(const std::string& name, std::string_view bytes) {
+    const std::filesystem::path path = folder_ / name;
+    WriteBytes(path, bytes);
+    return path;
+  }
+
+  TempFolder folder_;
+};
+
+TEST_F(WriterTest, DuplicatesEmptyAndReadOnlySources) {
+  const auto a = Source("a.txt", "abc");
+  const auto empty = Source("empty", "");
+  const auto read_only = Source("ro.txt", "read only");
+  std::filesystem::permissions(read_only, std::filesystem::perms::owner_read |
+                                              std::filesystem::perms::group_read |
+                                              std::filesystem::perms::others_read);
+  const auto last_empty = Source("last", "");
+  WriteArchive(folder_ / "out.MAF", {a, empty, a, read_only, last_empty});
+
+  const std::string bytes = ReadBytes(folder_ / "out.MAF");
+  EXPECT_EQ(bytes, BuildArchive({{a.string(), "abc"},
+                                 {empty.string(), ""},
+                                 {a.string(), "abc"},
+                                 {read_only.string(), "read only"},
+                                 {last_empty.string(), ""}}));
+  // Spelled out: an empty member shares its offset with the next, and the
+  // last one points at the end of the file.
+  const std::uint32_t data_start = 4 + 5 * 280;
+  EXPECT_EQ(test::ReadLe32(bytes, 4 + 280 * 1 + 256), 0u);
+  EXPECT_EQ(test::ReadLe32(bytes, 4 + 280 * 1 + 260), data_start + 3);
+  EXPECT_EQ(test::ReadLe32(bytes, 4 + 280 * 2 + 260), data_start + 3);
+  EXPECT_EQ(test::ReadLe32(bytes, 4 + 280 * 4 + 260), bytes.size());
+  EXPECT_EQ(Tree(folder_.path()),
+            (std::set<std::string>{"a.txt", "empty", "ro.txt", "last", "out.MAF"}));
+}
+
+TEST_F(WriterTest, ReplacesALongerArchiveWithoutTrailingBytes) {
+  WriteBytes(folder_ / "out.MAF", std::string(5000, 'z'));
+  const auto a = Source("a.txt", "short");
+  WriteArchive(folder_ / "out.MAF", {a});
+  EXPECT_EQ(ReadBytes(folder_ / "out.MAF"), BuildArchive({{a.string(), "short"}}));
+}
+
+TEST_F(WriterTest, OwnPathInTheListPacksTheOldContent) {
+  const auto a = Source("a.txt", "first");
+  const auto archive = folder_ / "self.MAF";
+  WriteArchive(archive, {a});
+  const std::string old_archive = ReadBytes(archive);
+
+  WriteArchive(archive, {a, archive});
+  EXPECT_EQ(ReadBytes(archive),
+            BuildArchive({{a.string(), "first"}, {archive.string(), old_archive}}));
+  EXPECT_EQ(Tree(folder_.path()), (std::set<std::string>{"a.txt", "self.MAF"}));
+}
+
+TEST_F(WriterTest, OwnPathOfAnArchiveNotYetWrittenIsAMissingSource) {
+  const auto archive = folder_ / "new.MAF";
+  try {
+    WriteArchive(archive, {archive});
+    FAIL() << "no error";
+  } catch (const SourceError& e) {
+    EXPECT_STREQ(e.what(), "The specified file was not found");
+    EXPECT_EQ(e.path(), archive);
+  }
+  EXPECT_TRUE(Tree(folder_.path()).empty());
+}
+
+TEST_F(WriterTest, ReportsProgressBeforeEachMemberAndAtTheEnd) {
+  const auto a = Source("a", "12345");
+  const auto b = Source("b", "");
+  const auto c = Source("c", "123");
+  struct Call {
+    std::uint64_t done, total;
+    std::string current;
+    bool operator==(const Call&) const = default;
+  };
+  std::vector<Call> calls;
+  WriteArchive(folder_ / "out.MAF", {a, b, c},
+               [&](std::uint64_t done, std::uint64_t total, std::string_view current) {
+                 calls.push_back({done, total, std::string(current)});
+                 return true;
+               });
+  const std::vector<Call> expected = {
+      {0, 8, a.string()}, {5, 8, b.string()}, {5, 8, c.string()}, {8, 8, ""}};
+  EXPECT_EQ(calls, expected);
+}
+
+// One failing pack: what it throws and that the disk is as it was.
+struct FailureCase {
+  const char* label;
+  // Makes the files and returns the archive path and the list to pack.
+  std::function<std::pair<std::filesystem::path, PathList>(const std::filesystem::path& folder)>
+      setup;
+  // The exact message, given the folder.
+  std::function<std::string(const std::filesystem::path& folder)> message;
+  enum Kind { kCreate, kSource, kPack } kind;
+  // The file the error names, relative to the folder.
+  std::string blamed;
+};
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.label; }
+
+std::string Quoted(const std::filesystem::path& path) { return "\"" + path.string() + "\""; }
+
+const FailureCase kFailures[] = {
+    {"ArchiveInMissingFolder",
+     [](const auto& f) {
+       WriteBytes(f / "a", "a");
+       return std::pair(f / "missing" / "out.MAF", PathList{f / "a"});
+     },
+     [](const auto& f) {
+       return "Cannot create file " + Quoted(f / "missing" / "out.MAF") +
+              ". No such file or directory";
+     },
+     FailureCase::kCreate, "missing/out.MAF"},
+    {"ArchiveUnderAFile",
+     [](const auto& f) {
+       WriteBytes(f / "a", "a");
+       return std::pair(f / "a" / "out.MAF", PathList{f / "a"});
+     },
+     [](const auto& f) {
+       return "Cannot create file " + Quoted(f / "a" / "out.MAF") + ". Not a directory";
+     },
+     FailureCase::kCreate, "a/out.MAF"},
+    {"ArchiveIsAFolder",
+     [](const auto& f) {
+       WriteBytes(f / "a", "a");
+       std::filesystem::create_directory(f / "dir.MAF");
+       return std::pair(f / "dir.MAF", PathList{f / "a"});
+     },
+     [](const auto& f) {
+       return "Cannot create file " + Quoted(f / "dir.MAF") + ". Is a directory";
+     },
+     FailureCase::kCreate, "dir.MAF"},
+    {"MissingSource",
+     [](const auto& f) {
+       WriteBytes(f / "a", "a");
+       return std::pair(f / "out.MAF", PathList{f / "a", f / "missing.txt"});
+     },
+     [](const auto&) { return std::string("The specified file was not found"); },
+     FailureCase::kSource, "missing.txt"},
+    {"SourceInMissingFolder",
+     [](const auto& f) { return std::pair(f / "out.MAF", PathList{f / "nowhere" / "a.txt"}); },
+     [](const auto&) { return std::string("The specified file was not found"); },
+     FailureCase::kSource, "nowhere/a.txt"},
+    {"FolderAsSource",
+     [](const auto& f) {
+       std::filesystem::create_directory(f / "folder");
+       return std::pair(f / "out.MAF", PathList{f / "folder"});
+     },
+     [](const auto&) { return std::string("I/O error 21"); }, FailureCase::kSource, "folder"},
+    {"SourceUnderAFile",
+     [](const auto& f) {
+       WriteBytes(f / "a", "a");
+       return std::pair(f / "out.MAF", PathList{f / "a" / "b"});
+     },
+     [](const auto&) { return std::string("I/O error 20"); }, FailureCase::kSource, "a/b"},
+    {"SourceOf2GiB",
+     [](const auto& f) {
+       MakeSparse(f / "big", 2 * kGiB);
+       return std::pair(f / "out.MAF", PathList{f / "big"});
+     },
+     [](const auto& f) {
+       return "File " + Quoted(f / "big") + " is too large for a MAF archive (2 GiB or more)";
+     },
+     FailureCase::kPack, "big"},
+    {"SourceOf4GiBPlusOne",  // would wrap to 1 in 32 bits
+     [](const auto& f) {
+       MakeSparse(f / "huge", 4 * kGiB + 1);
+       return std::pair(f / "out.MAF", PathList{f / "huge"});
+     },
+     [](const auto& f) {
+       return "File " + Quoted(f / "huge") + " is too large for a MAF archive (2 GiB or more)";
+     },
+     FailureCase::kPack, "huge"},
+    {"DataEndsOneBytePast2GiB",
+     [](const auto& f) {
+       MakeSparse(f / "big", 2 * kGiB - 284 + 1);
+       return std::pair(f / "out.MAF", PathList{f / "big"});
+     },
+     [](const auto& f) {
+       return "The archive would grow beyond 2 GiB at file " + Quoted(f / "big");
+     },
+     FailureCase::kPack, "big"},
+    {"SecondGiBCrossesTheLimit",
+     [](const auto& f) {
+       MakeSparse(f / "one", kGiB);
+       MakeSparse(f / "two", kGiB);
+       return std::pair(f / "out.MAF", PathList{f / "one", f / "two"});
+     },
+     [](const auto& f) {
+       return "The archive would grow beyond 2 GiB at file " + Quoted(f / "two");
+     },
+     FailureCase::kPack, "two"},
+    {"EmptyFileAtOffset2GiB",  // its offset would not fit, though it adds no data
+     [](const auto& f) {
+       MakeSparse(f / "one", kGiB);
+       MakeSparse(f / "two", kGiB - 4 - 3 * 280);
+       WriteBytes(f / "empty", "");
+       return std::pair(f / "out.MAF", PathList{f / "one", f / "two", f / "empty"});
+     },
+     [](const auto& f) {
+       return "The archive would grow beyond 2 GiB at file " + Quoted(f / "empty");
+     },
+     FailureCase::kPack, "empty"},
+};
+
+class WriterFailureTest : public ::testing::TestWithParam<FailureCase> {
+ protected:
+  TempFolder folder_;
+};
+
+TEST_P(WriterFailureTest, ThrowsTheExactMessageAndWritesNothing) {
+  const FailureCase& c = GetParam();
+  const auto [archive, list] = c.setup(folder_.path());
+  const bool archive_replaceable =
+      archive.parent_path() == folder_.path() && !std::filesystem::exists(archive);
+  if (archive_replaceable) WriteBytes(archive, kPrevious);
+  const std::set<std::string> before = Tree(folder_.path());
+
+  try {
+    WriteArchive(archive, list);
+    FAIL() << "no error";
+  } catch (const CreateError& e) {
+    EXPECT_EQ(c.kind, FailureCase::kCreate);
+    EXPECT_EQ(e.what(), c.message(folder_.path()));
+    EXPECT_EQ(e.path(), folder_ / c.blamed);
+  } catch (const SourceError& e) {
+    EXPECT_EQ(c.kind, FailureCase::kSource);
+    EXPECT_EQ(e.what(), c.message(folder_.path()));
+    EXPECT_EQ(e.path(), folder_ / c.blamed);
+  } catch (const PackError& e) {
+    EXPECT_EQ(c.kind, FailureCase::kPack);
+    EXPECT_EQ(e.what(), c.message(folder_.path()));
+    EXPECT_EQ(e.path(), folder_ / c.blamed);
+  }
+  EXPECT_EQ(Tree(folder_.path()), before) << "a file was left behind or removed";
+  if (archive_replaceable) {
+    EXPECT_EQ(ReadBytes(archive), kPrevious);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WriterFailureTest, ::testing::ValuesIn(kFailures),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// Sources that just fit are measured and accepted: the pack is stopped at
+// the first progress report, before any data is copied.
+TEST_F(WriterTest, AcceptsDataEndingExactlyAt2GiB) {
+  const std::vector<PathList> lists = {
+      {folder_ / "fits"},
+      {folder_ / "one", folder_ / "two"},
+  };
+  MakeSparse(folder_ / "fits", 2 * kGiB - 4 - 280);
+  MakeSparse(folder_ / "one", kGiB);
+  MakeSparse(folder_ / "two", kGiB - 4 - 2 * 280);
+  for (const PathList& list : lists) {
+    std::uint64_t reported_total = 0;
+    EXPECT_THROW(WriteArchive(folder_ / "out.MAF", list,
+                              [&](std::uint64_t, std::uint64_t total, std::string_view) {
+                                reported_total = total;
+                                return false;
+                              }),
+                 Cancelled);
+    EXPECT_EQ(reported_total, 2 * kGiB - 4 - 280 * list.size());
+  }
+  EXPECT_EQ(Tree(folder_.path()), (std::set<std::string>{"fits", "one", "two"}));
+}
+
+TEST_F(WriterTest, TooManyOpenFiles) {
+  const auto a = Source("a", "a");
+  WriteBytes(folder_ / "out.MAF", kPrevious);
+  // The lowest free descriptor number: with the limit there, no file opens.
+  const int lowest_free = dup(STDERR_FILENO);
+  ASSERT_GE(lowest_free, 0);
+  close(lowest_free);
+  std::string message;
+  std::filesystem::path blamed;
+  {
+    ScopedLimit limit(RLIMIT_NOFILE, static_cast<rlim_t>(lowest_free));
+    ASSERT_TRUE(limit.ok());
+    try {
+      WriteArchive(folder_ / "out.MAF", {a});
+    } catch (const SourceError& e) {
+      message = e.what();
+      blamed = e.path();
+    }
+  }
+  EXPECT_EQ(message, "Too many open files");
+  EXPECT_EQ(blamed, a);
+  EXPECT_EQ(ReadBytes(folder_ / "out.MAF"), kPrevious);
+  EXPECT_EQ(Tree(folder_.path()), (std::set<std::string>{"a", "out.MAF"}));
+}
+
+// A write that fails (here: the file-size limit, as a full disk would) is
+// reported, and leaves neither a partial archive nor a temporary file.
+TEST_F(WriterTest, FailedWriteIsReported) {
+  const auto big = Source("big", std::string(256 * 1024, 'b'));
+  WriteBytes(folder_ / "out.MAF", kPrevious);
+  const auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
+  std::string message;
+  {
+    ScopedLimit limit(RLIMIT_FSIZE, 64 * 1024);
+    ASSERT_TRUE(limit.ok());
+    try {
+      WriteArchive(folder_ / "out.MAF", {big});
+    } catch (const WriteError& e) {
+      message = e.what();
+    }
+  }
+  std::signal(SIGXFSZ, previous_handler);
+  EXPECT_EQ(message, "Cannot write file " + Quoted(folder_ / "out.MAF") + ". File too large");
+  EXPECT_EQ(ReadBytes(folder_ / "out.MAF"), kPrevious);
+  EXPECT_EQ(Tree(folder_.path()), (std::set<std::string>{"big", "out.MAF"}));
+}
+
+// What happens to the second of three sources while the pack runs. The
+// progress report comes before each member's data is copied.
+struct ChangeCase {
+  const char* label;
+  std::function<void(const std::filesystem::path&)> change;
+  bool removed;
+};
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.label; }
+
+const ChangeCase kChanges[] = {
+    {"Grows", [](const auto& p) { WriteBytes(p, "second source, now longer"); }, false},
+    {"Shrinks", [](const auto& p) { WriteBytes(p, "2"); }, false},
+    {"Empties", [](const auto& p) { WriteBytes(p, ""); }, false},
+    {"IsRemoved", [](const auto& p) { std::filesystem::remove(p); }, true},
+};
+
+class WriterChangeTest : public WriterTest, public ::testing::WithParamInterface<ChangeCase> {};
+
+TEST_P(WriterChangeTest, SourceChangedBetweenThePasses) {
+  const auto first = Source("first", "first source");
+  const auto second = Source("second", "second source");
+  const auto third = Source("third", "third source");
+  const auto archive = folder_ / "out.MAF";
+  WriteBytes(archive, kPrevious);
+  // Changing the second source when the first is about to be copied, or
+  // when it is about to be copied itself, must be caught either way.
+  for (const std::filesystem::path& when : {first, second}) {
+    WriteBytes(second, "second source");
+    bool changed = false;
+    const auto progress = [&](std::uint64_t, std::uint64_t, std::string_view current) {
+      if (!changed && current == when.string()) {
+        GetParam().change(second);
+        changed = true;
+      }
+      return true;
+    };
+    try {
+      WriteArchive(archive, {first, second, third}, progress);
+      ADD_FAILURE() << "no error";
+    } catch (const SourceError& e) {
+      EXPECT_TRUE(GetParam().removed);
+      EXPECT_STREQ(e.what(), "The specified file was not found");
+      EXPECT_EQ(e.path(), second);
+    } catch (const PackError& e) {
+      EXPECT_FALSE(GetParam().removed);
+      EXPECT_EQ(e.what(), "File " + Quoted(second) + " changed its size while it was being packed");
+      EXPECT_EQ(e.path(), second);
+    }
+    EXPECT_TRUE(changed);
+    EXPECT_EQ(ReadBytes(archive), kPrevious);
+    std::set<std::string> expected = {"first", "third", "out.MAF"};
+    if (!GetParam().removed) expected.insert("second");
+    EXPECT_EQ(Tree(folder_.path()), expected);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WriterChangeTest, ::testing::ValuesIn(kChanges),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(WriterTest, CancelLeavesNoArchive) {
+  const auto a = Source("a", "aaa");
+  const auto b = Source("b", "bbb");
+  // Stop at the first report, before the second member, and at the final
+  // report when every byte is copied.
+  for (int stop_at : {1, 2, 3}) {
+    for (bool existing : {false, true}) {
+      const auto archive = folder_ / "out.MAF";
+      if (existing) WriteBytes(archive, kPrevious);
+      int calls = 0;
+      EXPECT_THROW(WriteArchive(archive, {a, b},
+                                [&](std::uint64_t, std::uint64_t, std::string_view) {
+                                  return ++calls < stop_at;
+                                }),
+                   Cancelled);
+      EXPECT_EQ(calls, stop_at);
+      std::set<std::string> expected = {"a", "b"};
+      if (existing) {
+        expected.insert("out.MAF");
+        EXPECT_EQ(ReadBytes(archive), kPrevious);
+      }
+      EXPECT_EQ(Tree(folder_.path()), expected) << "stop at " << stop_at;
+      std::filesystem::remove(archive);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace maf
