@@ -1,5 +1,6 @@
 // maf: the command-line companion of Quorvel. It parses the command line,
 // calls the archive library and prints the result; nothing more.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -70,7 +71,7 @@ void ReadListFile(const std::string& list_file, maf::PathList& paths) {
 }
 
 int Pack(const std::vector<std::string>& args) {
-  if (args.empty()) throw UsageError{"pack needs an archive name"};
+  if (args.empty() || args[0].empty()) throw UsageError{"pack needs an archive name"};
   const std::filesystem::path archive = args[0];
   maf::PathList paths;
   for (std::size_t i = 1; i < args.size(); ++i) {
@@ -78,6 +79,8 @@ int Pack(const std::vector<std::string>& args) {
       if (i + 1 >= args.size()) throw UsageError{"-T needs a list file"};
       ReadListFile(args[++i], paths);
     } else {
+      // An empty name cannot be made absolute; say so plainly.
+      if (args[i].empty()) throw UsageError{"empty file name"};
       paths.push_back(std::filesystem::absolute(args[i]));
     }
   }
@@ -160,20 +163,33 @@ int Run(int argc, char** argv) {
   throw UsageError{"unknown command \"" + command + "\""};
 }
 
+// Output that did not reach its destination (a full disk, for example)
+// makes the command fail instead of succeeding with its output cut short.
+int FinishOutput(int status) {
+  errno = 0;
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
+  const int error = errno != 0 ? errno : EIO;
+  std::fprintf(stderr, "maf: Cannot write to standard output. %s\n",
+               maf::SystemErrorText(error).c_str());
+  return status == 0 ? kExitFailure : status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  int status = 0;
   try {
-    return Run(argc, argv);
+    status = Run(argc, argv);
   } catch (const UsageError& e) {
     std::fprintf(stderr, "maf: %s\nTry 'maf --help'.\n", e.message.c_str());
-    return kExitUsage;
+    status = kExitUsage;
   } catch (const maf::SourceError& e) {
     // The message names no file; the path says which one.
     std::fprintf(stderr, "maf: %s: %s\n", maf::ExpandedPath(e.path()).c_str(), e.what());
-    return kExitFailure;
+    status = kExitFailure;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "maf: %s\n", e.what());
-    return kExitFailure;
+    status = kExitFailure;
   }
+  return FinishOutput(status);
 }

@@ -1,0 +1,420 @@
+// End-to-end tests of the maf binary: each test runs it as a separate
+// process and checks its standard output, standard error, exit status and
+// the files it leaves.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+extern char** environ;
+
+namespace maf {
+namespace {
+
+using test::BuildArchive;
+using test::Le32;
+using test::ReadBytes;
+using test::TempFolder;
+using test::Tree;
+using test::WriteBytes;
+
+struct Result {
+  int status = -1;  // exit status, or minus the signal that ended the process
+  std::string out;
+  std::string err;
+};
+
+struct RunOptions {
+  std::filesystem::path cwd;
+  std::string input;                  // standard input
+  std::filesystem::path stdout_file;  // standard output goes here instead of a pipe
+};
+
+void Check(bool ok, const char* what) {
+  if (!ok) throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
+}
+
+Result RunMaf(const std::vector<std::string>& args, const RunOptions& options = {}) {
+  int in[2], out[2], err[2];
+  Check(pipe2(in, O_CLOEXEC) == 0 && pipe2(out, O_CLOEXEC) == 0 && pipe2(err, O_CLOEXEC) == 0,
+        "pipe2");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+  if (options.stdout_file.empty()) {
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, options.stdout_file.c_str(), O_WRONLY,
+                                     0);
+  }
+  posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+  if (!options.cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.cwd.c_str());
+
+  std::vector<std::string> arguments = {MAF_BINARY};
+  arguments.insert(arguments.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : arguments) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, MAF_BINARY, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(in[0]);
+  close(out[1]);
+  close(err[1]);
+  errno = spawned;
+  Check(spawned == 0, "posix_spawn");
+
+  // Inputs are small: they fit in the pipe at once.
+  if (!options.input.empty()) {
+    Check(write(in[1], options.input.data(), options.input.size()) ==
+              static_cast<ssize_t>(options.input.size()),
+          "write");
+  }
+  close(in[1]);
+
+  Result result;
+  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  std::string* sinks[2] = {&result.out, &result.err};
+  int open_count = 2;
+  while (open_count > 0) {
+    Check(poll(fds, 2, -1) >= 0 || errno == EINTR, "poll");
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      char buffer[4096];
+      const ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
+      if (got > 0) {
+        sinks[i]->append(buffer, static_cast<std::size_t>(got));
+      } else {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open_count;
+      }
+    }
+  }
+  int wait_status = 0;
+  Check(waitpid(pid, &wait_status, 0) == pid, "waitpid");
+  result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -WTERMSIG(wait_status);
+  return result;
+}
+
+std::string Quoted(const std::filesystem::path& path) { return "\"" + path.string() + "\""; }
+
+class MafTest : public ::testing::Test {
+ protected:
+  std::filesystem::path File(const std::filesystem::path& name, std::string_view bytes) {
+    const std::filesystem::path path = root_ / name;
+    std::filesystem::create_directories(path.parent_path());
+    WriteBytes(path, bytes);
+    return path;
+  }
+
+  Result Run(const std::vector<std::string>& args, RunOptions options = {}) {
+    if (options.cwd.empty()) options.cwd = root_.path();
+    return RunMaf(args, options);
+  }
+
+  TempFolder root_;
+};
+
+TEST_F(MafTest, PackStoresAbsolutePathsInOrder) {
+  const auto a = File("a.txt", "alpha");
+  const auto b = File("sub/b.txt", "");
+  const auto c = File("c.bin", std::string(1000, '\xC3'));
+  const Result r = Run({"pack", "out.MAF", "a.txt", "sub/b.txt", "a.txt", c.string()});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(ReadBytes(root_ / "out.MAF"), BuildArchive({{a.string(), "alpha"},
+                                                        {b.string(), ""},
+                                                        {a.string(), "alpha"},
+                                                        {c.string(), std::string(1000, '\xC3')}}));
+
+  // The archive name is used as given; an empty list is a valid archive.
+  EXPECT_EQ(Run({"pack", "plain"}).status, 0);
+  EXPECT_EQ(ReadBytes(root_ / "plain"), std::string(4, '\0'));
+  EXPECT_EQ(Tree(root_.path()),
+            (std::set<std::string>{"a.txt", "sub", "sub/b.txt", "c.bin", "out.MAF", "plain"}));
+}
+
+TEST_F(MafTest, PackReadsAListFile) {
+  const auto a = File("a.txt", "alpha");
+  const auto b = File("sub/b.txt", "beta");
+  const auto c = File("c.txt", "gamma");
+  File("list.txt", "a.txt\r\n\nsub/b.txt\n" + c.string());
+  Result r = Run({"pack", "out.MAF", "c.txt", "-T", "list.txt", "a.txt"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadBytes(root_ / "out.MAF"), BuildArchive({{c.string(), "gamma"},
+                                                        {a.string(), "alpha"},
+                                                        {b.string(), "beta"},
+                                                        {c.string(), "gamma"},
+                                                        {a.string(), "alpha"}}));
+
+  RunOptions from_stdin;
+  from_stdin.input = "sub/b.txt\na.txt\n";
+  r = Run({"pack", "stdin.MAF", "-T", "-"}, from_stdin);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadBytes(root_ / "stdin.MAF"),
+            BuildArchive({{b.string(), "beta"}, {a.string(), "alpha"}}));
+}
+
+TEST_F(MafTest, ListPrintsSizeTabNameInDirectoryOrder) {
+  File("test.MAF", BuildArchive({{"C:\\a.txt", "alpha"},
+                                 {"D:\\\xD4\xEE\xF2\xEE\\\xCE\xF2\xF7\xB8\xF2.txt", ""},
+                                 {"/x/y", "123"},
+                                 {"", "z"},
+                                 {"C:\\a.txt", "again"}}));
+  Result r = Run({"list", "test.MAF"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "5\tC:\\a.txt\n0\tD:\\Фото\\Отчёт.txt\n3\t/x/y\n1\t\n5\tC:\\a.txt\n");
+
+  // A name packed from a UTF-8 path comes back as the same UTF-8 text.
+  const auto doc = File("Документ №1.txt", "text");
+  ASSERT_EQ(Run({"pack", "ru.MAF", doc.string()}).status, 0);
+  r = Run({"list", "ru.MAF"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "4\t" + doc.string() + "\n");
+
+  ASSERT_EQ(Run({"pack", "empty.MAF"}).status, 0);
+  r = Run({"list", "empty.MAF"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+}
+
+TEST_F(MafTest, ExtractWritesIntoTheFolderAndNeverOverwrites) {
+  File("test.MAF",
+       BuildArchive({{"C:\\docs\\a.txt", "alpha"}, {"../b.txt", "beta"}, {"a.txt", "again"}}));
+  std::filesystem::create_directory(root_ / "out");
+  Result r = Run({"extract", "test.MAF", "-C", "out", "-v"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "out/a.txt\nout/b.txt\nout/a (2).txt\n");
+  EXPECT_EQ(ReadBytes(root_ / "out/a.txt"), "alpha");
+  EXPECT_EQ(ReadBytes(root_ / "out/b.txt"), "beta");
+  EXPECT_EQ(ReadBytes(root_ / "out/a (2).txt"), "again");
+
+  // Options before the archive; without -v nothing is printed.
+  WriteBytes(root_ / "out/a.txt", "the user's own");
+  r = Run({"extract", "-C", (root_ / "out").string(), "test.MAF"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(ReadBytes(root_ / "out/a.txt"), "the user's own");
+  EXPECT_EQ(test::Listing(root_ / "out"),
+            (std::set<std::string>{"a.txt", "b.txt", "a (2).txt", "a (3).txt", "b (2).txt",
+                                   "a (4).txt"}));
+
+  // Without -C the current folder is the destination.
+  std::filesystem::create_directory(root_ / "here");
+  RunOptions in_here;
+  in_here.cwd = root_ / "here";
+  r = Run({"extract", "../test.MAF"}, in_here);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(test::Listing(root_ / "here"), (std::set<std::string>{"a.txt", "b.txt", "a (2).txt"}));
+  EXPECT_FALSE(std::filesystem::exists(root_ / "b.txt"));
+}
+
+TEST_F(MafTest, ExtractStopsAtADamagedMember) {
+  std::string bytes = BuildArchive({{"C:\\a.txt", "alpha"},
+                                    {"C:\\b.txt", "beta"},
+                                    {"C:\\c.txt", "gamma"},
+                                    {"C:\\d.txt", "delta"}});
+  bytes.resize(bytes.size() - 6);  // all of d and the last byte of c
+  const auto archive = File("test.MAF", bytes);
+  std::filesystem::create_directory(root_ / "out");
+  const Result r = Run({"extract", "-v", "test.MAF", "-C", "out"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "out/a.txt\nout/b.txt\n");
+  EXPECT_EQ(r.err, "maf: Archive " + Quoted(archive) +
+                       " is damaged: the data of member \"C:\\c.txt\" lies beyond the end of the "
+                       "file\n");
+  EXPECT_EQ(test::Listing(root_ / "out"), (std::set<std::string>{"a.txt", "b.txt"}));
+}
+
+TEST_F(MafTest, VerifySoundArchive) {
+  File("a.txt", "alpha");
+  File("b.txt", "");
+  ASSERT_EQ(Run({"pack", "out.MAF", "a.txt", "b.txt", "a.txt"}).status, 0);
+  Result r = Run({"verify", "out.MAF"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "out.MAF: sound, 3 members, 10 bytes of data\n");
+
+  ASSERT_EQ(Run({"pack", "empty.MAF"}).status, 0);
+  r = Run({"verify", "empty.MAF"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "empty.MAF: sound, 0 members, 0 bytes of data\n");
+}
+
+// Each kind of damage: verify fails with one line; list fails too when the
+// directory itself is damaged.
+TEST_F(MafTest, VerifyReportsEachKindOfDamage) {
+  const std::string good = BuildArchive({{"a", "alpha"}, {"b", "beta"}});
+  std::string negative_size = good;
+  negative_size.replace(4 + 256, 4, Le32(0xFFFFFFFF));
+  std::string far_offset = good;
+  far_offset.replace(4 + 280 + 260, 4, Le32(0x7FFFFFF0));
+  struct Case {
+    const char* label;
+    const char* bytes;  // null: no such file; "/": a folder
+    std::size_t length;
+    std::string why;  // empty for the open errors
+    bool list_fails;
+  };
+  const Case cases[] = {
+      {"Empty", "", 0, "it is shorter than 4 bytes", true},
+      {"ThreeBytes", "\x00\x00\x00", 3, "it is shorter than 4 bytes", true},
+      {"NegativeCount", "\xFF\xFF\xFF\xFF", 4, "its member count -1 is negative", true},
+      {"DirectoryCut", good.data(), 300,
+       "its directory of 2 members needs 564 bytes, but the file has 300", true},
+      {"DataCut", good.data(), good.size() - 1,
+       "the data of member \"b\" lies beyond the end of the file", false},
+      {"NegativeSize", negative_size.data(), negative_size.size(),
+       "the data of member \"a\" lies beyond the end of the file", false},
+      {"OffsetFarAway", far_offset.data(), far_offset.size(),
+       "the data of member \"b\" lies beyond the end of the file", false},
+      {"Missing", nullptr, 0, "", true},
+      {"Folder", "/", 0, "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::filesystem::path archive = root_ / (std::string(c.label) + ".MAF");
+    std::string message;
+    if (c.bytes == nullptr) {
+      message = "Cannot open file " + Quoted(archive) + ". No such file or directory";
+    } else if (std::string_view(c.bytes) == "/") {
+      std::filesystem::create_directory(archive);
+      message = "Cannot open file " + Quoted(archive) + ". Is a directory";
+    } else {
+      WriteBytes(archive, std::string_view(c.bytes, c.length));
+      message = "Archive " + Quoted(archive) + " is damaged: " + c.why;
+    }
+    Result r = Run({"verify", archive.filename().string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "maf: " + message + "\n");
+    r = Run({"list", archive.filename().string()});
+    EXPECT_EQ(r.status, c.list_fails ? 1 : 0);
+    EXPECT_EQ(r.err, c.list_fails ? "maf: " + message + "\n" : "");
+  }
+}
+
+TEST_F(MafTest, UsageErrorsExitWithTwo) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{}, "no command given"},
+      {{"frobnicate"}, "unknown command \"frobnicate\""},
+      {{"--frobnicate"}, "unknown command \"--frobnicate\""},
+      {{"pack"}, "pack needs an archive name"},
+      {{"pack", ""}, "pack needs an archive name"},
+      {{"pack", "x.MAF", "-T"}, "-T needs a list file"},
+      {{"pack", "x.MAF", ""}, "empty file name"},
+      {{"list"}, "list needs exactly one archive"},
+      {{"list", "a.MAF", "b.MAF"}, "list needs exactly one archive"},
+      {{"extract"}, "extract needs an archive"},
+      {{"extract", "-v"}, "extract needs an archive"},
+      {{"extract", "a.MAF", "b.MAF"}, "extract takes one archive"},
+      {{"extract", "a.MAF", "-C"}, "-C needs a folder"},
+      {{"verify"}, "verify needs exactly one archive"},
+      {{"verify", "a.MAF", "b.MAF"}, "verify needs exactly one archive"},
+  };
+  for (const Case& c : cases) {
+    const Result r = Run(c.args);
+    EXPECT_EQ(r.status, 2) << c.message;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "maf: " + c.message + "\nTry 'maf --help'.\n");
+  }
+  EXPECT_TRUE(Tree(root_.path()).empty());
+}
+
+TEST_F(MafTest, HelpAndVersion) {
+  for (const char* option : {"--help", "-h"}) {
+    const Result r = Run({option});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(r.out.starts_with("Usage: maf COMMAND ARGUMENTS\n")) << r.out;
+    for (const char* line :
+         {"maf pack ARCHIVE FILE...", "maf pack ARCHIVE -T LISTFILE", "maf list ARCHIVE",
+          "maf extract ARCHIVE [-C DIR] [-v]", "maf verify ARCHIVE", "--help", "--version"}) {
+      EXPECT_NE(r.out.find(line), std::string::npos) << line;
+    }
+  }
+  const Result r = Run({"--version"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "maf (Quorvel) " QUORVEL_VERSION "\n");
+}
+
+// Failures: one line "maf: MESSAGE", exit status 1, and the files as they
+// were (an existing archive of the name untouched, no temporary files).
+TEST_F(MafTest, FailuresPrintOneLineAndChangeNothing) {
+  File("a.txt", "alpha");
+  std::filesystem::create_directory(root_ / "sub");
+  File("out.MAF", "previous archive");
+  File("good.MAF", BuildArchive({{"a", "alpha"}}));
+  File("big", "");
+  std::filesystem::resize_file(root_ / "big", std::uint64_t{2} << 30);
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"pack", "out.MAF", "a.txt", "missing.txt"},
+       (root_ / "missing.txt").string() + ": The specified file was not found"},
+      {{"pack", "out.MAF", "sub"}, (root_ / "sub").string() + ": I/O error 21"},
+      {{"pack", "out.MAF", "big"},
+       "File " + Quoted(root_ / "big") + " is too large for a MAF archive (2 GiB or more)"},
+      {{"pack", "nowhere/out.MAF", "a.txt"},
+       "Cannot create file " + Quoted(root_ / "nowhere/out.MAF") + ". No such file or directory"},
+      {{"pack", "sub", "a.txt"},
+       "Cannot create file " + Quoted(root_ / "sub") + ". Is a directory"},
+      {{"pack", "out.MAF", "-T", "missing.lst"},
+       "Cannot open file " + Quoted(root_ / "missing.lst") + ". No such file or directory"},
+      {{"list", "missing.MAF"},
+       "Cannot open file " + Quoted(root_ / "missing.MAF") + ". No such file or directory"},
+      {{"extract", "good.MAF", "-C", "nowhere"},
+       "Cannot create file " + Quoted(root_ / "nowhere") + ". No such file or directory"},
+      {{"extract", "good.MAF", "-C", "a.txt"},
+       "Cannot create file " + Quoted(root_ / "a.txt") + ". Not a directory"},
+  };
+  const std::set<std::string> before = Tree(root_.path());
+  for (const Case& c : cases) {
+    const Result r = Run(c.args);
+    EXPECT_EQ(r.status, 1) << c.message;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "maf: " + c.message + "\n");
+    EXPECT_EQ(Tree(root_.path()), before) << c.message;
+    EXPECT_EQ(ReadBytes(root_ / "out.MAF"), "previous archive");
+  }
+}
+
+// Output that cannot be written (a full disk) is a failure, not a success
+// with a listing cut short.
+TEST_F(MafTest, UnwritableOutputIsAFailure) {
+  File("good.MAF", BuildArchive({{"a", "alpha"}}));
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"list", "good.MAF"},
+                                               {"verify", "good.MAF"},
+                                               {"--help"},
+                                               {"--version"}}) {
+    RunOptions to_full_disk;
+    to_full_disk.stdout_file = "/dev/full";
+    const Result r = Run(args, to_full_disk);
+    EXPECT_EQ(r.status, 1) << args[0];
+    EXPECT_EQ(r.err, "maf: Cannot write to standard output. No space left on device\n");
+  }
+}
+
+}  // namespace
+}  // namespace maf
