@@ -13,6 +13,7 @@
 
 #include "errors.h"
 #include "test_support.h"
+#include "writer.h"
 
 namespace maf {
 namespace {
@@ -336,6 +337,65 @@ TEST_F(ExtractTest, CancelLeavesOnlyCompleteFiles) {
     EXPECT_EQ(test::Listing(dest_), (std::set<std::string>{"small.txt"}));
     EXPECT_EQ(ReadBytes(dest_ / "small.txt"), "small");
   }
+}
+
+// Bytes of `path` at `offset`.
+std::string BytesAt(const std::filesystem::path& path, std::uint64_t offset, std::size_t n) {
+  std::ifstream in(path, std::ios::binary);
+  in.seekg(static_cast<std::streamoff>(offset));
+  std::string out(n, '\0');
+  in.read(out.data(), static_cast<std::streamsize>(n));
+  out.resize(static_cast<std::size_t>(in.gcount()));
+  return out;
+}
+
+// A member larger than one copy step is packed and extracted in several
+// steps, with a report between them; every byte lands where it belongs.
+TEST_F(ExtractTest, LargeMemberRoundTripsInSteps) {
+  constexpr std::uint64_t kStep = std::uint64_t{32} << 20;
+  constexpr std::uint64_t kSize = kStep + kStep / 4;
+  const std::filesystem::path source = root_ / "large.bin";
+  WriteBytes(source, "");
+  std::filesystem::resize_file(source, kSize);
+  const std::pair<std::uint64_t, std::string> marks[] = {
+      {0, "head"}, {kStep - 3, "<|>step"}, {kSize - 4, "tail"}};
+  {
+    std::fstream out(source, std::ios::binary | std::ios::in | std::ios::out);
+    for (const auto& [offset, text] : marks) {
+      out.seekp(static_cast<std::streamoff>(offset));
+      out << text;
+    }
+  }
+  const std::filesystem::path small = root_ / "small.txt";
+  WriteBytes(small, "small");
+
+  std::vector<std::uint64_t> packed;
+  WriteArchive(archive_, {small, source},
+               [&](std::uint64_t done, std::uint64_t total, std::string_view) {
+                 EXPECT_EQ(total, 5 + kSize);
+                 packed.push_back(done);
+                 return true;
+               });
+  EXPECT_EQ(packed, (std::vector<std::uint64_t>{0, 5, 5 + kStep, 5 + kSize}));
+  const std::uint64_t data = 4 + 2 * 280 + 5;
+  EXPECT_EQ(std::filesystem::file_size(archive_), data + kSize);
+  for (const auto& [offset, text] : marks) {
+    EXPECT_EQ(BytesAt(archive_, data + offset, text.size()), text) << offset;
+  }
+
+  std::vector<std::uint64_t> extracted;
+  Extract([&](std::uint64_t done, std::uint64_t total, std::string_view) {
+    EXPECT_EQ(total, 5 + kSize);
+    extracted.push_back(done);
+    return true;
+  });
+  EXPECT_EQ(extracted, (std::vector<std::uint64_t>{0, 5, 5, 5 + kStep, 5 + kSize}));
+  const std::filesystem::path out = dest_ / "large.bin";
+  EXPECT_EQ(std::filesystem::file_size(out), kSize);
+  for (const auto& [offset, text] : marks) {
+    EXPECT_EQ(BytesAt(out, offset, text.size()), text) << offset;
+  }
+  EXPECT_EQ(BytesAt(out, kStep + 1000, 8), std::string(8, '\0'));
 }
 
 TEST_F(ExtractTest, FailuresBeforeAnyMember) {

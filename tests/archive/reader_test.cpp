@@ -314,8 +314,13 @@ TEST_F(ReadArchiveTest, MoreThanTenThousandEntries) {
   ASSERT_EQ(FileCount, kCount);
   ASSERT_EQ(FileTable.size(), static_cast<std::size_t>(kCount));
   const std::int32_t data_start = 4 + 280 * kCount;
+  // Records are written and read in batches: every one must be in place.
+  int wrong = 0;
+  for (int i = 0; i < kCount; ++i) {
+    if (FileTable[i] != TFileNfo{a.string(), 1, data_start + i}) ++wrong;
+  }
+  EXPECT_EQ(wrong, 0);
   EXPECT_EQ(FileTable.back(), (TFileNfo{a.string(), 1, data_start + kCount - 1}));
-  EXPECT_EQ(FileTable[10000].fn, a.string());
 
   const ArchiveSummary summary = VerifyArchive(folder_ / "many.MAF");
   EXPECT_EQ(summary.count, kCount);
