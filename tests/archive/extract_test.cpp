@@ -7,6 +7,8 @@
 
 #include <csignal>
 #include <cstdint>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -36,10 +38,10 @@ struct HostileCase {
   std::vector<std::string> stored;    // member names as stored (code-page bytes)
   std::vector<std::string> expected;  // the names they land under, UTF-8
   std::vector<std::pair<std::string, Existing>> existing = {};
-
-  // Names the case in test listings instead of dumping its bytes.
-  void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.label; }
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.label; }
 
 std::string Repeat(std::string_view s, int n) {
   std::string out;

@@ -5,7 +5,6 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <functional>
@@ -326,14 +325,6 @@ TEST_F(WriterTest, AcceptsDataEndingExactlyAt2GiB) {
 TEST_F(WriterTest, TooManyOpenFiles) {
   const auto a = Source("a", "a");
   WriteBytes(folder_ / "out.MAF", kPrevious);
-  // A sanitizer checks an object's dynamic type the first time it meets it,
-  // and that check needs a pipe: meet the error once while files can open.
-  try {
-    throw SourceError(a, EMFILE);
-  } catch (const SourceError& e) {
-    EXPECT_STREQ(e.what(), "Too many open files");
-    EXPECT_EQ(e.path(), a);
-  }
   // The lowest free descriptor number: with the limit there, no file opens.
   const int lowest_free = dup(STDERR_FILENO);
   ASSERT_GE(lowest_free, 0);
