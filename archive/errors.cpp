@@ -1,5 +1,9 @@
 #include "errors.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -23,7 +27,23 @@ std::string ExpandedPath(const std::filesystem::path& path) {
 }
 
 std::string SystemErrorText(int system_error) {
+#ifdef _WIN32
+  // The system's message table, in the user's language, as UTF-8.
+  std::string text;
+  wchar_t* buffer = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, static_cast<DWORD>(system_error), 0, reinterpret_cast<wchar_t*>(&buffer), 0,
+      nullptr);
+  if (length > 0 && buffer != nullptr) {
+    text = Utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(buffer), length));
+  } else {
+    text = "Unknown error " + std::to_string(system_error);
+  }
+  if (buffer != nullptr) LocalFree(buffer);
+#else
   std::string text = std::system_category().message(system_error);
+#endif
   while (!text.empty() && (text.back() == ' ' || text.back() == '\r' || text.back() == '\n' ||
                            text.back() == '\t' || text.back() == '.')) {
     text.pop_back();

@@ -2,11 +2,21 @@
 // from ArchiveError; its what() is the text the user sees, exactly.
 #pragma once
 
+#include <cerrno>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
 
 namespace maf {
+
+// Error numbers are the system's own: errno on POSIX systems, GetLastError()
+// on Windows. This is the one the library reports itself, for a name that is
+// taken.
+#ifdef _WIN32
+inline constexpr int kFileExistsError = 80;  // ERROR_FILE_EXISTS
+#else
+inline constexpr int kFileExistsError = EEXIST;
+#endif
 
 class ArchiveError : public std::runtime_error {
  public:

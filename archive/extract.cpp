@@ -8,6 +8,12 @@
 namespace maf {
 namespace {
 
+// Names made here are UTF-8. A path is told so through char8_t, since on
+// Windows a plain narrow string would be read in the ANSI code page.
+std::filesystem::path Utf8Path(const std::string& name) {
+  return std::filesystem::path(std::u8string(name.begin(), name.end()));
+}
+
 constexpr std::uint64_t kProgressStep = std::uint64_t{32} << 20;
 // Numbered names tried before giving up on a member.
 constexpr int kMaxNumberedNames = 100000;
@@ -21,7 +27,7 @@ class PendingMember {
       file_ = folder_.CreateNew(name_, final_name);
       if (file_.is_open()) return;
     }
-    throw CreateError(folder_.path() / final_name, EEXIST);
+    throw CreateError(folder_.path() / Utf8Path(final_name), kFileExistsError);
   }
   PendingMember(const PendingMember&) = delete;
   PendingMember& operator=(const PendingMember&) = delete;
@@ -44,7 +50,7 @@ class PendingMember {
         return name;
       }
     }
-    throw CreateError(folder_.path() / wanted, EEXIST);
+    throw CreateError(folder_.path() / Utf8Path(wanted), kFileExistsError);
   }
 
  private:
@@ -74,7 +80,7 @@ std::filesystem::path ExtractMember(File& archive, std::uint64_t archive_size,
     done += got;
   }
   if (progress && !progress(done, size, name)) throw Cancelled();
-  return folder.path() / pending.Commit(name);
+  return folder.path() / Utf8Path(pending.Commit(name));
 }
 
 std::vector<std::filesystem::path> ExtractArchive(const std::filesystem::path& archive_path,
@@ -110,10 +116,10 @@ std::filesystem::path CreateUniqueFolder(const std::filesystem::path& parent,
                                          const std::string& name) {
   for (int n = 1; n <= kMaxNumberedNames; ++n) {
     const std::filesystem::path candidate =
-        parent / (n == 1 ? name : name + " (" + std::to_string(n) + ")");
+        parent / Utf8Path(n == 1 ? name : name + " (" + std::to_string(n) + ")");
     if (MakeFolder(candidate)) return candidate;
   }
-  throw CreateError(parent / name, EEXIST);
+  throw CreateError(parent / Utf8Path(name), kFileExistsError);
 }
 
 }  // namespace maf

@@ -18,6 +18,14 @@ enum class FileRole {
 
 class File {
  public:
+#ifdef _WIN32
+  using NativeHandle = void*;  // a Win32 HANDLE
+  static constexpr NativeHandle kNoHandle = nullptr;
+#else
+  using NativeHandle = int;  // a file descriptor
+  static constexpr NativeHandle kNoHandle = -1;
+#endif
+
   File() = default;
   File(File&& other) noexcept;
   File& operator=(File&& other) noexcept;
@@ -36,7 +44,7 @@ class File {
   static File CreateNew(const std::filesystem::path& path,
                         const std::filesystem::path& reported_path);
 
-  bool is_open() const { return fd_ >= 0; }
+  bool is_open() const { return handle_ != kNoHandle; }
   const std::filesystem::path& path() const { return path_; }
   FileRole role() const { return role_; }
 
@@ -59,15 +67,15 @@ class File {
   // only when `from` ends first.
   std::uint64_t AppendFrom(File& from, std::uint64_t from_offset, std::uint64_t n);
 
-  int native_handle() const { return fd_; }
+  NativeHandle native_handle() const { return handle_; }
 
  private:
-  File(int fd, std::filesystem::path path, FileRole role)
-      : fd_(fd), path_(std::move(path)), role_(role) {}
+  File(NativeHandle handle, std::filesystem::path path, FileRole role)
+      : handle_(handle), path_(std::move(path)), role_(role) {}
   friend class Folder;
   [[noreturn]] void Fail(int system_error) const;
 
-  int fd_ = -1;
+  NativeHandle handle_ = kNoHandle;
   std::filesystem::path path_;
   FileRole role_ = FileRole::kSource;
   std::filesystem::path reported_path_;
@@ -101,7 +109,7 @@ class Folder {
   bool Exists(const std::string& name) const;
 
  private:
-  int fd_ = -1;
+  File::NativeHandle handle_ = File::kNoHandle;
   std::filesystem::path path_;
 };
 

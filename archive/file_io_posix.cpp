@@ -37,27 +37,27 @@ int OpenNoFollowBeneath(int dir_fd, const std::string& name, int flags, mode_t m
 }  // namespace
 
 File::File(File&& other) noexcept
-    : fd_(other.fd_),
+    : handle_(other.handle_),
       path_(std::move(other.path_)),
       role_(other.role_),
       reported_path_(std::move(other.reported_path_)) {
-  other.fd_ = -1;
+  other.handle_ = -1;
 }
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = other.fd_;
+    if (handle_ >= 0) ::close(handle_);
+    handle_ = other.handle_;
     path_ = std::move(other.path_);
     role_ = other.role_;
     reported_path_ = std::move(other.reported_path_);
-    other.fd_ = -1;
+    other.handle_ = -1;
   }
   return *this;
 }
 
 File::~File() {
-  if (fd_ >= 0) ::close(fd_);
+  if (handle_ >= 0) ::close(handle_);
 }
 
 void File::Fail(int system_error) const {
@@ -100,7 +100,7 @@ File File::CreateNew(const std::filesystem::path& path,
 
 std::uint64_t File::Size() {
   struct stat st;
-  if (::fstat(fd_, &st) != 0) Fail(errno);
+  if (::fstat(handle_, &st) != 0) Fail(errno);
   return static_cast<std::uint64_t>(st.st_size);
 }
 
@@ -108,7 +108,7 @@ std::size_t File::ReadAt(std::uint64_t offset, void* buffer, std::size_t n) {
   auto* out = static_cast<char*>(buffer);
   std::size_t done = 0;
   while (done < n) {
-    const ssize_t got = ::pread(fd_, out + done, n - done, static_cast<off_t>(offset + done));
+    const ssize_t got = ::pread(handle_, out + done, n - done, static_cast<off_t>(offset + done));
     if (got < 0) {
       if (errno == EINTR) continue;
       Fail(errno);
@@ -122,7 +122,7 @@ std::size_t File::ReadAt(std::uint64_t offset, void* buffer, std::size_t n) {
 void File::Write(const void* data, std::size_t n) {
   const auto* in = static_cast<const char*>(data);
   while (n > 0) {
-    const ssize_t put = ::write(fd_, in, n);
+    const ssize_t put = ::write(handle_, in, n);
     if (put < 0) {
       if (errno == EINTR) continue;
       Fail(errno);
@@ -134,13 +134,13 @@ void File::Write(const void* data, std::size_t n) {
 }
 
 void File::Sync() {
-  if (::fdatasync(fd_) != 0) Fail(errno);
+  if (::fdatasync(handle_) != 0) Fail(errno);
 }
 
 void File::Close() {
-  if (fd_ < 0) return;
-  const int fd = fd_;
-  fd_ = -1;
+  if (handle_ < 0) return;
+  const int fd = handle_;
+  handle_ = -1;
   if (::close(fd) != 0 && errno != EINTR) Fail(errno);
 }
 
@@ -153,7 +153,7 @@ std::uint64_t File::AppendFrom(File& from, std::uint64_t from_offset, std::uint6
     loff_t in_offset = static_cast<loff_t>(from_offset + done);
     const std::size_t want =
         static_cast<std::size_t>(std::min<std::uint64_t>(n - done, kCopyChunk));
-    const ssize_t got = ::copy_file_range(from.fd_, &in_offset, fd_, nullptr, want, 0);
+    const ssize_t got = ::copy_file_range(from.handle_, &in_offset, handle_, nullptr, want, 0);
     if (got > 0) {
       done += static_cast<std::uint64_t>(got);
     } else if (got == 0) {
@@ -182,12 +182,12 @@ std::uint64_t File::AppendFrom(File& from, std::uint64_t from_offset, std::uint6
 }
 
 Folder::Folder(const std::filesystem::path& path) : path_(path) {
-  fd_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd_ < 0) throw CreateError(path, errno);
+  handle_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (handle_ < 0) throw CreateError(path, errno);
 }
 
 Folder::~Folder() {
-  if (fd_ >= 0) ::close(fd_);
+  if (handle_ >= 0) ::close(handle_);
 }
 
 File Folder::CreateNew(const std::string& name, const std::string& reported_name) {
@@ -196,7 +196,7 @@ File Folder::CreateNew(const std::string& name, const std::string& reported_name
     throw CreateError(reported, EINVAL);
   }
   const int fd =
-      OpenNoFollowBeneath(fd_, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+      OpenNoFollowBeneath(handle_, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) {
     if (errno == EEXIST) return File();
     throw CreateError(reported, errno);
@@ -207,13 +207,13 @@ File Folder::CreateNew(const std::string& name, const std::string& reported_name
 }
 
 bool Folder::RenameNoReplace(const std::string& from, const std::string& to) {
-  if (::renameat2(fd_, from.c_str(), fd_, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (::renameat2(handle_, from.c_str(), handle_, to.c_str(), RENAME_NOREPLACE) == 0) return true;
   if (errno == EEXIST) return false;
   if (errno == EINVAL || errno == ENOSYS) {
     // A file system without RENAME_NOREPLACE: a hard link fails just the
     // same when the name is taken.
-    if (::linkat(fd_, from.c_str(), fd_, to.c_str(), 0) == 0) {
-      ::unlinkat(fd_, from.c_str(), 0);
+    if (::linkat(handle_, from.c_str(), handle_, to.c_str(), 0) == 0) {
+      ::unlinkat(handle_, from.c_str(), 0);
       return true;
     }
     if (errno == EEXIST) return false;
@@ -221,11 +221,13 @@ bool Folder::RenameNoReplace(const std::string& from, const std::string& to) {
   throw CreateError(path_ / to, errno);
 }
 
-void Folder::RemoveQuietly(const std::string& name) noexcept { ::unlinkat(fd_, name.c_str(), 0); }
+void Folder::RemoveQuietly(const std::string& name) noexcept {
+  ::unlinkat(handle_, name.c_str(), 0);
+}
 
 bool Folder::Exists(const std::string& name) const {
   struct stat st;
-  return ::fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+  return ::fstatat(handle_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 void ReplaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {

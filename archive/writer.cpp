@@ -23,10 +23,15 @@ std::string PathUtf8(const std::filesystem::path& path) { return Utf16ToUtf8(Pat
 class PendingArchive {
  public:
   explicit PendingArchive(const std::filesystem::path& final_path) : final_path_(final_path) {
-    std::string stem = final_path.filename().string();
+    // Built from the native form: on Windows a narrow copy of the name
+    // would go through the ANSI code page and could lose characters.
+    std::filesystem::path::string_type stem = final_path.filename().native();
     if (stem.size() > 100) stem.resize(100);
     for (int attempt = 0;; ++attempt) {
-      temp_path_ = final_path.parent_path() / ("." + stem + "." + RandomSuffix() + ".tmp");
+      std::filesystem::path temp_name = ".";
+      temp_name += stem;
+      temp_name += "." + RandomSuffix() + ".tmp";
+      temp_path_ = final_path.parent_path() / temp_name;
       try {
         file_ = File::CreateNew(temp_path_, final_path);
         return;

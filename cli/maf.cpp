@@ -17,6 +17,12 @@
 #include "reader.h"
 #include "writer.h"
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#endif
+
 #ifndef QUORVEL_VERSION
 #define QUORVEL_VERSION "0"
 #endif
@@ -50,29 +56,65 @@ struct UsageError {
   std::string message;
 };
 
+// Arguments and list files are UTF-8 here (on Windows, converted from the
+// UTF-16 command line).
+std::filesystem::path ArgPath(const std::string& arg) {
+#ifdef _WIN32
+  return maf::Utf16ToPath(maf::Utf8ToUtf16(arg));
+#else
+  return arg;
+#endif
+}
+
 std::string PathText(const std::filesystem::path& path) {
   return maf::Utf16ToUtf8(maf::PathToUtf16(path));
+}
+
+// Writes UTF-8 text: as it is, or on a Windows console as UTF-16, which the
+// console shows whatever its code page.
+void Print(std::FILE* stream, std::string_view text) {
+#ifdef _WIN32
+  const HANDLE console = GetStdHandle(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+  DWORD mode = 0;
+  if (console != INVALID_HANDLE_VALUE && GetConsoleMode(console, &mode)) {
+    std::fflush(stream);
+    const std::u16string wide = maf::Utf8ToUtf16(text);
+    DWORD written = 0;
+    WriteConsoleW(console, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+    return;
+  }
+#endif
+  std::fwrite(text.data(), 1, text.size(), stream);
+}
+
+// The system's number for the failure of the last open by the C library.
+int LastOpenError() {
+#ifdef _WIN32
+  return static_cast<int>(GetLastError());
+#else
+  return errno;
+#endif
 }
 
 void ReadListFile(const std::string& list_file, maf::PathList& paths) {
   std::ifstream file_stream;
   std::istream* in = &std::cin;
   if (list_file != "-") {
-    file_stream.open(list_file, std::ios::binary);
-    if (!file_stream) throw maf::OpenError(list_file, errno);
+    file_stream.open(ArgPath(list_file), std::ios::binary);
+    if (!file_stream) throw maf::OpenError(ArgPath(list_file), LastOpenError());
     in = &file_stream;
   }
   std::string line;
   while (std::getline(*in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty()) continue;
-    paths.push_back(std::filesystem::absolute(line));
+    paths.push_back(std::filesystem::absolute(ArgPath(line)));
   }
 }
 
 int Pack(const std::vector<std::string>& args) {
   if (args.empty() || args[0].empty()) throw UsageError{"pack needs an archive name"};
-  const std::filesystem::path archive = args[0];
+  const std::filesystem::path archive = ArgPath(args[0]);
   maf::PathList paths;
   for (std::size_t i = 1; i < args.size(); ++i) {
     if (args[i] == "-T") {
@@ -81,7 +123,7 @@ int Pack(const std::vector<std::string>& args) {
     } else {
       // An empty name cannot be made absolute; say so plainly.
       if (args[i].empty()) throw UsageError{"empty file name"};
-      paths.push_back(std::filesystem::absolute(args[i]));
+      paths.push_back(std::filesystem::absolute(ArgPath(args[i])));
     }
   }
   maf::WriteArchive(archive, paths);
@@ -90,8 +132,9 @@ int Pack(const std::vector<std::string>& args) {
 
 int List(const std::vector<std::string>& args) {
   if (args.size() != 1) throw UsageError{"list needs exactly one archive"};
-  maf::FileSource source(args[0]);
-  const std::vector<maf::TFileNfo> entries = maf::ReadDirectory(source, args[0]);
+  const std::filesystem::path archive = ArgPath(args[0]);
+  maf::FileSource source(archive);
+  const std::vector<maf::TFileNfo> entries = maf::ReadDirectory(source, archive);
   std::string out;
   out.reserve(entries.size() * 64);
   for (const maf::TFileNfo& entry : entries) {
@@ -100,11 +143,11 @@ int List(const std::vector<std::string>& args) {
     out += maf::NameToUtf8(entry.fn);
     out += '\n';
     if (out.size() >= (1u << 16)) {
-      std::fwrite(out.data(), 1, out.size(), stdout);
+      Print(stdout, out);
       out.clear();
     }
   }
-  std::fwrite(out.data(), 1, out.size(), stdout);
+  Print(stdout, out);
   return 0;
 }
 
@@ -115,7 +158,7 @@ int Extract(const std::vector<std::string>& args) {
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "-C") {
       if (i + 1 >= args.size()) throw UsageError{"-C needs a folder"};
-      destination = args[++i];
+      destination = ArgPath(args[++i]);
     } else if (args[i] == "-v") {
       verbose = true;
     } else if (archive.empty()) {
@@ -127,33 +170,30 @@ int Extract(const std::vector<std::string>& args) {
   if (archive.empty()) throw UsageError{"extract needs an archive"};
   maf::WrittenCallback written;
   if (verbose) {
-    written = [](const std::filesystem::path& path) {
-      std::printf("%s\n", PathText(path).c_str());
-    };
+    written = [](const std::filesystem::path& path) { Print(stdout, PathText(path) + "\n"); };
   }
-  maf::ExtractArchive(archive, destination, {}, written);
+  maf::ExtractArchive(ArgPath(archive), destination, {}, written);
   return 0;
 }
 
 int Verify(const std::vector<std::string>& args) {
   if (args.size() != 1) throw UsageError{"verify needs exactly one archive"};
-  const maf::ArchiveSummary summary = maf::VerifyArchive(args[0]);
-  std::printf("%s: sound, %d members, %llu bytes of data\n", args[0].c_str(), summary.count,
-              static_cast<unsigned long long>(summary.data_size));
+  const maf::ArchiveSummary summary = maf::VerifyArchive(ArgPath(args[0]));
+  Print(stdout, args[0] + ": sound, " + std::to_string(summary.count) + " members, " +
+                    std::to_string(summary.data_size) + " bytes of data\n");
   return 0;
 }
 
-int Run(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
+int Run(std::vector<std::string> args) {
   if (args.empty()) throw UsageError{"no command given"};
   const std::string command = args[0];
   args.erase(args.begin());
   if (command == "--help" || command == "-h") {
-    std::fputs(kUsage, stdout);
+    Print(stdout, kUsage);
     return 0;
   }
   if (command == "--version") {
-    std::printf("maf (Quorvel) %s\n", QUORVEL_VERSION);
+    Print(stdout, "maf (Quorvel) " QUORVEL_VERSION "\n");
     return 0;
   }
   if (command == "pack") return Pack(args);
@@ -167,29 +207,52 @@ int Run(int argc, char** argv) {
 // makes the command fail instead of succeeding with its output cut short.
 int FinishOutput(int status) {
   errno = 0;
+#ifdef _WIN32
+  SetLastError(0);
+#endif
   if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
+#ifdef _WIN32
+  const int error = GetLastError() != 0 ? static_cast<int>(GetLastError()) : ERROR_WRITE_FAULT;
+#else
   const int error = errno != 0 ? errno : EIO;
-  std::fprintf(stderr, "maf: Cannot write to standard output. %s\n",
-               maf::SystemErrorText(error).c_str());
+#endif
+  Print(stderr, "maf: Cannot write to standard output. " + maf::SystemErrorText(error) + "\n");
   return status == 0 ? kExitFailure : status;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Main(std::vector<std::string> args) {
   int status = 0;
   try {
-    status = Run(argc, argv);
+    status = Run(std::move(args));
   } catch (const UsageError& e) {
-    std::fprintf(stderr, "maf: %s\nTry 'maf --help'.\n", e.message.c_str());
+    Print(stderr, "maf: " + e.message + "\nTry 'maf --help'.\n");
     status = kExitUsage;
   } catch (const maf::SourceError& e) {
     // The message names no file; the path says which one.
-    std::fprintf(stderr, "maf: %s: %s\n", maf::ExpandedPath(e.path()).c_str(), e.what());
+    Print(stderr, "maf: " + maf::ExpandedPath(e.path()) + ": " + e.what() + "\n");
     status = kExitFailure;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "maf: %s\n", e.what());
+    Print(stderr, std::string("maf: ") + e.what() + "\n");
     status = kExitFailure;
   }
   return FinishOutput(status);
 }
+
+}  // namespace
+
+#ifdef _WIN32
+// The command line as the system holds it, in UTF-16; output is UTF-8 bytes
+// with bare line feeds, as on other systems, unless it goes to a console.
+int wmain(int argc, wchar_t** argv) {
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+  _setmode(_fileno(stdin), _O_BINARY);
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) {
+    args.push_back(maf::Utf16ToUtf8(reinterpret_cast<const char16_t*>(argv[i])));
+  }
+  return Main(std::move(args));
+}
+#else
+int main(int argc, char** argv) { return Main(std::vector<std::string>(argv + 1, argv + argc)); }
+#endif

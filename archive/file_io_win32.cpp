@@ -1,0 +1,300 @@
+// Win32 implementation of file_io.h. Paths go to the system as UTF-16;
+// error numbers are GetLastError() values.
+#include <windows.h>
+// The macro for ReplaceFileW would rename this library's function.
+#undef ReplaceFile
+
+#include <algorithm>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "errors.h"
+#include "file_io.h"
+
+namespace maf {
+namespace {
+
+static_assert(sizeof(wchar_t) == sizeof(char16_t));
+
+constexpr std::size_t kCopyBufferSize = std::size_t{1} << 20;
+// ReadFile and WriteFile count in DWORDs: larger transfers go in pieces.
+constexpr std::size_t kMaxTransfer = std::size_t{1} << 30;
+
+HANDLE Win(File::NativeHandle handle) { return static_cast<HANDLE>(handle); }
+
+int LastError() { return static_cast<int>(GetLastError()); }
+
+// Names made by the library are UTF-8, which a path must be told: a plain
+// narrow string would be read in the ANSI code page.
+std::filesystem::path Utf8Path(const std::string& name) {
+  return std::filesystem::path(std::u8string(name.begin(), name.end()));
+}
+
+// The path as the system takes it. Long paths need the extended form,
+// which in turn needs a full path with backslashes only.
+std::wstring SystemPath(const std::filesystem::path& path) {
+  const std::wstring& native = path.native();
+  if (native.size() < MAX_PATH - 12 || native.starts_with(L"\\\\?\\")) return native;
+  std::error_code ec;
+  std::filesystem::path full = std::filesystem::absolute(path, ec);
+  if (ec) return native;
+  std::wstring text = full.lexically_normal().make_preferred().native();
+  if (text.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + text.substr(2);
+  return L"\\\\?\\" + text;
+}
+
+// A name that stays inside its folder: no separator, no stream suffix, not
+// the folder itself or its parent.
+bool IsPlainName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of("/\\:") == std::string::npos;
+}
+
+bool IsTaken(DWORD error) { return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS; }
+
+}  // namespace
+
+File::File(File&& other) noexcept
+    : handle_(other.handle_),
+      path_(std::move(other.path_)),
+      role_(other.role_),
+      reported_path_(std::move(other.reported_path_)) {
+  other.handle_ = kNoHandle;
+}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    if (handle_ != kNoHandle) CloseHandle(Win(handle_));
+    handle_ = other.handle_;
+    path_ = std::move(other.path_);
+    role_ = other.role_;
+    reported_path_ = std::move(other.reported_path_);
+    other.handle_ = kNoHandle;
+  }
+  return *this;
+}
+
+File::~File() {
+  if (handle_ != kNoHandle) CloseHandle(Win(handle_));
+}
+
+void File::Fail(int system_error) const {
+  switch (role_) {
+    case FileRole::kArchive:
+      throw ReadError(path_);
+    case FileRole::kSource:
+      throw SourceError(path_, system_error);
+    case FileRole::kOutput:
+      throw WriteError(reported_path_.empty() ? path_ : reported_path_, system_error);
+  }
+  throw ReadError(path_);
+}
+
+File File::OpenForReading(const std::filesystem::path& path, FileRole role) {
+  // Others may go on reading, writing, renaming and deleting, as they may on
+  // POSIX systems; the writer notices a source that changes meanwhile.
+  const HANDLE handle = CreateFileW(SystemPath(path).c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  int error = handle == INVALID_HANDLE_VALUE ? LastError() : 0;
+  File file;
+  if (error == 0) {
+    file = File(handle, path, role);
+    // Windows refuses to open a folder this way; some file systems that
+    // emulate it do not, so the refusal is made the same here.
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(handle, &info)) {
+      error = LastError();
+    } else if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      error = ERROR_ACCESS_DENIED;
+    }
+  }
+  if (error != 0) {
+    if (role == FileRole::kArchive) throw OpenError(path, error);
+    throw SourceError(path, error);
+  }
+  return file;
+}
+
+File File::CreateNew(const std::filesystem::path& path,
+                     const std::filesystem::path& reported_path) {
+  // CREATE_NEW fails on any existing name, a link included.
+  const HANDLE handle =
+      CreateFileW(SystemPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) throw CreateError(reported_path, LastError());
+  File file(handle, path, FileRole::kOutput);
+  file.reported_path_ = reported_path;
+  return file;
+}
+
+std::uint64_t File::Size() {
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(Win(handle_), &size)) Fail(LastError());
+  return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+std::size_t File::ReadAt(std::uint64_t offset, void* buffer, std::size_t n) {
+  auto* out = static_cast<char*>(buffer);
+  std::size_t done = 0;
+  while (done < n) {
+    const std::uint64_t at = offset + done;
+    OVERLAPPED position{};
+    position.Offset = static_cast<DWORD>(at);
+    position.OffsetHigh = static_cast<DWORD>(at >> 32);
+    const auto want = static_cast<DWORD>(std::min(n - done, kMaxTransfer));
+    DWORD got = 0;
+    if (!ReadFile(Win(handle_), out + done, want, &got, &position)) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_HANDLE_EOF) break;
+      Fail(static_cast<int>(error));
+    }
+    if (got == 0) break;
+    done += got;
+  }
+  return done;
+}
+
+void File::Write(const void* data, std::size_t n) {
+  const auto* in = static_cast<const char*>(data);
+  while (n > 0) {
+    // Both offset words all ones: at the end of the file, wherever a
+    // positioned read has left the file pointer.
+    OVERLAPPED position{};
+    position.Offset = 0xFFFFFFFF;
+    position.OffsetHigh = 0xFFFFFFFF;
+    const auto want = static_cast<DWORD>(std::min(n, kMaxTransfer));
+    DWORD put = 0;
+    if (!WriteFile(Win(handle_), in, want, &put, &position)) Fail(LastError());
+    if (put == 0) Fail(ERROR_DISK_FULL);
+    in += put;
+    n -= put;
+  }
+}
+
+void File::Sync() {
+  if (!FlushFileBuffers(Win(handle_))) Fail(LastError());
+}
+
+void File::Close() {
+  if (handle_ == kNoHandle) return;
+  const HANDLE handle = Win(handle_);
+  handle_ = kNoHandle;
+  if (!CloseHandle(handle)) Fail(LastError());
+}
+
+std::uint64_t File::AppendFrom(File& from, std::uint64_t from_offset, std::uint64_t n) {
+  if (n == 0) return 0;
+  const auto buffer_size = static_cast<std::size_t>(std::min<std::uint64_t>(n, kCopyBufferSize));
+  std::unique_ptr<char[]> buffer(new char[buffer_size]);
+  std::uint64_t done = 0;
+  while (done < n) {
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(n - done, buffer_size));
+    const std::size_t got = from.ReadAt(from_offset + done, buffer.get(), want);
+    if (got == 0) break;
+    Write(buffer.get(), got);
+    done += got;
+  }
+  return done;
+}
+
+Folder::Folder(const std::filesystem::path& path) : path_(path) {
+  // Held without delete sharing, so that the folder cannot be renamed or
+  // removed while files are created in it.
+  const HANDLE handle =
+      CreateFileW(SystemPath(path).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) throw CreateError(path, LastError());
+  BY_HANDLE_FILE_INFORMATION info;
+  int error = 0;
+  if (!GetFileInformationByHandle(handle, &info)) {
+    error = LastError();
+  } else if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    error = ERROR_DIRECTORY;
+  }
+  if (error != 0) {
+    CloseHandle(handle);
+    throw CreateError(path, error);
+  }
+  handle_ = handle;
+}
+
+Folder::~Folder() {
+  if (handle_ != File::kNoHandle) CloseHandle(Win(handle_));
+}
+
+File Folder::CreateNew(const std::string& name, const std::string& reported_name) {
+  const std::filesystem::path reported = path_ / Utf8Path(reported_name);
+  if (!IsPlainName(name)) throw CreateError(reported, ERROR_INVALID_NAME);
+  const std::filesystem::path path = path_ / Utf8Path(name);
+  const HANDLE handle =
+      CreateFileW(SystemPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (IsTaken(error)) return File();
+    throw CreateError(reported, static_cast<int>(error));
+  }
+  File file(handle, path, FileRole::kOutput);
+  file.reported_path_ = reported;
+  return file;
+}
+
+bool Folder::RenameNoReplace(const std::string& from, const std::string& to) {
+  const std::filesystem::path target = path_ / Utf8Path(to);
+  if (!IsPlainName(from) || !IsPlainName(to)) throw CreateError(target, ERROR_INVALID_NAME);
+  if (MoveFileExW(SystemPath(path_ / Utf8Path(from)).c_str(), SystemPath(target).c_str(),
+                  MOVEFILE_WRITE_THROUGH)) {
+    return true;
+  }
+  const DWORD error = GetLastError();
+  // A folder of that name is refused as "access denied": still a taken name.
+  if (IsTaken(error) || Exists(to)) return false;
+  throw CreateError(target, static_cast<int>(error));
+}
+
+void Folder::RemoveQuietly(const std::string& name) noexcept {
+  try {
+    DeleteFileW(SystemPath(path_ / Utf8Path(name)).c_str());
+  } catch (...) {
+    // Out of memory for the path: nothing more can be done on the way out.
+  }
+}
+
+bool Folder::Exists(const std::string& name) const {
+  return GetFileAttributesW(SystemPath(path_ / Utf8Path(name)).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+void ReplaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (!MoveFileExW(SystemPath(from).c_str(), SystemPath(to).c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    throw CreateError(to, LastError());
+  }
+}
+
+bool MakeFolder(const std::filesystem::path& path) {
+  if (CreateDirectoryW(SystemPath(path).c_str(), nullptr)) return true;
+  const DWORD error = GetLastError();
+  if (error == ERROR_ALREADY_EXISTS) return false;
+  throw CreateError(path, static_cast<int>(error));
+}
+
+void RemoveQuietly(const std::filesystem::path& path) noexcept {
+  try {
+    DeleteFileW(SystemPath(path).c_str());
+  } catch (...) {
+    // Out of memory for the path: nothing more can be done on the way out.
+  }
+}
+
+std::string RandomSuffix() {
+  static thread_local std::mt19937_64 generator{std::random_device{}()};
+  static const char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::string out(8, 'x');
+  for (char& c : out) c = kAlphabet[generator() % (sizeof kAlphabet - 1)];
+  return out;
+}
+
+}  // namespace maf
