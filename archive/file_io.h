@@ -50,6 +50,10 @@ class File {
 
   std::uint64_t Size();
 
+  // The size when OpenForReading opened the file, known without asking the
+  // system again.
+  std::uint64_t opened_size() const { return opened_size_; }
+
   // Reads up to `n` bytes at `offset`; returns fewer only at end of file.
   std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t n);
 
@@ -76,10 +80,15 @@ class File {
   [[noreturn]] void Fail(int system_error) const;
 
   NativeHandle handle_ = kNoHandle;
+  std::uint64_t opened_size_ = 0;
   std::filesystem::path path_;
   FileRole role_ = FileRole::kSource;
   std::filesystem::path reported_path_;
 };
+
+// The size of the file to pack at `path`, without reading it. Throws
+// SourceError as File::OpenForReading does for a source.
+std::uint64_t MeasureSource(const std::filesystem::path& path);
 
 // A folder opened once, in which files are then created by bare name, never
 // following a link and never leaving it.

@@ -40,7 +40,8 @@ File::File(File&& other) noexcept
     : handle_(other.handle_),
       path_(std::move(other.path_)),
       role_(other.role_),
-      reported_path_(std::move(other.reported_path_)) {
+      reported_path_(std::move(other.reported_path_)),
+      opened_size_(other.opened_size_) {
   other.handle_ = -1;
 }
 
@@ -51,6 +52,7 @@ File& File::operator=(File&& other) noexcept {
     path_ = std::move(other.path_);
     role_ = other.role_;
     reported_path_ = std::move(other.reported_path_);
+    opened_size_ = other.opened_size_;
     other.handle_ = -1;
   }
   return *this;
@@ -86,7 +88,15 @@ File File::OpenForReading(const std::filesystem::path& path, FileRole role) {
     if (role == FileRole::kArchive) throw OpenError(path, EISDIR);
     throw SourceError(path, EISDIR);
   }
+  file.opened_size_ = static_cast<std::uint64_t>(st.st_size);
   return file;
+}
+
+std::uint64_t MeasureSource(const std::filesystem::path& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) throw SourceError(path, errno);
+  if (S_ISDIR(st.st_mode)) throw SourceError(path, EISDIR);
+  return static_cast<std::uint64_t>(st.st_size);
 }
 
 File File::CreateNew(const std::filesystem::path& path,

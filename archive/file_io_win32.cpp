@@ -59,7 +59,8 @@ File::File(File&& other) noexcept
     : handle_(other.handle_),
       path_(std::move(other.path_)),
       role_(other.role_),
-      reported_path_(std::move(other.reported_path_)) {
+      reported_path_(std::move(other.reported_path_)),
+      opened_size_(other.opened_size_) {
   other.handle_ = kNoHandle;
 }
 
@@ -70,6 +71,7 @@ File& File::operator=(File&& other) noexcept {
     path_ = std::move(other.path_);
     role_ = other.role_;
     reported_path_ = std::move(other.reported_path_);
+    opened_size_ = other.opened_size_;
     other.handle_ = kNoHandle;
   }
   return *this;
@@ -108,6 +110,9 @@ File File::OpenForReading(const std::filesystem::path& path, FileRole role) {
       error = LastError();
     } else if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
       error = ERROR_ACCESS_DENIED;
+    } else {
+      file.opened_size_ =
+          (std::uint64_t{info.nFileSizeHigh} << 32) | std::uint64_t{info.nFileSizeLow};
     }
   }
   if (error != 0) {
@@ -115,6 +120,12 @@ File File::OpenForReading(const std::filesystem::path& path, FileRole role) {
     throw SourceError(path, error);
   }
   return file;
+}
+
+std::uint64_t MeasureSource(const std::filesystem::path& path) {
+  // Opened as in the data pass, so a file another program holds without
+  // sharing is refused before anything is written.
+  return File::OpenForReading(path, FileRole::kSource).opened_size();
 }
 
 File File::CreateNew(const std::filesystem::path& path,

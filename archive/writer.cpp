@@ -66,6 +66,37 @@ class PendingArchive {
   bool committed_ = false;
 };
 
+// Members up to this size go through OutputBuffer.
+constexpr std::uint64_t kSmallMember = std::uint64_t{64} << 10;
+
+// Collects the data of small members and writes it in large blocks.
+class OutputBuffer {
+ public:
+  explicit OutputBuffer(File& out) : out_(out) {}
+
+  // Reads up to `n` (at most kSmallMember) bytes from the start of `source`
+  // into the buffer; returns the bytes read, fewer only when it ends first.
+  std::size_t Append(File& source, std::size_t n) {
+    if (!data_) data_ = std::make_unique<char[]>(kCapacity);
+    if (used_ + n > kCapacity) Flush();
+    const std::size_t got = source.ReadAt(0, data_.get() + used_, n);
+    used_ += got;
+    return got;
+  }
+
+  void Flush() {
+    if (used_ == 0) return;
+    out_.Write(data_.get(), used_);
+    used_ = 0;
+  }
+
+ private:
+  static constexpr std::size_t kCapacity = std::size_t{1} << 20;
+  File& out_;
+  std::unique_ptr<char[]> data_;
+  std::size_t used_ = 0;
+};
+
 void Report(const ProgressCallback& progress, std::uint64_t done, std::uint64_t total,
             std::string_view current) {
   if (progress && !progress(done, total, current)) throw Cancelled();
@@ -86,8 +117,7 @@ void WriteArchive(const std::filesystem::path& archive_path, const PathList& pat
   sizes.reserve(path_list.size());
   std::uint64_t position = DataStart(count);
   for (const std::filesystem::path& source_path : path_list) {
-    File source = File::OpenForReading(source_path, FileRole::kSource);
-    const std::uint64_t size = source.Size();
+    const std::uint64_t size = MeasureSource(source_path);
     if (size > static_cast<std::uint64_t>(kMaxInt32)) {
       throw PackError("File \"" + ExpandedPath(source_path) +
                           "\" is too large for a MAF archive (2 GiB or more)",
@@ -128,6 +158,9 @@ void WriteArchive(const std::filesystem::path& archive_path, const PathList& pat
     }
   }
 
+  // Small members are gathered in one buffer and written together; large
+  // ones are copied by the kernel straight from the source.
+  OutputBuffer buffer(out);
   std::uint64_t done = 0;
   for (std::size_t i = 0; i < count; ++i) {
     const std::filesystem::path& source_path = path_list[i];
@@ -140,7 +173,15 @@ void WriteArchive(const std::filesystem::path& archive_path, const PathList& pat
           "File \"" + ExpandedPath(source_path) + "\" changed its size while it was being packed",
           source_path);
     };
-    if (source.Size() != expected) throw changed();
+    // Exactly `expected` bytes are copied whatever happens to the source
+    // meanwhile, so the archive always matches its directory.
+    if (source.opened_size() != expected) throw changed();
+    if (expected <= kSmallMember) {
+      if (buffer.Append(source, static_cast<std::size_t>(expected)) != expected) throw changed();
+      done += expected;
+      continue;
+    }
+    buffer.Flush();
     std::uint64_t copied = 0;
     while (copied < expected) {
       const std::uint64_t step = std::min(expected - copied, kProgressStep);
@@ -150,9 +191,8 @@ void WriteArchive(const std::filesystem::path& archive_path, const PathList& pat
       if (got < step) throw changed();
       if (copied < expected) Report(progress, done, total, name);
     }
-    // A source that grew while it was copied would no longer match its record.
-    if (source.Size() != expected) throw changed();
   }
+  buffer.Flush();
   Report(progress, done, total, {});
   archive.Commit();
 }

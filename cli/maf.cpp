@@ -96,6 +96,17 @@ int LastOpenError() {
 #endif
 }
 
+// `path` made absolute against the current folder; on POSIX systems the
+// folder is asked for once, not once for every file of a long list.
+std::filesystem::path Absolute(const std::filesystem::path& path) {
+#ifdef _WIN32
+  return std::filesystem::absolute(path);
+#else
+  static const std::filesystem::path current = std::filesystem::current_path();
+  return path.is_absolute() ? path : current / path;
+#endif
+}
+
 void ReadListFile(const std::string& list_file, maf::PathList& paths) {
   std::ifstream file_stream;
   std::istream* in = &std::cin;
@@ -108,7 +119,7 @@ void ReadListFile(const std::string& list_file, maf::PathList& paths) {
   while (std::getline(*in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty()) continue;
-    paths.push_back(std::filesystem::absolute(ArgPath(line)));
+    paths.push_back(Absolute(ArgPath(line)));
   }
 }
 
@@ -123,7 +134,7 @@ int Pack(const std::vector<std::string>& args) {
     } else {
       // An empty name cannot be made absolute; say so plainly.
       if (args[i].empty()) throw UsageError{"empty file name"};
-      paths.push_back(std::filesystem::absolute(ArgPath(args[i])));
+      paths.push_back(Absolute(ArgPath(args[i])));
     }
   }
   maf::WriteArchive(archive, paths);

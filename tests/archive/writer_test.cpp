@@ -325,14 +325,15 @@ TEST_F(WriterTest, AcceptsDataEndingExactlyAt2GiB) {
 TEST_F(WriterTest, TooManyOpenFiles) {
   const auto a = Source("a", "a");
   WriteBytes(folder_ / "out.MAF", kPrevious);
-  // The lowest free descriptor number: with the limit there, no file opens.
+  // One descriptor above the lowest free one: the temporary archive takes
+  // it, and the source then cannot be opened.
   const int lowest_free = dup(STDERR_FILENO);
   ASSERT_GE(lowest_free, 0);
   close(lowest_free);
   std::string message;
   std::filesystem::path blamed;
   {
-    ScopedLimit limit(RLIMIT_NOFILE, static_cast<rlim_t>(lowest_free));
+    ScopedLimit limit(RLIMIT_NOFILE, static_cast<rlim_t>(lowest_free) + 1);
     ASSERT_TRUE(limit.ok());
     try {
       WriteArchive(folder_ / "out.MAF", {a});

@@ -148,9 +148,9 @@ TEST_F(FaultTest, FullDiskDuringExtractionLeavesOnlyCompleteFiles) {
   }
 }
 
-// With every file descriptor in use, nothing can be opened: the source of a
-// pack and the archive of an extraction fail with the system's text, and
-// nothing is created.
+// With every file descriptor in use, nothing can be opened: neither the
+// temporary file of a pack nor the archive of an extraction. Both fail with
+// the system's text, and nothing is created.
 TEST_F(FaultTest, OpenFilesLimit) {
   const fs::path archive = root_ / "x.MAF";
   maf::WriteArchive(archive, paths_);
@@ -167,7 +167,7 @@ TEST_F(FaultTest, OpenFilesLimit) {
   std::string pack_message, extract_message;
   try {
     maf::WriteArchive(new_archive, paths_);
-  } catch (const maf::SourceError& e) {
+  } catch (const maf::CreateError& e) {
     pack_message = e.what();
   }
   try {
@@ -177,7 +177,8 @@ TEST_F(FaultTest, OpenFilesLimit) {
   }
   setrlimit(RLIMIT_NOFILE, &saved);
 
-  EXPECT_EQ(pack_message, "Too many open files");
+  EXPECT_EQ(pack_message,
+            "Cannot create file \"" + new_archive.string() + "\". Too many open files");
   EXPECT_EQ(extract_message, "Cannot open file \"" + archive.string() + "\". Too many open files");
   EXPECT_TRUE(Names(out_).empty());
 }
