@@ -29,6 +29,12 @@ std::u16string PathToUtf16(const std::filesystem::path& path);
 std::filesystem::path Utf16ToPath(std::u16string_view text);
 
 // The stored name decoded for showing on a terminal or in a log: UTF-8.
-inline std::string NameToUtf8(std::string_view bytes) { return Utf16ToUtf8(DecodeName(bytes)); }
+// Appends to `out`, so that long listings build one buffer.
+void AppendNameUtf8(std::string_view bytes, std::string& out);
+inline std::string NameToUtf8(std::string_view bytes) {
+  std::string out;
+  AppendNameUtf8(bytes, out);
+  return out;
+}
 
 }  // namespace maf

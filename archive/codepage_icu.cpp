@@ -5,6 +5,7 @@
 #include <unicode/utf16.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <stdexcept>
 
@@ -116,6 +117,27 @@ std::u16string DecodeName(std::string_view bytes) {
   if (U_FAILURE(status)) return std::u16string(bytes.size(), u'\uFFFD');
   out.resize(static_cast<std::size_t>(n));
   return out;
+}
+
+void AppendNameUtf8(std::string_view bytes, std::string& out) {
+  // The stand-in code page has one byte a character, so each byte's UTF-8
+  // form is taken from the converter once and then looked up.
+  static const std::array<std::string, 256> kUtf8 = [] {
+    std::array<std::string, 256> table;
+    for (int b = 0; b < 256; ++b) {
+      const char byte = static_cast<char>(b);
+      table[static_cast<std::size_t>(b)] = Utf16ToUtf8(DecodeName(std::string_view(&byte, 1)));
+    }
+    return table;
+  }();
+  for (const char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x80) {
+      out += c;
+    } else {
+      out += kUtf8[b];
+    }
+  }
 }
 
 std::u16string Utf8ToUtf16(std::string_view text) {

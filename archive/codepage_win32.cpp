@@ -59,6 +59,11 @@ std::u16string DecodeName(std::string_view bytes) { return ToUtf16(CP_ACP, bytes
 
 std::u16string Utf8ToUtf16(std::string_view text) { return ToUtf16(CP_UTF8, text); }
 
+void AppendNameUtf8(std::string_view bytes, std::string& out) {
+  // Double-byte code pages cannot be decoded a byte at a time.
+  out += Utf16ToUtf8(DecodeName(bytes));
+}
+
 std::string Utf16ToUtf8(std::u16string_view text) { return FromUtf16(CP_UTF8, text); }
 
 std::u16string PathToUtf16(const std::filesystem::path& path) {

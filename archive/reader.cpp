@@ -29,7 +29,10 @@ std::size_t MemorySource::ReadAt(std::uint64_t offset, void* buffer, std::size_t
   return count;
 }
 
-std::vector<TFileNfo> ReadDirectory(ByteSource& source, const std::filesystem::path& archive) {
+namespace {
+
+// Checks the count against the file and returns it.
+std::int32_t ReadCount(ByteSource& source, const std::filesystem::path& archive) {
   const std::uint64_t file_size = source.Size();
   if (file_size < kCountSize) {
     throw DamagedArchiveError(Damaged(archive, "it is shorter than 4 bytes"), archive);
@@ -49,9 +52,13 @@ std::vector<TFileNfo> ReadDirectory(ByteSource& source, const std::filesystem::p
                              std::to_string(file_size)),
         archive);
   }
+  return count;
+}
 
-  std::vector<TFileNfo> entries;
-  entries.reserve(static_cast<std::size_t>(count));
+// Reads the records of a checked count in large blocks.
+template <typename Visit>
+void VisitRecords(ByteSource& source, const std::filesystem::path& archive, std::int32_t count,
+                  Visit&& visit) {
   const std::size_t batch = std::min<std::size_t>(static_cast<std::size_t>(count), kRecordsPerRead);
   std::unique_ptr<unsigned char[]> buffer(new unsigned char[batch * kRecordSize + 1]);
   std::uint64_t position = kCountSize;
@@ -59,13 +66,27 @@ std::vector<TFileNfo> ReadDirectory(ByteSource& source, const std::filesystem::p
     const std::size_t records = std::min(left, batch);
     const std::size_t bytes = records * kRecordSize;
     if (source.ReadAt(position, buffer.get(), bytes) != bytes) throw ReadError(archive);
-    for (std::size_t i = 0; i < records; ++i) {
-      entries.push_back(DecodeRecord(buffer.get() + i * kRecordSize));
-    }
+    for (std::size_t i = 0; i < records; ++i) visit(DecodeRecord(buffer.get() + i * kRecordSize));
     position += bytes;
     left -= records;
   }
+}
+
+}  // namespace
+
+std::vector<TFileNfo> ReadDirectory(ByteSource& source, const std::filesystem::path& archive) {
+  const std::int32_t count = ReadCount(source, archive);
+  std::vector<TFileNfo> entries;
+  entries.reserve(static_cast<std::size_t>(count));
+  VisitRecords(source, archive, count,
+               [&](TFileNfo&& record) { entries.push_back(std::move(record)); });
   return entries;
+}
+
+void ForEachRecord(ByteSource& source, const std::filesystem::path& archive,
+                   const std::function<void(const TFileNfo&)>& visit) {
+  VisitRecords(source, archive, ReadCount(source, archive),
+               [&](const TFileNfo& record) { visit(record); });
 }
 
 void CheckMemberData(const TFileNfo& member, std::uint64_t archive_size,

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -52,6 +53,11 @@ class MemorySource : public ByteSource {
 // announces; ReadError when the source delivers fewer bytes than its size
 // promised. Nothing is allocated beyond what the file can hold.
 std::vector<TFileNfo> ReadDirectory(ByteSource& source, const std::filesystem::path& archive);
+
+// The same, handing each record to `visit` in directory order instead of
+// keeping them all: memory does not grow with the number of members.
+void ForEachRecord(ByteSource& source, const std::filesystem::path& archive,
+                   const std::function<void(const TFileNfo&)>& visit);
 
 // Throws DamagedArchiveError naming `archive` and the member when the
 // member's data does not lie wholly inside an archive of `archive_size`

@@ -145,19 +145,18 @@ int List(const std::vector<std::string>& args) {
   if (args.size() != 1) throw UsageError{"list needs exactly one archive"};
   const std::filesystem::path archive = ArgPath(args[0]);
   maf::FileSource source(archive);
-  const std::vector<maf::TFileNfo> entries = maf::ReadDirectory(source, archive);
   std::string out;
-  out.reserve(entries.size() * 64);
-  for (const maf::TFileNfo& entry : entries) {
+  out.reserve(1u << 17);
+  maf::ForEachRecord(source, archive, [&out](const maf::TFileNfo& entry) {
     out += std::to_string(entry.size);
     out += '\t';
-    out += maf::NameToUtf8(entry.fn);
+    maf::AppendNameUtf8(entry.fn, out);
     out += '\n';
     if (out.size() >= (1u << 16)) {
       Print(stdout, out);
       out.clear();
     }
-  }
+  });
   Print(stdout, out);
   return 0;
 }
