@@ -38,10 +38,10 @@ int OpenNoFollowBeneath(int dir_fd, const std::string& name, int flags, mode_t m
 
 File::File(File&& other) noexcept
     : handle_(other.handle_),
+      opened_size_(other.opened_size_),
       path_(std::move(other.path_)),
       role_(other.role_),
-      reported_path_(std::move(other.reported_path_)),
-      opened_size_(other.opened_size_) {
+      reported_path_(std::move(other.reported_path_)) {
   other.handle_ = -1;
 }
 
@@ -145,6 +145,16 @@ void File::Write(const void* data, std::size_t n) {
 
 void File::Sync() {
   if (::fdatasync(handle_) != 0) Fail(errno);
+}
+
+void File::StartWriteBack(std::uint64_t offset, std::uint64_t length) noexcept {
+#ifdef SYNC_FILE_RANGE_WRITE
+  ::sync_file_range(handle_, static_cast<off_t>(offset), static_cast<off_t>(length),
+                    SYNC_FILE_RANGE_WRITE);
+#else
+  (void)offset;
+  (void)length;
+#endif
 }
 
 void File::Close() {

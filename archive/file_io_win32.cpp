@@ -57,10 +57,10 @@ bool IsTaken(DWORD error) { return error == ERROR_FILE_EXISTS || error == ERROR_
 
 File::File(File&& other) noexcept
     : handle_(other.handle_),
+      opened_size_(other.opened_size_),
       path_(std::move(other.path_)),
       role_(other.role_),
-      reported_path_(std::move(other.reported_path_)),
-      opened_size_(other.opened_size_) {
+      reported_path_(std::move(other.reported_path_)) {
   other.handle_ = kNoHandle;
 }
 
@@ -186,6 +186,10 @@ void File::Write(const void* data, std::size_t n) {
 
 void File::Sync() {
   if (!FlushFileBuffers(Win(handle_))) Fail(LastError());
+}
+
+void File::StartWriteBack(std::uint64_t, std::uint64_t) noexcept {
+  // Windows' cache manager writes behind on its own.
 }
 
 void File::Close() {

@@ -1,0 +1,380 @@
+// The archive library on Windows files: names in the ANSI code page on
+// disk and in records, the system's error numbers and texts, sharing
+// violations, atomic replacement and extraction into a folder.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "codepage.h"
+#include "errors.h"
+#include "extract.h"
+#include "file_io.h"
+#include "reader.h"
+#include "win_test_support.h"
+#include "writer.h"
+
+namespace maf {
+namespace {
+
+using wintest::AnsiCodePage;
+using wintest::BuildArchive;
+using wintest::HeldFile;
+using wintest::Listing;
+using wintest::ReadBytes;
+using wintest::ReadLe32;
+using wintest::StoredName;
+using wintest::TempFolder;
+using wintest::Utf16;
+using wintest::WidePath;
+using wintest::WriteBytes;
+
+std::string Text(const std::filesystem::path& path) { return Utf16ToUtf8(PathToUtf16(path)); }
+
+std::string CannotOpen(const std::filesystem::path& path, int error) {
+  return "Cannot open file \"" + Text(path) + "\". " + SystemErrorText(error);
+}
+
+std::string CannotCreate(const std::filesystem::path& path, int error) {
+  return "Cannot create file \"" + Text(path) + "\". " + SystemErrorText(error);
+}
+
+class WinArchiveTest : public ::testing::Test {
+ protected:
+  std::filesystem::path Make(std::u16string_view name, std::string_view bytes) {
+    const std::filesystem::path path = root_ / name;
+    WriteBytes(path, bytes);
+    return path;
+  }
+
+  TempFolder root_;
+};
+
+// How a name with Cyrillic letters and one with an accented Latin letter
+// are stored, read back and extracted in the code page in force.
+struct CodePageNames {
+  std::u16string cyrillic;
+  std::u16string latin;
+  std::u16string cyrillic_extracted;
+};
+
+CodePageNames NamesFor(unsigned code_page) {
+  if (code_page == 1251) return {u"Привет.txt", u"e.txt", u"Привет.txt"};
+  if (code_page == 1252) return {u"??????.txt", u"é.txt", u"______.txt"};
+  return {};
+}
+
+TEST_F(WinArchiveTest, NamesGoThroughTheAnsiCodePage) {
+  const CodePageNames names = NamesFor(AnsiCodePage());
+  if (names.cyrillic.empty()) GTEST_SKIP() << "no expectations for code page " << AnsiCodePage();
+  const PathList sources = {Make(u"Привет.txt", "hello"), Make(u"é.txt", "abc"),
+                            Make(u"empty.txt", "")};
+  const std::filesystem::path archive = root_ / u"Архив.MAF";
+
+  WriteArchive(archive, sources);
+
+  const std::string bytes = ReadBytes(archive);
+  ASSERT_EQ(bytes.size(), 4 + 3 * 280 + 8u);
+  EXPECT_EQ(ReadLe32(bytes, 0), 3u);
+  const std::u16string folder = Utf16(root_.path()) + u"\\";
+  EXPECT_EQ(DecodeName(StoredName(bytes, 0)), folder + names.cyrillic);
+  EXPECT_EQ(DecodeName(StoredName(bytes, 1)), folder + names.latin);
+  EXPECT_EQ(DecodeName(StoredName(bytes, 2)), folder + u"empty.txt");
+  EXPECT_EQ(bytes.substr(4 + 3 * 280), "helloabc");
+
+  ReadArchive(archive);
+  ASSERT_EQ(FileCount, 3);
+  EXPECT_EQ(FileTable[0].fn, StoredName(bytes, 0));
+  EXPECT_EQ(FileTable[0].size, 5);
+  EXPECT_EQ(FileTable[1].size, 3);
+  EXPECT_EQ(FileTable[2].size, 0);
+
+  const std::filesystem::path out = root_ / u"вывод";
+  ASSERT_TRUE(MakeFolder(out));
+  const std::vector<std::filesystem::path> written = ExtractArchive(archive, out);
+  ASSERT_EQ(written.size(), 3u);
+  EXPECT_EQ(written[0], out / WidePath(names.cyrillic_extracted));
+  EXPECT_EQ(Listing(out),
+            (std::set<std::u16string>{names.cyrillic_extracted, names.latin, u"empty.txt"}));
+  EXPECT_EQ(ReadBytes(written[0]), "hello");
+  EXPECT_EQ(ReadBytes(written[1]), "abc");
+  EXPECT_EQ(ReadBytes(written[2]), "");
+}
+
+TEST_F(WinArchiveTest, SourceFailuresTakeTheirTextFromTheSourceFileTable) {
+  struct Case {
+    const char* label;
+    int error;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"missing", ERROR_FILE_NOT_FOUND, "The specified file was not found"},
+      {"held_without_sharing", ERROR_SHARING_VIOLATION, "I/O error 32"},
+      {"a_folder", ERROR_ACCESS_DENIED, "File access denied"},
+      {"missing_folder", ERROR_PATH_NOT_FOUND, "I/O error 3"},
+  };
+  const std::filesystem::path good = Make(u"good.txt", "good");
+  const std::filesystem::path archive = Make(u"old.MAF", "old archive");
+  const std::filesystem::path held = Make(u"занят.txt", "held");
+  const std::filesystem::path folder = root_ / u"папка";
+  ASSERT_TRUE(MakeFolder(folder));
+  const std::filesystem::path bad[] = {root_ / u"нет.txt", held, folder, root_ / u"нет" / u"a.txt"};
+  HeldFile holder(held, 0);
+  const std::set<std::u16string> before = Listing(root_.path());
+
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].label);
+    try {
+      WriteArchive(archive, {good, bad[i]});
+      ADD_FAILURE() << "no error";
+    } catch (const SourceError& e) {
+      EXPECT_STREQ(e.what(), cases[i].message);
+      EXPECT_EQ(e.system_error(), cases[i].error);
+      EXPECT_EQ(e.path(), bad[i]);
+    }
+    EXPECT_EQ(ReadBytes(archive), "old archive");
+    EXPECT_EQ(Listing(root_.path()), before);
+  }
+}
+
+TEST_F(WinArchiveTest, ArchivesThatCannotBeOpenedNameTheFileAndTheSystemText) {
+  const std::filesystem::path held = Make(u"занят.MAF", std::string(4, '\0'));
+  const std::filesystem::path folder = root_ / u"папка.MAF";
+  ASSERT_TRUE(MakeFolder(folder));
+  HeldFile holder(held, 0);
+  struct Case {
+    std::filesystem::path path;
+    int error;
+  };
+  const Case cases[] = {
+      {root_ / u"нет.MAF", ERROR_FILE_NOT_FOUND},
+      {held, ERROR_SHARING_VIOLATION},
+      {folder, ERROR_ACCESS_DENIED},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Text(c.path));
+    FileTable = {TFileNfo{"stale", 1, 2}};
+    FileCount = 1;
+    try {
+      ReadArchive(c.path);
+      ADD_FAILURE() << "no error";
+    } catch (const OpenError& e) {
+      EXPECT_EQ(e.what(), CannotOpen(c.path, c.error));
+    }
+    EXPECT_EQ(FileCount, 0);
+    EXPECT_TRUE(FileTable.empty());
+  }
+}
+
+TEST(SystemErrorTextTest, IsTheSystemTextWithoutItsTrailingStopAndLineBreak) {
+  for (const int error : {ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND, ERROR_ACCESS_DENIED,
+                          ERROR_SHARING_VIOLATION, ERROR_FILE_EXISTS, ERROR_DISK_FULL}) {
+    SCOPED_TRACE(error);
+    wchar_t raw[512] = {};
+    const DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                   nullptr, static_cast<DWORD>(error), 0, raw, 512, nullptr);
+    ASSERT_GT(n, 0u);
+    const std::string system = Utf16ToUtf8(
+        std::u16string_view(reinterpret_cast<const char16_t*>(raw), static_cast<std::size_t>(n)));
+    const std::string text = SystemErrorText(error);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(system.substr(0, text.size()), text);
+    EXPECT_EQ(system.find_first_not_of(" .\r\n\t", text.size()), std::string::npos) << system;
+    EXPECT_EQ(std::string(" .\r\n\t").find(text.back()), std::string::npos);
+  }
+}
+
+TEST(SourceErrorTextTest, UsesWindowsErrorNumbers) {
+  struct Case {
+    int error;
+    const char* text;
+  };
+  // 13 and 24 are the C library's EACCES and EMFILE, which mean nothing here.
+  const Case cases[] = {
+      {2, "The specified file was not found"},
+      {4, "Too many open files"},
+      {5, "File access denied"},
+      {3, "I/O error 3"},
+      {13, "I/O error 13"},
+      {24, "I/O error 24"},
+      {32, "I/O error 32"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SourceErrorText(c.error), c.text) << c.error;
+}
+
+TEST_F(WinArchiveTest, ReplacesAnExistingArchiveWhole) {
+  const std::filesystem::path archive = Make(u"a.MAF", std::string(10000, 'x'));
+  WriteArchive(archive, {Make(u"один.txt", "12345")});
+  EXPECT_EQ(ReadBytes(archive).size(), 4 + 280 + 5u);
+  EXPECT_EQ(Listing(root_.path()), (std::set<std::u16string>{u"a.MAF", u"один.txt"}));
+}
+
+TEST_F(WinArchiveTest, PacksTheOldContentOfAnArchiveListedInItself) {
+  const std::string old = BuildArchive({{"C:\\x.txt", "xyz"}});
+  const std::filesystem::path archive = Make(u"self.MAF", old);
+  WriteArchive(archive, {archive});
+  const std::string bytes = ReadBytes(archive);
+  EXPECT_EQ(bytes.substr(4 + 280), old);
+}
+
+TEST_F(WinArchiveTest, AnArchiveHeldByAnotherProgramIsLeftAsItWas) {
+  // Replacing a file needs the holder to share deletion; this one shares
+  // reading and writing only.
+  const std::filesystem::path archive = Make(u"held.MAF", "old archive");
+  const std::filesystem::path source = Make(u"a.txt", "a");
+  const std::set<std::u16string> before = Listing(root_.path());
+  {
+    HeldFile holder(archive, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    try {
+      WriteArchive(archive, {source});
+      ADD_FAILURE() << "no error";
+    } catch (const CreateError& e) {
+      const std::string head = "Cannot create file \"" + Text(archive) + "\". ";
+      EXPECT_EQ(std::string(e.what()).substr(0, head.size()), head);
+      EXPECT_GT(std::string(e.what()).size(), head.size());
+    }
+  }
+  EXPECT_EQ(ReadBytes(archive), "old archive");
+  EXPECT_EQ(Listing(root_.path()), before);
+}
+
+TEST_F(WinArchiveTest, AnArchiveInAMissingFolderCannotBeCreated) {
+  const std::filesystem::path archive = root_ / u"нет" / u"a.MAF";
+  try {
+    WriteArchive(archive, {});
+    ADD_FAILURE() << "no error";
+  } catch (const CreateError& e) {
+    EXPECT_EQ(e.what(), CannotCreate(archive, ERROR_PATH_NOT_FOUND));
+  }
+}
+
+TEST_F(WinArchiveTest, WritesAppendWhereverReadsLeaveTheFile) {
+  const std::filesystem::path path = root_ / u"out.bin";
+  File file = File::CreateNew(path, path);
+  file.Write("abc", 3);
+  char buffer[8] = {};
+  EXPECT_EQ(file.ReadAt(0, buffer, 2), 2u);
+  EXPECT_EQ(file.ReadAt(1, buffer, 8), 2u);
+  EXPECT_EQ(file.ReadAt(100, buffer, 8), 0u);
+  file.Write("def", 3);
+  EXPECT_EQ(file.Size(), 6u);
+  file.Close();
+  EXPECT_FALSE(file.is_open());
+  EXPECT_EQ(ReadBytes(path), "abcdef");
+
+  try {
+    File::CreateNew(path, path);
+    ADD_FAILURE() << "no error";
+  } catch (const CreateError& e) {
+    EXPECT_EQ(e.what(), CannotCreate(path, ERROR_FILE_EXISTS));
+  }
+}
+
+TEST_F(WinArchiveTest, CopiesAcrossTheBufferAndStopsWhereTheSourceEnds) {
+  std::string data(3 * 1024 * 1024 + 5, '\0');
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>((i * 7919) >> 3);
+  const std::filesystem::path from_path = Make(u"from.bin", data);
+  const std::filesystem::path to_path = root_ / u"to.bin";
+  File from = File::OpenForReading(from_path, FileRole::kSource);
+  File to = File::CreateNew(to_path, to_path);
+  to.Write("head", 4);
+  EXPECT_EQ(to.AppendFrom(from, 7, data.size()), data.size() - 7);
+  EXPECT_EQ(to.AppendFrom(from, data.size(), 10), 0u);
+  to.Close();
+  EXPECT_EQ(ReadBytes(to_path), "head" + data.substr(7));
+}
+
+TEST_F(WinArchiveTest, FolderCreatesAndRenamesOnlyPlainNamesAndNeverReplaces) {
+  Make(u"taken.txt", "taken");
+  ASSERT_TRUE(MakeFolder(root_ / u"каталог"));
+  Folder folder(root_.path());
+
+  EXPECT_FALSE(folder.CreateNew("taken.txt", "taken.txt").is_open());
+  File file = folder.CreateNew("новый.part", "новый.txt");
+  ASSERT_TRUE(file.is_open());
+  file.Write("new", 3);
+  file.Close();
+  EXPECT_TRUE(folder.Exists("новый.part"));
+  EXPECT_FALSE(folder.Exists("нет"));
+
+  for (const char* bad : {"", ".", "..", "a\\b", "a/b", "a:b", "..\\up"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_THROW(folder.CreateNew(bad, "x.txt"), CreateError);
+    EXPECT_THROW(folder.RenameNoReplace("новый.part", bad), CreateError);
+  }
+  EXPECT_FALSE(folder.RenameNoReplace("новый.part", "taken.txt"));
+  EXPECT_FALSE(folder.RenameNoReplace("новый.part", "каталог"));
+  EXPECT_TRUE(folder.RenameNoReplace("новый.part", "новый.txt"));
+  EXPECT_EQ(ReadBytes(root_ / u"taken.txt"), "taken");
+  EXPECT_EQ(ReadBytes(root_ / u"новый.txt"), "new");
+  EXPECT_EQ(Listing(root_.path()),
+            (std::set<std::u16string>{u"taken.txt", u"каталог", u"новый.txt"}));
+
+  folder.RemoveQuietly("новый.txt");
+  EXPECT_FALSE(folder.Exists("новый.txt"));
+}
+
+TEST_F(WinArchiveTest, AFolderMustBeAFolder) {
+  const std::filesystem::path file = Make(u"файл", "");
+  try {
+    Folder folder(file);
+    ADD_FAILURE() << "no error";
+  } catch (const CreateError& e) {
+    EXPECT_EQ(e.what(), CannotCreate(file, ERROR_DIRECTORY));
+  }
+  const std::filesystem::path missing = root_ / u"нет";
+  EXPECT_THROW(Folder folder(missing), CreateError);
+}
+
+TEST_F(WinArchiveTest, ExtractionStaysInsideTheFolderAndNeverOverwrites) {
+  const std::filesystem::path archive = Make(u"a.MAF", BuildArchive({
+                                                           {"C:\\x\\a.txt", "1"},
+                                                           {"D:\\y\\a.txt", "2"},
+                                                           {"..\\..\\evil.txt", "3"},
+                                                           {"C:\\dev\\CON", "4"},
+                                                           {"x:y.txt", "5"},
+                                                           {"a/b/c.txt", "6"},
+                                                           {"\\\\server\\share\\lpt1.txt", "7"},
+                                                       }));
+  const std::filesystem::path out = root_ / u"out";
+  ASSERT_TRUE(MakeFolder(out));
+  WriteBytes(out / "a.txt", "old");
+
+  ExtractArchive(archive, out);
+
+  EXPECT_EQ(Listing(out),
+            (std::set<std::u16string>{u"a.txt", u"a (2).txt", u"a (3).txt", u"evil.txt", u"_CON",
+                                      u"y.txt", u"c.txt", u"_lpt1.txt"}));
+  EXPECT_EQ(ReadBytes(out / "a.txt"), "old");
+  EXPECT_EQ(ReadBytes(out / "a (2).txt"), "1");
+  EXPECT_EQ(ReadBytes(out / "a (3).txt"), "2");
+  EXPECT_EQ(ReadBytes(out / "_CON"), "4");
+  EXPECT_EQ(Listing(root_.path()), (std::set<std::u16string>{u"a.MAF", u"out"}));
+}
+
+TEST_F(WinArchiveTest, PathsLongerThanMaxPathWork) {
+  // Made in the extended form, since the plain one stops at MAX_PATH. The
+  // source stays short: a stored name keeps only 255 characters.
+  std::wstring deep = L"\\\\?\\" + root_.path().native();
+  for (int i = 0; i < 3; ++i) {
+    deep += L"\\" + std::wstring(100, L"дэф"[i]);
+    ASSERT_TRUE(CreateDirectoryW(deep.c_str(), nullptr));
+  }
+  const std::filesystem::path folder =
+      root_.path() / std::wstring(100, L'д') / std::wstring(100, L'э') / std::wstring(100, L'ф');
+  ASSERT_GT(folder.native().size(), static_cast<std::size_t>(MAX_PATH));
+  const std::filesystem::path archive = folder / L"long.MAF";
+  const std::filesystem::path out = folder / L"out";
+
+  WriteArchive(archive, {Make(u"source.txt", "far away")});
+  ASSERT_TRUE(MakeFolder(out));
+  const std::vector<std::filesystem::path> written = ExtractArchive(archive, out);
+
+  ASSERT_EQ(written.size(), 1u);
+  EXPECT_EQ(written[0], out / L"source.txt");
+  EXPECT_EQ(ReadBytes(std::filesystem::path(deep + L"\\out\\source.txt")), "far away");
+  EXPECT_EQ(ReadBytes(std::filesystem::path(deep + L"\\long.MAF")).size(), 4 + 280 + 8u);
+}
+
+}  // namespace
+}  // namespace maf

@@ -1,0 +1,143 @@
+// Helpers for the Windows tests: a temporary folder per test, files made
+// and held through the Win32 API with UTF-16 names, and MAF archives built
+// byte by byte without the library.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace maf::wintest {
+
+inline std::filesystem::path WidePath(std::u16string_view text) {
+  return std::filesystem::path(std::wstring(text.begin(), text.end()));
+}
+
+inline std::u16string Utf16(const std::filesystem::path& path) {
+  const std::wstring& native = path.native();
+  return std::u16string(native.begin(), native.end());
+}
+
+// The ANSI code page the process runs with.
+inline unsigned AnsiCodePage() { return GetACP(); }
+
+// A fresh folder under the system's temporary folder, removed with
+// everything in it when the object goes.
+class TempFolder {
+ public:
+  TempFolder() {
+    wchar_t base[MAX_PATH + 1];
+    const DWORD n = GetTempPathW(MAX_PATH + 1, base);
+    if (n == 0 || n > MAX_PATH) throw std::runtime_error("GetTempPathW failed");
+    std::mt19937_64 random{std::random_device{}() ^ GetTickCount64() ^ GetCurrentProcessId()};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      path_ =
+          std::filesystem::path(base) / ("quorvel-test-" + std::to_string(random() % 1000000000));
+      if (CreateDirectoryW(path_.c_str(), nullptr)) return;
+    }
+    throw std::runtime_error("cannot create a temporary folder");
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  ~TempFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::filesystem::path& name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+inline std::string ReadBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read a file");
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteBytes(const std::filesystem::path& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write a file");
+}
+
+// Names of everything directly inside `folder`, hidden entries included.
+inline std::set<std::u16string> Listing(const std::filesystem::path& folder) {
+  std::set<std::u16string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.insert(Utf16(entry.path().filename()));
+  }
+  return names;
+}
+
+// A file held open the way another program might hold it: `share` is the
+// share mode it grants (0: none at all).
+class HeldFile {
+ public:
+  HeldFile(const std::filesystem::path& path, DWORD share) {
+    handle_ = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_ALWAYS,
+                          FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle_ == INVALID_HANDLE_VALUE) throw std::runtime_error("cannot hold a file");
+  }
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
+  ~HeldFile() { CloseHandle(handle_); }
+
+ private:
+  HANDLE handle_;
+};
+
+inline std::string Le32(std::uint32_t value) {
+  std::string out(4, '\0');
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+  return out;
+}
+
+inline std::uint32_t ReadLe32(std::string_view bytes, std::size_t at) {
+  std::uint32_t value = 0;
+  for (int i = 3; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(bytes.at(at + i));
+  return value;
+}
+
+// The stored name of record `i` of a whole archive.
+inline std::string StoredName(std::string_view archive, std::size_t i) {
+  const std::size_t at = 4 + 280 * i;
+  return std::string(archive.substr(at + 1, static_cast<unsigned char>(archive.at(at))));
+}
+
+struct Member {
+  std::string name;  // stored bytes, as they go into the record
+  std::string data;
+};
+
+// A sound archive of `members`, in order.
+inline std::string BuildArchive(const std::vector<Member>& members) {
+  std::string out = Le32(static_cast<std::uint32_t>(members.size()));
+  auto offset = static_cast<std::uint32_t>(4 + 280 * members.size());
+  for (const Member& m : members) {
+    std::string record(1, static_cast<char>(m.name.size()));
+    record += m.name;
+    record.append(255 - m.name.size(), '\0');
+    record += Le32(static_cast<std::uint32_t>(m.data.size()));
+    record += Le32(offset);
+    record.append(16, '\0');
+    out += record;
+    offset += static_cast<std::uint32_t>(m.data.size());
+  }
+  for (const Member& m : members) out += m.data;
+  return out;
+}
+
+}  // namespace maf::wintest
