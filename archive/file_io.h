@@ -63,6 +63,11 @@ class File {
   // Flushes the data to the disk.
   void Sync();
 
+  // Asks the system to start writing `length` bytes at `offset` to the disk
+  // now, without waiting, so that a later Sync() has little left to do.
+  // Advisory: failures show up in Sync().
+  void StartWriteBack(std::uint64_t offset, std::uint64_t length) noexcept;
+
   // Closes and reports a failure of the close itself.
   void Close();
 

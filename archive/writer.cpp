@@ -66,6 +66,10 @@ class PendingArchive {
   bool committed_ = false;
 };
 
+// Written data is handed to the disk in steps of this size while the copy
+// goes on, so that the final flush does not start from nothing.
+constexpr std::uint64_t kWriteBackStep = std::uint64_t{16} << 20;
+
 // Members up to this size go through OutputBuffer.
 constexpr std::uint64_t kSmallMember = std::uint64_t{64} << 10;
 
@@ -89,6 +93,8 @@ class OutputBuffer {
     out_.Write(data_.get(), used_);
     used_ = 0;
   }
+
+  bool empty() const { return used_ == 0; }
 
  private:
   static constexpr std::size_t kCapacity = std::size_t{1} << 20;
@@ -162,6 +168,13 @@ void WriteArchive(const std::filesystem::path& archive_path, const PathList& pat
   // ones are copied by the kernel straight from the source.
   OutputBuffer buffer(out);
   std::uint64_t done = 0;
+  std::uint64_t written_back = 0;  // data bytes handed to the disk so far
+  const auto write_back = [&] {
+    if (done - written_back >= kWriteBackStep && buffer.empty()) {
+      out.StartWriteBack(DataStart(count) + written_back, done - written_back);
+      written_back = done;
+    }
+  };
   for (std::size_t i = 0; i < count; ++i) {
     const std::filesystem::path& source_path = path_list[i];
     const std::string name = progress ? PathUtf8(source_path) : std::string();
@@ -179,6 +192,10 @@ void WriteArchive(const std::filesystem::path& archive_path, const PathList& pat
     if (expected <= kSmallMember) {
       if (buffer.Append(source, static_cast<std::size_t>(expected)) != expected) throw changed();
       done += expected;
+      if (done - written_back >= kWriteBackStep) {
+        buffer.Flush();
+        write_back();
+      }
       continue;
     }
     buffer.Flush();
@@ -189,6 +206,7 @@ void WriteArchive(const std::filesystem::path& archive_path, const PathList& pat
       copied += got;
       done += got;
       if (got < step) throw changed();
+      write_back();
       if (copied < expected) Report(progress, done, total, name);
     }
   }
