@@ -1,0 +1,19 @@
+// Start-up of the desktop program: the application object, the main window,
+// then the packer window (hidden until asked for), and the message loop until
+// the main window closes.
+#include <QApplication>
+
+#include "Unit1.h"
+#include "Unit2.h"
+
+int main(int argc, char* argv[]) {
+  QApplication application(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Quorvel"));
+
+  unit1::TForm1 form1;
+  // A child of the main window, so it stays over it and off the taskbar.
+  unit2::TForm2 form2(&form1);
+
+  form1.show();
+  return application.exec();
+}

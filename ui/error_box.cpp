@@ -1,0 +1,54 @@
+#include "error_box.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QWidget>
+
+#include "errors.h"
+
+namespace ui {
+namespace {
+
+void ShowMessageBox(const QString& text, const QString& informative_text) {
+  QWidget* parent = QApplication::activeModalWidget();
+  if (parent == nullptr) parent = QApplication::activeWindow();
+  QMessageBox box(QMessageBox::Critical,
+                  MessageBoxTitle(QFileInfo(QCoreApplication::applicationFilePath()).fileName()),
+                  WithFullStop(text), QMessageBox::Ok, parent);
+  box.setInformativeText(informative_text);
+  box.exec();
+}
+
+}  // namespace
+
+QString MessageBoxTitle(const QString& file_name) {
+  const QString stem = file_name.left(file_name.indexOf(u'.'));
+  return stem.left(1) + stem.mid(1).toLower();
+}
+
+QString WithFullStop(const QString& message) {
+  if (!message.isEmpty() && message.back() > u'.') return message + u'.';
+  return message;
+}
+
+void ShowFailure(std::exception_ptr failure) noexcept {
+  try {
+    try {
+      std::rethrow_exception(failure);
+    } catch (const maf::Cancelled&) {
+    } catch (const maf::SourceError& error) {
+      ShowMessageBox(QString::fromUtf8(error.what()),
+                     QString::fromStdString(maf::ExpandedPath(error.path())));
+    } catch (const std::exception& error) {
+      ShowMessageBox(QString::fromUtf8(error.what()), {});
+    } catch (...) {
+      ShowMessageBox(QStringLiteral("Unknown error"), {});
+    }
+  } catch (...) {
+    // Showing the box failed too (out of memory); there is nobody left to tell.
+  }
+}
+
+}  // namespace ui

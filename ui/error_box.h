@@ -1,0 +1,36 @@
+// The application-level handler: every failure of a command ends here, in one
+// message box over the active window. Command handlers run their bodies
+// through Guarded so that no exception crosses Qt's event loop.
+#pragma once
+
+#include <QString>
+#include <exception>
+
+namespace ui {
+
+// The title of the message box for a program file named `file_name`: the
+// name up to its first full stop, every character after the first in lower
+// case. "PROJECT1.EXE" -> "Project1".
+QString MessageBoxTitle(const QString& file_name);
+
+// `message` with a full stop appended when its last character comes after
+// the full stop in character order (a letter or a digit, for example).
+QString WithFullStop(const QString& message);
+
+// Shows the failure held by `failure` in a modal message box over the active
+// window: critical icon, one OK button, the title of the running program's
+// file. A failure concerning a source file adds that file's path, since its
+// text names none. maf::Cancelled is no failure and shows nothing.
+void ShowFailure(std::exception_ptr failure) noexcept;
+
+// Runs `body`; whatever it throws goes to ShowFailure.
+template <typename Body>
+void Guarded(Body&& body) noexcept {
+  try {
+    body();
+  } catch (...) {
+    ShowFailure(std::current_exception());
+  }
+}
+
+}  // namespace ui
