@@ -2,18 +2,30 @@
 // then the packer window (hidden until asked for), and the message loop until
 // the main window closes.
 #include <QApplication>
+#include <QIcon>
+#include <QStringList>
 
 #include "Unit1.h"
 #include "Unit2.h"
+#include "error_box.h"
+#include "qt_text.h"
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Quorvel"));
+  QApplication::setDesktopFileName(QStringLiteral("quorvel"));
+  QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("quorvel")));
 
   unit1::TForm1 form1;
   // A child of the main window, so it stays over it and off the taskbar.
   unit2::TForm2 form2(&form1);
-
   form1.show();
+
+  // The desktop starts the program with an archive to open (a double click
+  // on a .MAF file).
+  const QStringList arguments = QApplication::arguments();
+  if (arguments.size() > 1) {
+    ui::Guarded([&] { form1.OpenArchive(ui::TextPath(arguments[1])); });
+  }
   return application.exec();
 }

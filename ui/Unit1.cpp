@@ -181,16 +181,19 @@ void TForm1::ToolButton4Click() {
   ui::Guarded([this] {
     if (Busy()) return;
     if (OpenDialog1->exec() != QDialog::Accepted) return;
-    const std::filesystem::path path = ui::TextPath(OpenDialog1->selectedFiles().value(0));
-    // The archive open so far is closed first: a failed open leaves none.
-    ListView1->clear();
-    ArchiveName.clear();
-    UpdateActions();
-    maf::ReadArchive(path);
-    ArchiveName = path;
-    FillList();
-    UpdateActions();
+    OpenArchive(ui::TextPath(OpenDialog1->selectedFiles().value(0)));
   });
+}
+
+void TForm1::OpenArchive(const std::filesystem::path& path) {
+  // The archive open so far is closed first: a failed open leaves none.
+  ListView1->clear();
+  ArchiveName.clear();
+  UpdateActions();
+  maf::ReadArchive(path);
+  ArchiveName = path;
+  FillList();
+  UpdateActions();
 }
 
 void TForm1::ToolButton6Click() {

@@ -37,6 +37,10 @@ class TForm1 : public QMainWindow {
   explicit TForm1(QWidget* parent = nullptr);
   ~TForm1() override;
 
+  // Opens the archive at `path`: reads its directory into maf::FileTable and
+  // lists it. Throws what maf::ReadArchive throws; no archive is open then.
+  void OpenArchive(const std::filesystem::path& path);
+
   // Makes the archive a pack has just written the open one: reads its
   // directory back into maf::FileTable, lists it and sets LtvIndex to the
   // rows listed. Throws what maf::ReadDirectory throws; the window is then
