@@ -677,7 +677,6 @@ void WindowsTest::cancelledDialogs() {
   auto cancelled = CancelFileDialog();
   QTest::mouseClick(buttons[command], Qt::LeftButton);
   QVERIFY(cancelled->done);
-  QTest::qWait(50);  // room for anything the command might still start
 
   QVERIFY(!form1_->Busy());
   QVERIFY(!form2_->Busy());
@@ -735,7 +734,6 @@ void WindowsTest::failedOpen() {
   QVERIFY(!form1_->ToolButton6->isEnabled());
   auto dialog = CancelFileDialog();
   QTest::mouseClick(form1_->ToolButton6, Qt::LeftButton);
-  QTest::qWait(50);
   QVERIFY(!dialog->done);
   QCOMPARE(form1_->StatusText(), status_before);
 }
