@@ -279,9 +279,12 @@ void TForm1::FinishExtract(std::exception_ptr failure) {
 
 void TForm1::FillList() {
   ListView1->clear();
+  QList<QStringList> rows;
+  rows.reserve(static_cast<qsizetype>(maf::FileTable.size()));
   for (const maf::TFileNfo& entry : maf::FileTable) {
-    ListView1->AddRow({ui::DisplayNameText(maf::DecodeName(entry.fn)), ui::SizeText(entry.size)});
+    rows.append({ui::DisplayNameText(maf::DecodeName(entry.fn)), ui::SizeText(entry.size)});
   }
+  ListView1->AddRows(rows);
 }
 
 void TForm1::UpdateActions() {

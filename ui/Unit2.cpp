@@ -88,7 +88,7 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent) {
   OpenDialog1 = MakeFileDialog(this, QStringLiteral("OpenDialog1"), QStringLiteral("Добавить файл"),
                                QStringLiteral("All Files (*)"));
   OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
-  OpenDialog1->setFileMode(QFileDialog::ExistingFile);
+  OpenDialog1->setFileMode(QFileDialog::ExistingFiles);
 
   SaveDialog1 =
       MakeFileDialog(this, QStringLiteral("SaveDialog1"), QStringLiteral("Сохранить архив"),
@@ -126,30 +126,47 @@ void TForm2::BitBtn1Click() {
   ui::Guarded([this] {
     if (Busy()) return;
     if (OpenDialog1->exec() != QDialog::Accepted) return;
-    const QString text = OpenDialog1->selectedFiles().value(0);
-    const std::filesystem::path path = ui::TextPath(text);
-    // Opened like an archive, so that a failure reads "Cannot open file ...".
-    maf::File file = maf::File::OpenForReading(path, maf::FileRole::kArchive);
-    const auto size = static_cast<std::int64_t>(file.Size());
-    PathList.push_back(path);
-    ListView1->AddRow(
-        {ui::DisplayNameText(maf::PathToUtf16(path)), ui::SizeText(size), ui::PathText(path)});
-    ++RowCount;
+    AddFiles(OpenDialog1->selectedFiles());
   });
+}
+
+void TForm2::AddFiles(const QStringList& files) {
+  QList<QStringList> rows;
+  rows.reserve(files.size());
+  // Rows are added in one go, also when a file fails, so that the list
+  // and PathList stay paired.
+  const auto add_rows = [&] {
+    ListView1->AddRows(rows);
+    RowCount += static_cast<std::int32_t>(rows.size());
+  };
+  try {
+    for (const QString& text : files) {
+      const std::filesystem::path path = ui::TextPath(text);
+      // Opened like an archive, so that a failure reads "Cannot open file ...".
+      maf::File file = maf::File::OpenForReading(path, maf::FileRole::kArchive);
+      const auto size = static_cast<std::int64_t>(file.opened_size());
+      PathList.push_back(path);
+      rows.append(
+          {ui::DisplayNameText(maf::PathToUtf16(path)), ui::SizeText(size), ui::PathText(path)});
+    }
+  } catch (...) {
+    add_rows();
+    throw;
+  }
+  add_rows();
 }
 
 void TForm2::BitBtn2Click() {
   ui::Guarded([this] {
     if (Busy()) return;
-    std::vector<int> rows;
-    for (QTreeWidgetItem* item : ListView1->selectedItems()) {
-      rows.push_back(ListView1->indexOfTopLevelItem(item));
-    }
-    std::sort(rows.rbegin(), rows.rend());
-    for (const int row : rows) {
-      delete ListView1->takeTopLevelItem(row);
-      PathList.erase(PathList.begin() + row);
-    }
+    const QList<int> rows = ListView1->SelectedRows();
+    if (rows.isEmpty()) return;
+    ListView1->RemoveRows(rows);
+    // PathList loses the same entries, in one pass.
+    std::vector<bool> removed(PathList.size(), false);
+    for (const int row : rows) removed[static_cast<std::size_t>(row)] = true;
+    std::size_t index = 0;
+    std::erase_if(PathList, [&](const std::filesystem::path&) { return removed[index++]; });
     RowCount -= static_cast<std::int32_t>(rows.size());
   });
 }

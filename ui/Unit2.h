@@ -43,6 +43,11 @@ class TForm2 : public QDialog {
   void BitBtn3Click();  // remove all rows
   void BitBtn4Click();  // pack
 
+  // Adds each file as a row of its own, in order, as "Добавить" does for
+  // one. Throws maf::OpenError for the first file that cannot be opened;
+  // the files before it stay added.
+  void AddFiles(const QStringList& files);
+
   // Closing the window while a pack runs stops the pack instead.
   void reject() override;
 

@@ -1,7 +1,9 @@
 #include "list_view.h"
 
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QStyledItemDelegate>
+#include <algorithm>
 
 namespace ui {
 namespace {
@@ -45,6 +47,50 @@ QTreeWidgetItem* ReportListView::AddRow(const QStringList& texts) {
   auto* item = new QTreeWidgetItem(this, texts);
   item->setFlags(item->flags() | Qt::ItemIsEditable);
   return item;
+}
+
+void ReportListView::AddRows(const QList<QStringList>& rows) {
+  QList<QTreeWidgetItem*> items;
+  items.reserve(rows.size());
+  for (const QStringList& texts : rows) {
+    auto* item = new QTreeWidgetItem(texts);
+    item->setFlags(item->flags() | Qt::ItemIsEditable);
+    items.append(item);
+  }
+  addTopLevelItems(items);
+}
+
+void ReportListView::RemoveRows(QList<int> remove) {
+  if (remove.isEmpty()) return;
+  std::sort(remove.begin(), remove.end());
+  // Taking rows out one by one moves the rest of the list each time; taking
+  // them all and putting back the kept ones costs one pass.
+  QList<QTreeWidgetItem*> items = invisibleRootItem()->takeChildren();
+  QList<QTreeWidgetItem*> kept;
+  kept.reserve(items.size());
+  auto next = remove.cbegin();
+  for (int row = 0; row < items.size(); ++row) {
+    if (next != remove.cend() && *next == row) {
+      delete items[row];
+      while (next != remove.cend() && *next == row) ++next;
+    } else {
+      kept.append(items[row]);
+    }
+  }
+  addTopLevelItems(kept);
+}
+
+QList<int> ReportListView::SelectedRows() const {
+  // Read from the selection's ranges: QItemSelectionModel::selectedRows()
+  // checks each row against those found before, which is slow for long
+  // selections.
+  QList<int> rows;
+  for (const QItemSelectionRange& range : selectionModel()->selection()) {
+    for (int row = range.top(); row <= range.bottom(); ++row) rows.append(row);
+  }
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  return rows;
 }
 
 }  // namespace ui

@@ -23,6 +23,16 @@ class ReportListView : public QTreeWidget {
 
   // Appends a row of `texts`, one per column.
   QTreeWidgetItem* AddRow(const QStringList& texts);
+
+  // Appends many rows at once: one change of the list, not one per row.
+  void AddRows(const QList<QStringList>& rows);
+
+  // Removes the rows whose numbers `remove` holds (in any order) in one pass
+  // over the list, however many they are.
+  void RemoveRows(QList<int> remove);
+
+  // The numbers of the selected rows, ascending.
+  QList<int> SelectedRows() const;
 };
 
 }  // namespace ui

@@ -403,7 +403,7 @@ void WindowsTest::packerWindowLayout() {
   QCOMPARE(form.ListView1->selectionBehavior(), QAbstractItemView::SelectRows);
 
   QCOMPARE(form.OpenDialog1->nameFilters(), QStringList{QStringLiteral("All Files (*)")});
-  QCOMPARE(form.OpenDialog1->fileMode(), QFileDialog::ExistingFile);
+  QCOMPARE(form.OpenDialog1->fileMode(), QFileDialog::ExistingFiles);
   QCOMPARE(form.SaveDialog1->nameFilters(), QStringList{QStringLiteral("Архив MAF (*.MAF)")});
   QCOMPARE(form.SaveDialog1->acceptMode(), QFileDialog::AcceptSave);
   QVERIFY(form.SaveDialog1->testOption(QFileDialog::DontConfirmOverwrite));
