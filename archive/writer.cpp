@@ -108,10 +108,10 @@ void Report(const ProgressCallback& progress, std::uint64_t done, std::uint64_t 
   if (progress && !progress(done, total, current)) throw Cancelled();
 }
 
-}  // namespace
-
-void WriteArchive(const std::filesystem::path& archive_path, const PathList& path_list,
-                  const ProgressCallback& progress) {
+// The writer for any list whose entries convert to paths.
+template <typename List>
+void Write(const std::filesystem::path& archive_path, const List& path_list,
+           const ProgressCallback& progress) {
   const std::uint64_t count = path_list.size();
   if (DataStart(count) > static_cast<std::uint64_t>(kMaxInt32)) {
     throw PackError("Too many files for one MAF archive: " + std::to_string(count), archive_path);
@@ -122,7 +122,8 @@ void WriteArchive(const std::filesystem::path& archive_path, const PathList& pat
   std::vector<std::int32_t> sizes;
   sizes.reserve(path_list.size());
   std::uint64_t position = DataStart(count);
-  for (const std::filesystem::path& source_path : path_list) {
+  for (const auto& entry : path_list) {
+    const std::filesystem::path source_path(entry);
     const std::uint64_t size = MeasureSource(source_path);
     if (size > static_cast<std::uint64_t>(kMaxInt32)) {
       throw PackError("File \"" + ExpandedPath(source_path) +
@@ -154,7 +155,7 @@ void WriteArchive(const std::filesystem::path& archive_path, const PathList& pat
       const std::size_t records = std::min<std::size_t>(count - first, kRecordsPerWrite);
       for (std::size_t i = 0; i < records; ++i) {
         TFileNfo record;
-        record.fn = EncodeName(PathToUtf16(path_list[first + i]));
+        record.fn = EncodeName(PathToUtf16(std::filesystem::path(path_list[first + i])));
         record.size = sizes[first + i];
         record.offset = static_cast<std::int32_t>(offset);
         offset += static_cast<std::uint64_t>(record.size);
@@ -176,7 +177,7 @@ void WriteArchive(const std::filesystem::path& archive_path, const PathList& pat
     }
   };
   for (std::size_t i = 0; i < count; ++i) {
-    const std::filesystem::path& source_path = path_list[i];
+    const std::filesystem::path source_path(path_list[i]);
     const std::string name = progress ? PathUtf8(source_path) : std::string();
     Report(progress, done, total, name);
     File source = File::OpenForReading(source_path, FileRole::kSource);
@@ -213,6 +214,18 @@ void WriteArchive(const std::filesystem::path& archive_path, const PathList& pat
   buffer.Flush();
   Report(progress, done, total, {});
   archive.Commit();
+}
+
+}  // namespace
+
+void WriteArchive(const std::filesystem::path& archive_path, const PathList& path_list,
+                  const ProgressCallback& progress) {
+  Write(archive_path, path_list, progress);
+}
+
+void WriteArchiveNative(const std::filesystem::path& archive_path, const NativePathList& path_list,
+                        const ProgressCallback& progress) {
+  Write(archive_path, path_list, progress);
 }
 
 }  // namespace maf

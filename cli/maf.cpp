@@ -107,7 +107,7 @@ std::filesystem::path Absolute(const std::filesystem::path& path) {
 #endif
 }
 
-void ReadListFile(const std::string& list_file, maf::PathList& paths) {
+void ReadListFile(const std::string& list_file, maf::NativePathList& paths) {
   std::ifstream file_stream;
   std::istream* in = &std::cin;
   if (list_file != "-") {
@@ -119,14 +119,14 @@ void ReadListFile(const std::string& list_file, maf::PathList& paths) {
   while (std::getline(*in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty()) continue;
-    paths.push_back(Absolute(ArgPath(line)));
+    paths.push_back(Absolute(ArgPath(line)).native());
   }
 }
 
 int Pack(const std::vector<std::string>& args) {
   if (args.empty() || args[0].empty()) throw UsageError{"pack needs an archive name"};
   const std::filesystem::path archive = ArgPath(args[0]);
-  maf::PathList paths;
+  maf::NativePathList paths;
   for (std::size_t i = 1; i < args.size(); ++i) {
     if (args[i] == "-T") {
       if (i + 1 >= args.size()) throw UsageError{"-T needs a list file"};
@@ -134,10 +134,10 @@ int Pack(const std::vector<std::string>& args) {
     } else {
       // An empty name cannot be made absolute; say so plainly.
       if (args[i].empty()) throw UsageError{"empty file name"};
-      paths.push_back(Absolute(ArgPath(args[i])));
+      paths.push_back(Absolute(ArgPath(args[i])).native());
     }
   }
-  maf::WriteArchive(archive, paths);
+  maf::WriteArchiveNative(archive, paths);
   return 0;
 }
 
