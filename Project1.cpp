@@ -3,12 +3,9 @@
 // the main window closes.
 #include <QApplication>
 #include <QIcon>
-#include <QStringList>
 
 #include "Unit1.h"
 #include "Unit2.h"
-#include "error_box.h"
-#include "qt_text.h"
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
@@ -23,9 +20,6 @@ int main(int argc, char* argv[]) {
 
   // The desktop starts the program with an archive to open (a double click
   // on a .MAF file).
-  const QStringList arguments = QApplication::arguments();
-  if (arguments.size() > 1) {
-    ui::Guarded([&] { form1.OpenArchive(ui::TextPath(arguments[1])); });
-  }
+  form1.OpenStartArchive(QApplication::arguments());
   return application.exec();
 }

@@ -2,6 +2,9 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QLabel>
 #include <QPainter>
@@ -20,6 +23,7 @@
 
 #include "Unit2.h"
 #include "codepage.h"
+#include "dropped_files.h"
 #include "error_box.h"
 #include "errors.h"
 #include "extract.h"
@@ -95,18 +99,21 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   add_files_action_ =
       new QAction(QIcon::fromTheme(QStringLiteral("list-add"), AddFilesFallbackIcon(this)),
                   QStringLiteral("Добавить файлы"), this);
-  add_files_action_->setToolTip(QStringLiteral("Добавить файлы в новый архив"));
+  add_files_action_->setShortcut(QKeySequence::New);
+  add_files_action_->setToolTip(
+      ui::WithShortcut(QStringLiteral("Добавить файлы в новый архив"), add_files_action_));
   connect(add_files_action_, &QAction::triggered, this, &TForm1::ToolButton2Click);
 
   open_action_ = new QAction(ThemeIcon(this, "document-open", QStyle::SP_DialogOpenButton),
                              QStringLiteral("Открыть архив"), this);
-  open_action_->setToolTip(QStringLiteral("Открыть архив"));
   open_action_->setShortcut(QKeySequence::Open);
+  open_action_->setToolTip(ui::WithShortcut(QStringLiteral("Открыть архив"), open_action_));
   connect(open_action_, &QAction::triggered, this, &TForm1::ToolButton4Click);
 
   extract_icon_ = ThemeIcon(this, "archive-extract", QStyle::SP_ArrowDown);
   stop_icon_ = ThemeIcon(this, "process-stop", QStyle::SP_BrowserStop);
   extract_action_ = new QAction(extract_icon_, QString(), this);
+  extract_action_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
   connect(extract_action_, &QAction::triggered, this, &TForm1::ToolButton6Click);
 
   ToolBar1 = new QToolBar(Panel2);
@@ -129,6 +136,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   ListView1 = new ui::ReportListView(
       {{QStringLiteral("Имя файла"), 250}, {QStringLiteral("Размер файла"), 200}},
       QAbstractItemView::SingleSelection, Panel2);
+  ListView1->SetSortable(/*numeric_column=*/1);
   layout->addWidget(ListView1, 1);
 
   StatusBar1 = new QStatusBar(Panel2);
@@ -153,6 +161,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   OpenDialog1->setFileMode(QFileDialog::ExistingFile);
   OpenDialog1->setNameFilter(QStringLiteral("Архив MAF (*.MAF)"));
 
+  setAcceptDrops(true);
   FormCreate();
 }
 
@@ -185,9 +194,14 @@ void TForm1::ToolButton4Click() {
   });
 }
 
+void TForm1::OpenStartArchive(const QStringList& arguments) {
+  if (arguments.size() < 2) return;
+  ui::Guarded([&] { OpenArchive(ui::TextPath(arguments[1])); });
+}
+
 void TForm1::OpenArchive(const std::filesystem::path& path) {
   // The archive open so far is closed first: a failed open leaves none.
-  ListView1->clear();
+  ListView1->RemoveAllRows();
   ArchiveName.clear();
   UpdateActions();
   maf::ReadArchive(path);
@@ -278,7 +292,8 @@ void TForm1::FinishExtract(std::exception_ptr failure) {
 }
 
 void TForm1::FillList() {
-  ListView1->clear();
+  // Directory order, whatever order the user had sorted the list in before.
+  ListView1->RemoveAllRows();
   QList<QStringList> rows;
   rows.reserve(static_cast<qsizetype>(maf::FileTable.size()));
   for (const maf::TFileNfo& entry : maf::FileTable) {
@@ -295,7 +310,40 @@ void TForm1::UpdateActions() {
   extract_action_->setIcon(busy ? stop_icon_ : extract_icon_);
   extract_action_->setText(busy ? QStringLiteral("Остановить извлечение")
                                 : QStringLiteral("Извлечь файлы"));
-  extract_action_->setToolTip(extract_action_->text());
+  extract_action_->setToolTip(ui::WithShortcut(extract_action_->text(), extract_action_));
+}
+
+QString TForm1::DroppedArchive(const QDropEvent* event) const {
+  // One archive at a time: the window shows one.
+  const QStringList files = ui::DroppedFiles(event->mimeData());
+  if (Busy() || files.size() != 1 || !files[0].endsWith(u".maf", Qt::CaseInsensitive)) return {};
+  return files[0];
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) { dragMoveEvent(event); }
+
+void TForm1::dragMoveEvent(QDragMoveEvent* event) {
+  if (DroppedArchive(event).isEmpty()) {
+    event->ignore();
+    return;
+  }
+  ui::AcceptAsCopy(event);
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+  const QString archive = DroppedArchive(event);
+  if (archive.isEmpty() || !ui::AcceptAsCopy(event)) {
+    event->ignore();
+    return;
+  }
+  // Opened once the drop is over: a message box inside it would keep the
+  // program the file came from waiting for the drop to end.
+  QMetaObject::invokeMethod(
+      this,
+      [this, archive] {
+        if (!Busy()) ui::Guarded([&] { OpenArchive(ui::TextPath(archive)); });
+      },
+      Qt::QueuedConnection);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

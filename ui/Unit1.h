@@ -13,6 +13,9 @@
 
 class QAction;
 class QCloseEvent;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QFileDialog;
 class QLabel;
 class QProgressBar;
@@ -40,6 +43,12 @@ class TForm1 : public QMainWindow {
   // Opens the archive at `path`: reads its directory into maf::FileTable and
   // lists it. Throws what maf::ReadArchive throws; no archive is open then.
   void OpenArchive(const std::filesystem::path& path);
+
+  // Opens the archive the program was started with (`arguments` as
+  // QApplication::arguments() gives them: the program, then the archive),
+  // as the desktop does on a double click on a .MAF file. A failure shows
+  // the message box and leaves the window with no archive open.
+  void OpenStartArchive(const QStringList& arguments);
 
   // Makes the archive a pack has just written the open one: reads its
   // directory back into maf::FileTable, lists it and sets LtvIndex to the
@@ -77,12 +86,18 @@ class TForm1 : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // A .MAF file dropped on the window is opened.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void Extract();
   void FinishExtract(std::exception_ptr failure);
   void FillList();
   void UpdateActions();
+  // The archive a drag carries, or empty when it carries anything else.
+  QString DroppedArchive(const QDropEvent* event) const;
 
   QAction* add_files_action_;
   QAction* open_action_;

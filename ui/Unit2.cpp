@@ -1,5 +1,6 @@
 #include "Unit2.h"
 
+#include <QAction>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QProgressDialog>
@@ -33,6 +34,18 @@ QPushButton* AddButton(QWidget* panel, const QString& caption, QRect geometry) {
   button->setGeometry(geometry);
   button->setAutoDefault(false);
   return button;
+}
+
+// Runs `button`'s command from the keyboard while the window is active;
+// the button's tooltip names the keys.
+QAction* AddKeys(QWidget* form, QPushButton* button, const QString& tip,
+                 const QList<QKeySequence>& keys) {
+  auto* action = new QAction(form);
+  action->setShortcuts(keys);
+  form->addAction(action);
+  QObject::connect(action, &QAction::triggered, button, &QPushButton::click);
+  button->setToolTip(ui::WithShortcut(tip, action));
+  return action;
 }
 
 QFileDialog* MakeFileDialog(QWidget* parent, const QString& name, const QString& caption,
@@ -78,6 +91,22 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent) {
   connect(BitBtn2, &QPushButton::clicked, this, &TForm2::BitBtn2Click);
   connect(BitBtn3, &QPushButton::clicked, this, &TForm2::BitBtn3Click);
   connect(BitBtn4, &QPushButton::clicked, this, &TForm2::BitBtn4Click);
+
+  // Insert adds, as in file managers; Ctrl+O is the desktop's "open" for
+  // picking files. Removing everything has no key: it is one press from
+  // losing the whole list.
+  add_action_ = AddKeys(this, BitBtn1, QStringLiteral("Добавить файлы в список"),
+                        {QKeySequence(Qt::Key_Insert), QKeySequence(QKeySequence::Open)});
+  remove_action_ = AddKeys(this, BitBtn2, QStringLiteral("Удалить выбранные файлы из списка"),
+                           {QKeySequence(QKeySequence::Delete)});
+  BitBtn3->setToolTip(QStringLiteral("Удалить все файлы из списка"));
+  pack_action_ = AddKeys(this, BitBtn4, QStringLiteral("Запаковать файлы списка в архив"),
+                         {QKeySequence(QKeySequence::Save)});
+
+  ListView1->AcceptFileDrops([this](const QStringList&) { return !Busy(); },
+                             [this](const QStringList& files) {
+                               if (!Busy()) ui::Guarded([&] { AddFiles(files); });
+                             });
 
   setTabOrder(BitBtn1, BitBtn2);
   setTabOrder(BitBtn2, BitBtn3);
@@ -174,7 +203,7 @@ void TForm2::BitBtn2Click() {
 void TForm2::BitBtn3Click() {
   ui::Guarded([this] {
     if (Busy()) return;
-    ListView1->clear();
+    ListView1->RemoveAllRows();
     RowCount = 0;
     PathList.clear();
   });
@@ -245,6 +274,7 @@ void TForm2::UpdateActions() {
                           static_cast<QWidget*>(ListView1)}) {
     widget->setEnabled(!busy);
   }
+  for (QAction* action : {add_action_, remove_action_, pack_action_}) action->setEnabled(!busy);
 }
 
 }  // namespace unit2

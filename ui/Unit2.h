@@ -12,6 +12,7 @@
 #include "worker.h"
 #include "writer.h"
 
+class QAction;
 class QFileDialog;
 class QProgressDialog;
 class QPushButton;
@@ -44,8 +45,9 @@ class TForm2 : public QDialog {
   void BitBtn4Click();  // pack
 
   // Adds each file as a row of its own, in order, as "Добавить" does for
-  // one. Throws maf::OpenError for the first file that cannot be opened;
-  // the files before it stay added.
+  // one. Throws maf::OpenError for the first file that cannot be opened (a
+  // folder among them); the files before it stay added. Files dropped on
+  // the list come here too.
   void AddFiles(const QStringList& files);
 
   // Closing the window while a pack runs stops the pack instead.
@@ -72,6 +74,10 @@ class TForm2 : public QDialog {
   void FinishPack(const std::filesystem::path& archive, std::exception_ptr failure);
   void UpdateActions();
 
+  // The buttons' commands on the keyboard.
+  QAction* add_action_;
+  QAction* remove_action_;
+  QAction* pack_action_;
   QProgressDialog* progress_ = nullptr;
   ui::Worker worker_{this};
 };

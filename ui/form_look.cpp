@@ -1,5 +1,6 @@
 #include "form_look.h"
 
+#include <QAction>
 #include <QFont>
 #include <QGuiApplication>
 #include <QPalette>
@@ -24,6 +25,15 @@ void ApplyFormLook(QWidget* form, QSize client_size) {
     frame.moveCenter(screen->availableGeometry().center());
     form->move(frame.topLeft());
   }
+}
+
+QString WithShortcut(const QString& text, const QAction* action) {
+  QStringList keys;
+  for (const QKeySequence& shortcut : action->shortcuts()) {
+    keys << shortcut.toString(QKeySequence::NativeText);
+  }
+  if (keys.isEmpty()) return text;
+  return text + QStringLiteral(" (") + keys.join(QStringLiteral(", ")) + u')';
 }
 
 }  // namespace ui

@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -25,6 +26,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QUrl>
 #include <QtEndian>
 #include <functional>
 #include <memory>
@@ -197,6 +199,66 @@ QStringList PathListTexts() {
   return texts;
 }
 
+// Clicks the title of `column` in `list`.
+void ClickColumnTitle(QTreeWidget* list, int column) {
+  QHeaderView* header = list->header();
+  const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                  header->height() / 2);
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+}
+
+// Drags `data` over `target` and drops it there, as the window system hands
+// a drag from another program: enter, move, drop. Returns whether the target
+// took the drag, which must then be a copy.
+bool DragAndDrop(QWidget* target, const QMimeData& data,
+                 Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction) {
+  const QPoint at = target->rect().center();
+  QDragEnterEvent enter(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(target, &enter);
+  QDragMoveEvent move(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(target, &move);
+  // Dropped anyway: the drop itself must refuse what the drag was refused.
+  QDropEvent drop(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(target, &drop);
+  const bool taken = enter.isAccepted() && move.isAccepted() && drop.isAccepted();
+  if (taken && (enter.dropAction() != Qt::CopyAction || drop.dropAction() != Qt::CopyAction)) {
+    qWarning("a drop taken as other than a copy");
+    return false;
+  }
+  // What a drop starts runs once the drop is over.
+  QCoreApplication::processEvents();
+  return taken;
+}
+
+// Mime data carrying `items`: a name of the form "http..." is a web address,
+// "text:..." plain text, anything else a file in `dir`.
+std::unique_ptr<QMimeData> DragData(const QStringList& items, const QDir& dir) {
+  auto data = std::make_unique<QMimeData>();
+  QList<QUrl> urls;
+  for (const QString& item : items) {
+    if (item.startsWith(QStringLiteral("text:"))) {
+      data->setText(item.mid(5));
+    } else if (item.startsWith(QStringLiteral("http"))) {
+      urls << QUrl(item);
+    } else {
+      urls << QUrl::fromLocalFile(dir.filePath(item));
+    }
+  }
+  if (!urls.isEmpty()) data->setUrls(urls);
+  return data;
+}
+
+// Presses `key` in `window` once it is the active window again (a dialog
+// closed just before hands the activation back through the event loop).
+bool PressIn(QWidget* window, QWidget* receiver, Qt::Key key,
+             Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  window->activateWindow();
+  // Not qWaitForWindowActive: a dialog counts as active with its parent.
+  if (!QTest::qWaitFor([&] { return QApplication::activeWindow() == window; })) return false;
+  QTest::keyClick(receiver, key, modifiers);
+  return true;
+}
+
 QString ArchiveNameText() {
   return QString::fromStdU16String(maf::PathToUtf16(unit1::ArchiveName));
 }
@@ -233,6 +295,17 @@ class WindowsTest : public QObject {
   void newShowingKeepsRows();
   void cancelPack();
   void cancelExtract();
+  void sortMainList_data();
+  void sortMainList();
+  void dropOnPacker_data();
+  void dropOnPacker();
+  void dropOnMainWindow_data();
+  void dropOnMainWindow();
+  void severalFilesInAddDialog();
+  void mainWindowKeys();
+  void packerKeys();
+  void startArchive_data();
+  void startArchive();
   void messageBoxTitle_data();
   void messageBoxTitle();
   void fullStop_data();
@@ -999,9 +1072,10 @@ void WindowsTest::cancelExtract() {
   bool busy_window_checked = false;
   connect(form1_->ProgressBar1, &QProgressBar::valueChanged, form1_.get(), [&](int value) {
     if (value != 1) return;
-    busy_window_checked = form1_->Busy() && !form1_->ToolButton2->isEnabled() &&
-                          !form1_->ToolButton4->isEnabled() && form1_->ToolButton6->isEnabled() &&
-                          form1_->ToolButton6->toolTip() == QStringLiteral("Остановить извлечение");
+    busy_window_checked =
+        form1_->Busy() && !form1_->ToolButton2->isEnabled() && !form1_->ToolButton4->isEnabled() &&
+        form1_->ToolButton6->isEnabled() &&
+        form1_->ToolButton6->toolTip() == QStringLiteral("Остановить извлечение (Ctrl+E)");
     QTest::mouseClick(form1_->ToolButton6, Qt::LeftButton);
   });
   QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("dest")));
@@ -1017,7 +1091,354 @@ void WindowsTest::cancelExtract() {
   QCOMPARE(form1_->ProgressBar1->value(), 1);
   QVERIFY(!form1_->Busy());
   QVERIFY(form1_->ToolButton4->isEnabled());
-  QCOMPARE(form1_->ToolButton6->toolTip(), QStringLiteral("Извлечь файлы"));
+  QCOMPARE(form1_->ToolButton6->toolTip(), QStringLiteral("Извлечь файлы (Ctrl+E)"));
+}
+
+void WindowsTest::sortMainList_data() {
+  QTest::addColumn<QList<int>>("clicks");  // columns whose titles are clicked, in turn
+  QTest::addColumn<QStringList>("shown");
+  // Directory order: one/a.txt 10 bytes, b.txt 9, two/a.txt 100, c.txt 2.
+  QTest::newRow("name") << QList<int>{0}
+                        << QStringList{"a.txt|10 bytes", "a.txt|100 bytes", "b.txt|9 bytes",
+                                       "c.txt|2 bytes"};
+  QTest::newRow("name, descending")
+      << QList<int>{0, 0}
+      << QStringList{"c.txt|2 bytes", "b.txt|9 bytes", "a.txt|10 bytes", "a.txt|100 bytes"};
+  QTest::newRow("size, as numbers")
+      << QList<int>{1}
+      << QStringList{"c.txt|2 bytes", "b.txt|9 bytes", "a.txt|10 bytes", "a.txt|100 bytes"};
+  QTest::newRow("size, descending")
+      << QList<int>{1, 1}
+      << QStringList{"a.txt|100 bytes", "a.txt|10 bytes", "b.txt|9 bytes", "c.txt|2 bytes"};
+  QTest::newRow("size, then name")
+      << QList<int>{1, 0}
+      << QStringList{"a.txt|10 bytes", "a.txt|100 bytes", "b.txt|9 bytes", "c.txt|2 bytes"};
+}
+
+void WindowsTest::sortMainList() {
+  QFETCH(QList<int>, clicks);
+  QFETCH(QStringList, shown);
+  QVERIFY(QDir(dir_->path()).mkpath(QStringLiteral("one")));
+  QVERIFY(QDir(dir_->path()).mkpath(QStringLiteral("two")));
+  const QStringList sources{MakeFile(QStringLiteral("one/a.txt"), QByteArray(10, '1')),
+                            MakeFile(QStringLiteral("b.txt"), QByteArray(9, 'b')),
+                            MakeFile(QStringLiteral("two/a.txt"), QByteArray(100, '2')),
+                            MakeFile(QStringLiteral("c.txt"), QByteArray(2, 'c'))};
+  const QStringList directory_order{"a.txt|10 bytes", "b.txt|9 bytes", "a.txt|100 bytes",
+                                    "c.txt|2 bytes"};
+  form2_->show();
+  form2_->AddFiles(sources);
+  QVERIFY(Pack(QStringLiteral("sorted")));
+  form2_->hide();
+  const QString archive = Path(QStringLiteral("sorted.MAF"));
+  const QByteArray archive_bytes = FileBytes(archive);
+  QTreeWidget* list = form1_->ListView1;
+  QCOMPARE(Rows(list), directory_order);
+  QVERIFY(!list->header()->isSortIndicatorShown());
+
+  for (const int column : clicks) ClickColumnTitle(list, column);
+  QCOMPARE(Rows(list), shown);
+  QVERIFY(list->header()->isSortIndicatorShown());
+  QCOMPARE(list->header()->sortIndicatorSection(), clicks.back());
+  QCOMPARE(form1_->LtvIndex, 4);
+
+  // Extraction keeps to the archive's order: the members are named in that
+  // order, and the second a.txt is the one numbered.
+  QStringList statuses;
+  connect(form1_->ProgressBar1, &QProgressBar::valueChanged, form1_.get(), [&](int value) {
+    if (value > 0) statuses << form1_->StatusText();
+  });
+  QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("dest")));
+  QVERIFY(Extract(Path(QStringLiteral("dest"))));
+  const QString prefix = QString::fromUtf16(unit1::kExtractingText);
+  QCOMPARE(statuses,
+           QStringList({prefix + "a.txt", prefix + "b.txt", prefix + "a.txt", prefix + "c.txt"}));
+  const QString out = Path(QStringLiteral("dest/sorted"));
+  QCOMPARE(FileBytes(out + QStringLiteral("/a.txt")), QByteArray(10, '1'));
+  QCOMPARE(FileBytes(out + QStringLiteral("/a (2).txt")), QByteArray(100, '2'));
+  QCOMPARE(FileBytes(archive), archive_bytes);
+  QCOMPARE(Rows(list), shown);  // the extraction leaves the view as it was
+
+  // Reopening, and packing, show directory order again.
+  QVERIFY(OpenArchive(archive));
+  QCOMPARE(Rows(list), directory_order);
+  QVERIFY(!list->header()->isSortIndicatorShown());
+  for (const int column : clicks) ClickColumnTitle(list, column);
+  QCOMPARE(Rows(list), shown);
+  QVERIFY(Pack(QStringLiteral("again")));
+  QCOMPARE(Rows(list), directory_order);
+  QVERIFY(!list->header()->isSortIndicatorShown());
+}
+
+void WindowsTest::dropOnPacker_data() {
+  QTest::addColumn<QStringList>("dragged");
+  QTest::addColumn<int>("actions");
+  QTest::addColumn<bool>("taken");
+  QTest::addColumn<QStringList>("added");  // names, in the order of the rows
+  QTest::addColumn<QString>("message");    // %1: the test's folder
+  const int copy_or_move = Qt::CopyAction | Qt::MoveAction;
+  QTest::newRow("three files, as dragged")
+      << QStringList{"c.txt", "a.txt", "b.txt"} << copy_or_move << true
+      << QStringList{"c.txt", "a.txt", "b.txt"} << QString();
+  QTest::newRow("the same file twice") << QStringList{"a.txt", "a.txt"} << copy_or_move << true
+                                       << QStringList{"a.txt", "a.txt"} << QString();
+  QTest::newRow("a folder among files")
+      << QStringList{"a.txt", "folder", "b.txt"} << copy_or_move << true << QStringList{"a.txt"}
+      << "Cannot open file \"%1/folder\". Is a directory.";
+  QTest::newRow("a file gone") << QStringList{"a.txt", "gone.txt"} << copy_or_move << true
+                               << QStringList{"a.txt"}
+                               << "Cannot open file \"%1/gone.txt\". No such file or directory.";
+  QTest::newRow("a web address among files") << QStringList{"a.txt", "https://example.org/b.txt"}
+                                             << copy_or_move << false << QStringList{} << QString();
+  QTest::newRow("text") << QStringList{"text:a.txt"} << copy_or_move << false << QStringList{}
+                        << QString();
+  QTest::newRow("move only") << QStringList{"a.txt"} << int{Qt::MoveAction} << false
+                             << QStringList{} << QString();
+}
+
+void WindowsTest::dropOnPacker() {
+  QFETCH(QStringList, dragged);
+  QFETCH(int, actions);
+  QFETCH(bool, taken);
+  QFETCH(QStringList, added);
+  QFETCH(QString, message);
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+    QVERIFY(!MakeFile(QString::fromLatin1(name), name).isEmpty());
+  }
+  QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("folder")));
+  form2_->show();
+  // A row from before: dropped files come after it.
+  const QString first = MakeFile(QStringLiteral("first.txt"), "1");
+  QVERIFY(AddFile(first));
+
+  auto box = ReadMessageBox();
+  const auto data = DragData(dragged, QDir(dir_->path()));
+  QCOMPARE(DragAndDrop(form2_->ListView1->viewport(), *data, Qt::DropActions(actions)), taken);
+  if (!message.isEmpty()) {
+    QTRY_VERIFY(box->seen());
+    QCOMPARE(box->title, kBoxTitle);
+    QCOMPARE(box->text, message.arg(dir_->path()));
+  }
+
+  QStringList rows{QStringLiteral("first.txt|1 bytes|") + first};
+  QStringList paths{first};
+  for (const QString& name : added) {
+    paths << Path(name);
+    rows << QStringLiteral("%1|5 bytes|%2").arg(name, paths.back());
+  }
+  QCOMPARE(Rows(form2_->ListView1), rows);
+  QCOMPARE(PathListTexts(), paths);
+  QCOMPARE(unit2::RowCount, rows.size());
+  QVERIFY(!box->seen() || !message.isEmpty());
+}
+
+void WindowsTest::dropOnMainWindow_data() {
+  QTest::addColumn<QStringList>("dragged");
+  QTest::addColumn<bool>("taken");
+  QTest::addColumn<QString>("opened");   // the archive open afterwards, or empty
+  QTest::addColumn<QString>("message");  // %1: the test's folder
+  QTest::newRow("archive") << QStringList{"two.MAF"} << true << "two.MAF" << QString();
+  QTest::newRow("lower-case extension")
+      << QStringList{"lower.maf"} << true << "lower.maf" << QString();
+  QTest::newRow("damaged archive")
+      << QStringList{"damaged.MAF"} << true << QString()
+      << "Archive \"%1/damaged.MAF\" is damaged: it is shorter than 4 bytes.";
+  QTest::newRow("two archives") << QStringList{"two.MAF", "lower.maf"} << false << "one.MAF"
+                                << QString();
+  QTest::newRow("not an archive") << QStringList{"a.txt"} << false << "one.MAF" << QString();
+  QTest::newRow("archive on the web")
+      << QStringList{"https://example.org/two.MAF"} << false << "one.MAF" << QString();
+}
+
+void WindowsTest::dropOnMainWindow() {
+  QFETCH(QStringList, dragged);
+  QFETCH(bool, taken);
+  QFETCH(QString, opened);
+  QFETCH(QString, message);
+  const QString a = MakeFile(QStringLiteral("a.txt"), "abc");
+  const QString b = MakeFile(QStringLiteral("b.txt"), "defgh");
+  form2_->show();
+  form2_->AddFiles({a, b});
+  QVERIFY(Pack(QStringLiteral("two")));
+  QVERIFY(QFile::copy(Path(QStringLiteral("two.MAF")), Path(QStringLiteral("lower.maf"))));
+  form2_->BitBtn3->click();
+  form2_->AddFiles({a});
+  QVERIFY(Pack(QStringLiteral("one")));
+  form2_->hide();
+  QVERIFY(!MakeFile(QStringLiteral("damaged.MAF"), "ab").isEmpty());
+  const QStringList before = MainState();
+
+  auto box = ReadMessageBox();
+  const auto data = DragData(dragged, QDir(dir_->path()));
+  QCOMPARE(DragAndDrop(form1_.get(), *data), taken);
+  if (!message.isEmpty()) {
+    QTRY_VERIFY(box->seen());
+    QCOMPARE(box->text, message.arg(dir_->path()));
+  }
+  QVERIFY(!box->seen() || !message.isEmpty());
+
+  if (!taken) {
+    QCOMPARE(MainState(), before);
+  } else if (opened.isEmpty()) {
+    QCOMPARE(ArchiveNameText(), QString());
+    QCOMPARE(form1_->ListView1->topLevelItemCount(), 0);
+    QVERIFY(form1_->ToolButton4->isEnabled());
+  } else {
+    QCOMPARE(ArchiveNameText(), Path(opened));
+    QCOMPARE(Rows(form1_->ListView1),
+             QStringList({QStringLiteral("a.txt|3 bytes"), QStringLiteral("b.txt|5 bytes")}));
+    QCOMPARE(maf::FileCount, 2);
+  }
+}
+
+void WindowsTest::severalFilesInAddDialog() {
+  form2_->show();
+  QStringList paths;
+  for (const char* name : {"c.txt", "a.txt", "b.txt"}) {
+    paths << MakeFile(QString::fromLatin1(name), name);
+  }
+  // Picked in the dialog at once, in an order of the user's own.
+  auto answered =
+      AnswerFileDialog(QStringLiteral("\"c.txt\" \"a.txt\" \"b.txt\""),
+                       [&](QFileDialog* dialog) { dialog->setDirectory(dir_->path()); });
+  QTest::mouseClick(form2_->BitBtn1, Qt::LeftButton);
+  QVERIFY(answered->done);
+  QCOMPARE(Rows(form2_->ListView1), QStringList({QStringLiteral("c.txt|5 bytes|") + paths[0],
+                                                 QStringLiteral("a.txt|5 bytes|") + paths[1],
+                                                 QStringLiteral("b.txt|5 bytes|") + paths[2]}));
+  QCOMPARE(PathListTexts(), paths);
+  QCOMPARE(unit2::RowCount, 3);
+}
+
+void WindowsTest::mainWindowKeys() {
+  const QString source = MakeFile(QStringLiteral("a.txt"), "abc");
+  form2_->show();
+  QVERIFY(AddFile(source));
+  QVERIFY(Pack(QStringLiteral("keys")));
+  form2_->hide();
+  form1_->ListView1->RemoveAllRows();
+
+  // Ctrl+O opens an archive.
+  auto answered = AnswerFileDialog(Path(QStringLiteral("keys.MAF")));
+  QVERIFY(PressIn(form1_.get(), form1_.get(), Qt::Key_O, Qt::ControlModifier));
+  QVERIFY(answered->done);
+  QCOMPARE(Rows(form1_->ListView1), QStringList{QStringLiteral("a.txt|3 bytes")});
+
+  // Ctrl+E extracts it.
+  QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("dest")));
+  QSignalSpy finished(form1_.get(), &TForm1::ExtractFinished);
+  answered = AnswerFileDialog(Path(QStringLiteral("dest")));
+  QVERIFY(PressIn(form1_.get(), form1_.get(), Qt::Key_E, Qt::ControlModifier));
+  QVERIFY(answered->done);
+  QVERIFY(finished.count() == 1 || finished.wait(10000));
+  QCOMPARE(FileBytes(Path(QStringLiteral("dest/keys/a.txt"))), QByteArray("abc"));
+
+  // Ctrl+N shows the packer window.
+  auto shown = WhenModal<TForm2>([](TForm2* form) { form->done(QDialog::Rejected); });
+  QVERIFY(PressIn(form1_.get(), form1_.get(), Qt::Key_N, Qt::ControlModifier));
+  QVERIFY(shown->done);
+
+  // Each tooltip names its keys.
+  const struct {
+    QToolButton* button;
+    QString tip;
+  } tips[] = {{form1_->ToolButton2, QStringLiteral("Добавить файлы в новый архив (Ctrl+N)")},
+              {form1_->ToolButton4, QStringLiteral("Открыть архив (Ctrl+O)")},
+              {form1_->ToolButton6, QStringLiteral("Извлечь файлы (Ctrl+E)")}};
+  for (const auto& expected : tips) QCOMPARE(expected.button->toolTip(), expected.tip);
+}
+
+void WindowsTest::packerKeys() {
+  form2_->show();
+  QStringList paths;
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+    paths << MakeFile(QString::fromLatin1(name), name);
+  }
+
+  // Insert and Ctrl+O add files.
+  auto answered = AnswerFileDialog(paths[0]);
+  QVERIFY(PressIn(form2_.get(), form2_.get(), Qt::Key_Insert));
+  QVERIFY(answered->done);
+  answered = AnswerFileDialog(QStringLiteral("\"%1\" \"%2\"").arg(paths[1], paths[2]));
+  QVERIFY(PressIn(form2_.get(), form2_.get(), Qt::Key_O, Qt::ControlModifier));
+  QVERIFY(answered->done);
+  QCOMPARE(PathListTexts(), paths);
+
+  // Delete removes the selected rows, with the focus on the list.
+  form2_->ListView1->setFocus();
+  form2_->ListView1->topLevelItem(0)->setSelected(true);
+  form2_->ListView1->topLevelItem(2)->setSelected(true);
+  QVERIFY(PressIn(form2_.get(), form2_->ListView1, Qt::Key_Delete));
+  QCOMPARE(Rows(form2_->ListView1), QStringList{QStringLiteral("b.txt|5 bytes|") + paths[1]});
+  QCOMPARE(PathListTexts(), QStringList{paths[1]});
+  QCOMPARE(unit2::RowCount, 1);
+
+  // Ctrl+S packs.
+  QSignalSpy finished(form2_.get(), &TForm2::PackFinished);
+  answered = AnswerFileDialog(Path(QStringLiteral("keys")));
+  QVERIFY(PressIn(form2_.get(), form2_.get(), Qt::Key_S, Qt::ControlModifier));
+  QVERIFY(answered->done);
+  QVERIFY(finished.count() == 1 || finished.wait(10000));
+  bool well_formed = false;
+  const std::vector<Member> members =
+      ReadArchiveFile(Path(QStringLiteral("keys.MAF")), &well_formed);
+  QVERIFY(well_formed);
+  QCOMPARE(members.size(), std::size_t{1});
+  QCOMPARE(members[0].data, QByteArray("b.txt"));
+
+  const struct {
+    QPushButton* button;
+    QString tip;
+  } tips[] = {{form2_->BitBtn1, QStringLiteral("Добавить файлы в список (Ins, Ctrl+O)")},
+              {form2_->BitBtn2, QStringLiteral("Удалить выбранные файлы из списка (Del)")},
+              {form2_->BitBtn3, QStringLiteral("Удалить все файлы из списка")},
+              {form2_->BitBtn4, QStringLiteral("Запаковать файлы списка в архив (Ctrl+S)")}};
+  for (const auto& expected : tips) QCOMPARE(expected.button->toolTip(), expected.tip);
+}
+
+void WindowsTest::startArchive_data() {
+  QTest::addColumn<QString>("argument");  // empty: none
+  QTest::addColumn<QString>("message");   // %1: the test's folder
+  QTest::newRow("archive") << "start.MAF" << QString();
+  QTest::newRow("missing archive")
+      << "missing.MAF"
+      << "Cannot open file \"%1/missing.MAF\". No such file or directory.";
+  QTest::newRow("no argument") << QString() << QString();
+}
+
+void WindowsTest::startArchive() {
+  QFETCH(QString, argument);
+  QFETCH(QString, message);
+  const QString source = MakeFile(QStringLiteral("a.txt"), "abc");
+  form2_->show();
+  QVERIFY(AddFile(source));
+  QVERIFY(Pack(QStringLiteral("start")));
+  form2_->hide();
+  // A fresh window, as the program starts.
+  form2_.reset();
+  form1_ = std::make_unique<TForm1>();
+  form2_ = std::make_unique<TForm2>(form1_.get());
+  form1_->show();
+
+  auto box = ReadMessageBox();
+  QStringList arguments{QStringLiteral("quorvel")};
+  if (!argument.isEmpty()) arguments << Path(argument);
+  form1_->OpenStartArchive(arguments);
+  QCOMPARE(box->seen(), !message.isEmpty());
+  if (box->seen()) {
+    QCOMPARE(box->title, kBoxTitle);
+    QCOMPARE(box->text, message.arg(dir_->path()));
+  }
+  const bool opened = argument == QStringLiteral("start.MAF");
+  QCOMPARE(ArchiveNameText(), opened ? Path(argument) : QString());
+  QCOMPARE(Rows(form1_->ListView1),
+           opened ? QStringList{QStringLiteral("a.txt|3 bytes")} : QStringList());
+
+  // The window is usable: an archive opens as always.
+  QVERIFY(form1_->ToolButton4->isEnabled());
+  QVERIFY(OpenArchive(Path(QStringLiteral("start.MAF"))));
+  QCOMPARE(Rows(form1_->ListView1), QStringList{QStringLiteral("a.txt|3 bytes")});
+  QVERIFY(form1_->ToolButton6->isEnabled());
 }
 
 void WindowsTest::messageBoxTitle_data() {
