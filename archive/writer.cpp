@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "codepage.h"
 #include "errors.h"
@@ -73,35 +75,25 @@ constexpr std::uint64_t kWriteBackStep = std::uint64_t{16} << 20;
 // Members up to this size go through OutputBuffer.
 constexpr std::uint64_t kSmallMember = std::uint64_t{64} << 10;
 
-// Collects the data of small members and writes it in large blocks.
-class OutputBuffer {
- public:
-  explicit OutputBuffer(File& out) : out_(out) {}
+// Longest run of small members read into one block.
+constexpr std::size_t kRunBytes = std::size_t{1} << 20;
+// Runs with fewer members are read on one thread.
+constexpr std::size_t kMinMembersToShare = 32;
 
-  // Reads up to `n` (at most kSmallMember) bytes from the start of `source`
-  // into the buffer; returns the bytes read, fewer only when it ends first.
-  std::size_t Append(File& source, std::size_t n) {
-    if (!data_) data_ = std::make_unique<char[]>(kCapacity);
-    if (used_ + n > kCapacity) Flush();
-    const std::size_t got = source.ReadAt(0, data_.get() + used_, n);
-    used_ += got;
-    return got;
-  }
+PackError Changed(const std::filesystem::path& source_path) {
+  return PackError(
+      "File \"" + ExpandedPath(source_path) + "\" changed its size while it was being packed",
+      source_path);
+}
 
-  void Flush() {
-    if (used_ == 0) return;
-    out_.Write(data_.get(), used_);
-    used_ = 0;
-  }
-
-  bool empty() const { return used_ == 0; }
-
- private:
-  static constexpr std::size_t kCapacity = std::size_t{1} << 20;
-  File& out_;
-  std::unique_ptr<char[]> data_;
-  std::size_t used_ = 0;
-};
+// Reads exactly `size` bytes of the source at `source_path` into `out`.
+// Exactly the measured size is taken whatever happens to the source
+// meanwhile, so the archive always matches its directory.
+void ReadSmallMember(const std::filesystem::path& source_path, std::size_t size, char* out) {
+  File source = File::OpenForReading(source_path, FileRole::kSource);
+  if (source.opened_size() != size) throw Changed(source_path);
+  if (source.ReadAt(0, out, size) != size) throw Changed(source_path);
+}
 
 void Report(const ProgressCallback& progress, std::uint64_t done, std::uint64_t total,
             std::string_view current) {
@@ -167,51 +159,92 @@ void Write(const std::filesystem::path& archive_path, const List& path_list,
 
   // Small members are gathered in one buffer and written together; large
   // ones are copied by the kernel straight from the source.
-  OutputBuffer buffer(out);
   std::uint64_t done = 0;
   std::uint64_t written_back = 0;  // data bytes handed to the disk so far
   const auto write_back = [&] {
-    if (done - written_back >= kWriteBackStep && buffer.empty()) {
+    if (done - written_back >= kWriteBackStep) {
       out.StartWriteBack(DataStart(count) + written_back, done - written_back);
       written_back = done;
     }
   };
-  for (std::size_t i = 0; i < count; ++i) {
+  std::unique_ptr<char[]> block;
+  for (std::size_t i = 0; i < count;) {
+    const auto expected = static_cast<std::uint64_t>(sizes[i]);
+    if (expected <= kSmallMember) {
+      // A run of small members goes into one block, read by two threads
+      // when it is long (opening and reading many small files costs system
+      // calls, not bandwidth), then written in one go.
+      std::size_t end = i;
+      std::size_t bytes = 0;
+      std::vector<std::size_t> starts;
+      while (end < count && static_cast<std::uint64_t>(sizes[end]) <= kSmallMember &&
+             bytes + static_cast<std::size_t>(sizes[end]) <= kRunBytes) {
+        starts.push_back(bytes);
+        bytes += static_cast<std::size_t>(sizes[end]);
+        ++end;
+      }
+      if (progress) {
+        for (std::size_t k = i; k < end; ++k) {
+          Report(progress, done + starts[k - i], total,
+                 PathUtf8(std::filesystem::path(path_list[k])));
+        }
+      }
+      if (!block) block = std::make_unique<char[]>(kRunBytes);
+      const auto read_range = [&](std::size_t from, std::size_t to) {
+        for (std::size_t k = from; k < to; ++k) {
+          ReadSmallMember(std::filesystem::path(path_list[k]), static_cast<std::size_t>(sizes[k]),
+                          block.get() + starts[k - i]);
+        }
+      };
+      if (end - i < kMinMembersToShare) {
+        read_range(i, end);
+      } else {
+        // The later half on a helper thread; a failure there counts only
+        // when the earlier half went through, so the first failing file in
+        // list order is the one reported.
+        const std::size_t middle = i + (end - i) / 2;
+        std::exception_ptr later_failure;
+        std::thread helper([&] {
+          try {
+            read_range(middle, end);
+          } catch (...) {
+            later_failure = std::current_exception();
+          }
+        });
+        std::exception_ptr earlier_failure;
+        try {
+          read_range(i, middle);
+        } catch (...) {
+          earlier_failure = std::current_exception();
+        }
+        helper.join();
+        if (earlier_failure) std::rethrow_exception(earlier_failure);
+        if (later_failure) std::rethrow_exception(later_failure);
+      }
+      out.Write(block.get(), bytes);
+      done += bytes;
+      write_back();
+      i = end;
+      continue;
+    }
+
     const std::filesystem::path source_path(path_list[i]);
     const std::string name = progress ? PathUtf8(source_path) : std::string();
     Report(progress, done, total, name);
     File source = File::OpenForReading(source_path, FileRole::kSource);
-    const auto expected = static_cast<std::uint64_t>(sizes[i]);
-    const auto changed = [&source_path] {
-      return PackError(
-          "File \"" + ExpandedPath(source_path) + "\" changed its size while it was being packed",
-          source_path);
-    };
-    // Exactly `expected` bytes are copied whatever happens to the source
-    // meanwhile, so the archive always matches its directory.
-    if (source.opened_size() != expected) throw changed();
-    if (expected <= kSmallMember) {
-      if (buffer.Append(source, static_cast<std::size_t>(expected)) != expected) throw changed();
-      done += expected;
-      if (done - written_back >= kWriteBackStep) {
-        buffer.Flush();
-        write_back();
-      }
-      continue;
-    }
-    buffer.Flush();
+    if (source.opened_size() != expected) throw Changed(source_path);
     std::uint64_t copied = 0;
     while (copied < expected) {
       const std::uint64_t step = std::min(expected - copied, kProgressStep);
       const std::uint64_t got = out.AppendFrom(source, copied, step);
       copied += got;
       done += got;
-      if (got < step) throw changed();
+      if (got < step) throw Changed(source_path);
       write_back();
       if (copied < expected) Report(progress, done, total, name);
     }
+    ++i;
   }
-  buffer.Flush();
   Report(progress, done, total, {});
   archive.Commit();
 }
