@@ -301,6 +301,56 @@ INSTANTIATE_TEST_SUITE_P(Cases, WriterFailureTest, ::testing::ValuesIn(kFailures
 
 // Sources that just fit are measured and accepted: the pack is stopped at
 // the first progress report, before any data is copied.
+// Long runs of small members are read on two threads: the archive must be
+// the same as from one, runs must break at the block size and at large
+// members, and a failure must name the first failing file in list order
+// even when a later one fails too.
+TEST_F(WriterTest, LongRunsOfSmallMembers) {
+  std::vector<std::filesystem::path> list;
+  std::vector<std::string> contents;
+  std::vector<Member> expected;
+  for (int i = 0; i < 300; ++i) {
+    // Mostly small members, a few of 64 KiB and one large one that break
+    // the runs, and more bytes than one block holds.
+    std::size_t size = static_cast<std::size_t>(i % 7) * 1000;
+    if (i % 50 == 49) size = 64 * 1024;
+    if (i == 150) size = 300 * 1024;
+    std::string data(size, '\0');
+    for (std::size_t k = 0; k < size; ++k) data[k] = static_cast<char>('A' + (i + k) % 26);
+    list.push_back(Source("m" + std::to_string(i), data));
+    contents.push_back(data);
+    expected.push_back({list.back().string(), data});
+  }
+  WriteArchive(folder_ / "out.MAF", list);
+  const std::string sound = ReadBytes(folder_ / "out.MAF");
+  EXPECT_EQ(sound, BuildArchive(expected));
+
+  // Members 20 and 80 lie in the two halves of the first run.
+  for (const std::vector<int>& removed : {std::vector<int>{80}, std::vector<int>{20, 80}}) {
+    std::string message;
+    std::filesystem::path blamed;
+    bool first_call = true;
+    try {
+      WriteArchive(folder_ / "out.MAF", list, [&](std::uint64_t, std::uint64_t, std::string_view) {
+        // Called after the directory pass: the files vanish before their
+        // data is read.
+        if (first_call) {
+          for (const int r : removed) std::filesystem::remove(list[r]);
+        }
+        first_call = false;
+        return true;
+      });
+    } catch (const SourceError& e) {
+      message = e.what();
+      blamed = e.path();
+    }
+    EXPECT_EQ(message, "The specified file was not found");
+    EXPECT_EQ(blamed, list[removed.front()]);
+    EXPECT_EQ(ReadBytes(folder_ / "out.MAF"), sound);
+    for (const int r : removed) WriteBytes(list[r], contents[r]);
+  }
+}
+
 TEST_F(WriterTest, AcceptsDataEndingExactlyAt2GiB) {
   const std::vector<PathList> lists = {
       {folder_ / "fits"},
