@@ -5,7 +5,7 @@
 #
 #   bench/run.sh [BUILD_DIR]        (default: build)
 #
-# Needs hyperfine, GNU time and tar (tools/setup bench installs them). Data
+# Needs hyperfine, GNU time and tar (`tools/setup hyperfine time tar` installs them). Data
 # is made deterministically in a temporary folder (BENCH_TMP, default
 # /var/tmp, so it lands on a real disk rather than in memory) and removed at
 # the end. RUNS sets hyperfine's run count (default 5).
