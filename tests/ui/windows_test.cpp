@@ -289,6 +289,7 @@ class WindowsTest : public QObject {
   void failedPack_data();
   void failedPack();
   void failedExtractKeepsFinishedMembers();
+  void usableAfterEachFailure();
   void editCaption_data();
   void editCaption();
   void mainListShowsArchiveAsWritten();
@@ -906,6 +907,54 @@ void WindowsTest::failedExtractKeepsFinishedMembers() {
   QCOMPARE(form1_->ProgressBar1->value(), 1);
   QCOMPARE(form1_->ProgressBar1->maximum(), 2);
   QVERIFY(form1_->ToolButton4->isEnabled());
+}
+
+// After each kind of failure (a damaged archive opened, a pack that fails,
+// an extraction that fails) exactly one box is shown, and the next command
+// works as if nothing had happened.
+void WindowsTest::usableAfterEachFailure() {
+  int boxes = 0;
+  const auto expect_one_box = [&](const std::function<bool()>& command) {
+    auto box = ReadMessageBox();
+    const bool ran = command();
+    if (box->seen()) ++boxes;
+    return ran && box->seen();
+  };
+
+  // A damaged archive: a count of 3 with no directory behind it.
+  QVERIFY(expect_one_box(
+      [&] { return OpenArchive(MakeFile(QStringLiteral("cut.MAF"), QByteArray("\3\0\0\0", 4))); }));
+  form2_->show();
+  QVERIFY(AddFile(MakeFile(QStringLiteral("a.txt"), "abc")));
+  QVERIFY(Pack(QStringLiteral("good")));
+  QCOMPARE(Rows(form1_->ListView1), QStringList{QStringLiteral("a.txt|3 bytes")});
+
+  // A pack whose source has gone.
+  QVERIFY(AddFile(MakeFile(QStringLiteral("b.txt"), "defg")));
+  QVERIFY(QFile::remove(Path(QStringLiteral("b.txt"))));
+  QVERIFY(expect_one_box([&] { return Pack(QStringLiteral("bad")); }));
+  QVERIFY(!QFile::exists(Path(QStringLiteral("bad.MAF"))));
+  QTest::mouseClick(form2_->BitBtn3, Qt::LeftButton);
+  QVERIFY(AddFile(MakeFile(QStringLiteral("c.txt"), "hello")));
+  QVERIFY(Pack(QStringLiteral("second")));
+  QCOMPARE(Rows(form1_->ListView1), QStringList{QStringLiteral("c.txt|5 bytes")});
+  form2_->hide();
+
+  // An extraction of a member whose data runs past the end of the archive.
+  QByteArray damaged(4, '\0');
+  damaged[0] = 1;
+  const maf::RecordBytes record = maf::EncodeRecord({"C:\\long.txt", 100, 4 + 280});
+  damaged.append(reinterpret_cast<const char*>(record.data()), record.size());
+  damaged.append("short");
+  QVERIFY(OpenArchive(MakeFile(QStringLiteral("short.MAF"), damaged)));
+  QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("dest")));
+  QVERIFY(expect_one_box([&] { return Extract(Path(QStringLiteral("dest"))); }));
+
+  QVERIFY(OpenArchive(Path(QStringLiteral("second.MAF"))));
+  QVERIFY(Extract(Path(QStringLiteral("dest"))));
+  QCOMPARE(FileBytes(Path(QStringLiteral("dest/second/c.txt"))), QByteArray("hello"));
+  QCOMPARE(form1_->StatusText(), QStringLiteral("Готово"));
+  QCOMPARE(boxes, 3);
 }
 
 void WindowsTest::editCaption_data() {
