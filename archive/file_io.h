@@ -83,6 +83,7 @@ class File {
       : handle_(handle), path_(std::move(path)), role_(role) {}
   friend class Folder;
   [[noreturn]] void Fail(int system_error) const;
+  void CloseQuietly() noexcept;
 
   NativeHandle handle_ = kNoHandle;
   std::uint64_t opened_size_ = 0;

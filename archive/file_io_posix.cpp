@@ -36,42 +36,9 @@ int OpenNoFollowBeneath(int dir_fd, const std::string& name, int flags, mode_t m
 
 }  // namespace
 
-File::File(File&& other) noexcept
-    : handle_(other.handle_),
-      opened_size_(other.opened_size_),
-      path_(std::move(other.path_)),
-      role_(other.role_),
-      reported_path_(std::move(other.reported_path_)) {
-  other.handle_ = -1;
-}
-
-File& File::operator=(File&& other) noexcept {
-  if (this != &other) {
-    if (handle_ >= 0) ::close(handle_);
-    handle_ = other.handle_;
-    path_ = std::move(other.path_);
-    role_ = other.role_;
-    reported_path_ = std::move(other.reported_path_);
-    opened_size_ = other.opened_size_;
-    other.handle_ = -1;
-  }
-  return *this;
-}
-
-File::~File() {
-  if (handle_ >= 0) ::close(handle_);
-}
-
-void File::Fail(int system_error) const {
-  switch (role_) {
-    case FileRole::kArchive:
-      throw ReadError(path_);
-    case FileRole::kSource:
-      throw SourceError(path_, system_error);
-    case FileRole::kOutput:
-      throw WriteError(reported_path_.empty() ? path_ : reported_path_, system_error);
-  }
-  throw ReadError(path_);
+void File::CloseQuietly() noexcept {
+  if (handle_ != kNoHandle) ::close(handle_);
+  handle_ = kNoHandle;
 }
 
 File File::OpenForReading(const std::filesystem::path& path, FileRole role) {
