@@ -212,16 +212,7 @@ TEST(ReadDirectoryTest, ShortReadIsAStreamReadError) {
   }
 }
 
-class ReadArchiveTest : public ::testing::Test {
- protected:
-  std::filesystem::path Source(const std::string& name, std::string_view bytes) {
-    const std::filesystem::path path = folder_ / name;
-    WriteBytes(path, bytes);
-    return path;
-  }
-
-  TempFolder folder_;
-};
+class ReadArchiveTest : public test::FolderTest {};
 
 TEST_F(ReadArchiveTest, ReadsWhatTheWriterWroteInOrder) {
   const auto a = Source("a.txt", std::string(512, 'a'));

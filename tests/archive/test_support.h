@@ -3,6 +3,7 @@
 // library, so that the library's own encoder is not trusted to test itself.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <cstdint>
@@ -51,6 +52,18 @@ inline void WriteBytes(const std::filesystem::path& path, std::string_view bytes
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + path.string());
 }
+
+// A test with a temporary folder to put source files in.
+class FolderTest : public ::testing::Test {
+ protected:
+  std::filesystem::path Source(const std::string& name, std::string_view bytes) {
+    const std::filesystem::path path = folder_ / name;
+    WriteBytes(path, bytes);
+    return path;
+  }
+
+  TempFolder folder_;
+};
 
 // Names of everything directly inside `folder`, hidden entries included.
 inline std::set<std::string> Listing(const std::filesystem::path& folder) {

@@ -51,16 +51,7 @@ class ScopedLimit {
   bool ok_ = false;
 };
 
-class WriterTest : public ::testing::Test {
- protected:
-  std::filesystem::path Source(const std::string& name, std::string_view bytes) {
-    const std::filesystem::path path = folder_ / name;
-    WriteBytes(path, bytes);
-    return path;
-  }
-
-  TempFolder folder_;
-};
+class WriterTest : public test::FolderTest {};
 
 TEST_F(WriterTest, DuplicatesEmptyAndReadOnlySources) {
   const auto a = Source("a.txt", "abc");
