@@ -42,7 +42,11 @@ void File::CloseQuietly() noexcept {
 }
 
 File File::OpenForReading(const std::filesystem::path& path, FileRole role) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // An archive (or a file the packer window measures) is opened without
+  // waiting: opening a named pipe would otherwise block, on the window's
+  // thread, until something writes to it. Regular files are not affected.
+  const int wait_flag = role == FileRole::kArchive ? O_NONBLOCK : 0;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | wait_flag);
   if (fd < 0) {
     const int err = errno;
     if (role == FileRole::kArchive) throw OpenError(path, err);

@@ -286,6 +286,7 @@ class WindowsTest : public QObject {
   void failedOpen_data();
   void failedOpen();
   void failedAdd();
+  void namedPipeDoesNotBlock();
   void failedPack_data();
   void failedPack();
   void failedExtractKeepsFinishedMembers();
@@ -827,6 +828,26 @@ void WindowsTest::failedAdd() {
   QCOMPARE(form2_->ListView1->topLevelItemCount(), 0);
   QCOMPARE(unit2::RowCount, 0);
   QVERIFY(unit2::PathList.empty());
+}
+
+// A named pipe with nobody writing to it neither hangs the packer's add nor
+// the main window's open: it is measured as empty, and read as a damaged
+// archive.
+void WindowsTest::namedPipeDoesNotBlock() {
+  const QString fifo = Path(QStringLiteral("pipe.MAF"));
+  QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  form2_->show();
+  QVERIFY(AddFile(fifo));
+  QCOMPARE(Rows(form2_->ListView1),
+           QStringList{QStringLiteral("pipe.MAF|0 bytes|") + QDir::toNativeSeparators(fifo)});
+  form2_->hide();
+
+  auto box = ReadMessageBox();
+  QVERIFY(OpenArchive(fifo));
+  QTRY_VERIFY(box->seen());
+  QCOMPARE(box->text,
+           QStringLiteral("Archive \"%1\" is damaged: it is shorter than 4 bytes.").arg(fifo));
+  QCOMPARE(form1_->ListView1->topLevelItemCount(), 0);
 }
 
 void WindowsTest::failedPack_data() {
