@@ -84,6 +84,8 @@ class File {
   friend class Folder;
   [[noreturn]] void Fail(int system_error) const;
   void CloseQuietly() noexcept;
+  // AppendFrom through a buffer in memory, for where the system cannot copy.
+  std::uint64_t AppendBuffered(File& from, std::uint64_t from_offset, std::uint64_t n);
 
   NativeHandle handle_ = kNoHandle;
   std::uint64_t opened_size_ = 0;

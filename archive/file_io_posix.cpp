@@ -17,7 +17,6 @@
 namespace maf {
 namespace {
 
-constexpr std::size_t kCopyBufferSize = std::size_t{1} << 20;
 // copy_file_range is asked for at most this much per call so that a huge
 // member does not hold the kernel for long.
 constexpr std::size_t kCopyChunk = std::size_t{64} << 20;
@@ -160,16 +159,7 @@ std::uint64_t File::AppendFrom(File& from, std::uint64_t from_offset, std::uint6
     }
   }
   if (done == n) return done;
-  std::unique_ptr<char[]> buffer(new char[kCopyBufferSize]);
-  while (done < n) {
-    const std::size_t want =
-        static_cast<std::size_t>(std::min<std::uint64_t>(n - done, kCopyBufferSize));
-    const std::size_t got = from.ReadAt(from_offset + done, buffer.get(), want);
-    if (got == 0) break;
-    Write(buffer.get(), got);
-    done += got;
-  }
-  return done;
+  return done + AppendBuffered(from, from_offset + done, n - done);
 }
 
 Folder::Folder(const std::filesystem::path& path) : path_(path) {

@@ -17,7 +17,6 @@ namespace {
 
 static_assert(sizeof(wchar_t) == sizeof(char16_t));
 
-constexpr std::size_t kCopyBufferSize = std::size_t{1} << 20;
 // ReadFile and WriteFile count in DWORDs: larger transfers go in pieces.
 constexpr std::size_t kMaxTransfer = std::size_t{1} << 30;
 
@@ -167,18 +166,7 @@ void File::Close() {
 }
 
 std::uint64_t File::AppendFrom(File& from, std::uint64_t from_offset, std::uint64_t n) {
-  if (n == 0) return 0;
-  const auto buffer_size = static_cast<std::size_t>(std::min<std::uint64_t>(n, kCopyBufferSize));
-  std::unique_ptr<char[]> buffer(new char[buffer_size]);
-  std::uint64_t done = 0;
-  while (done < n) {
-    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(n - done, buffer_size));
-    const std::size_t got = from.ReadAt(from_offset + done, buffer.get(), want);
-    if (got == 0) break;
-    Write(buffer.get(), got);
-    done += got;
-  }
-  return done;
+  return AppendBuffered(from, from_offset, n);
 }
 
 Folder::Folder(const std::filesystem::path& path) : path_(path) {
