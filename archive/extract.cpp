@@ -83,22 +83,25 @@ std::filesystem::path ExtractMember(File& archive, std::uint64_t archive_size,
   return folder.path() / Utf8Path(pending.Commit(name));
 }
 
-std::vector<std::filesystem::path> ExtractArchive(const std::filesystem::path& archive_path,
+namespace {
+
+std::vector<std::filesystem::path> ExtractEntries(FileSource& source,
+                                                  const std::vector<TFileNfo>& entries,
+                                                  const std::vector<std::size_t>& indices,
                                                   const std::filesystem::path& destination,
                                                   const ProgressCallback& progress,
                                                   const WrittenCallback& written) {
-  FileSource source(archive_path);
-  const std::vector<TFileNfo> entries = ReadDirectory(source, archive_path);
   const std::uint64_t archive_size = source.Size();
   std::uint64_t total = 0;
-  for (const TFileNfo& entry : entries)
-    total += static_cast<std::uint64_t>(std::max(entry.size, 0));
+  for (const std::size_t index : indices)
+    total += static_cast<std::uint64_t>(std::max(entries.at(index).size, 0));
 
   Folder folder(destination);
   std::vector<std::filesystem::path> paths;
-  paths.reserve(entries.size());
+  paths.reserve(indices.size());
   std::uint64_t finished = 0;
-  for (const TFileNfo& entry : entries) {
+  for (const std::size_t index : indices) {
+    const TFileNfo& entry = entries[index];
     ProgressCallback member_progress;
     if (progress) {
       member_progress = [&](std::uint64_t done, std::uint64_t, std::string_view name) {
@@ -110,6 +113,29 @@ std::vector<std::filesystem::path> ExtractArchive(const std::filesystem::path& a
     if (written) written(paths.back());
   }
   return paths;
+}
+
+}  // namespace
+
+std::vector<std::filesystem::path> ExtractArchive(const std::filesystem::path& archive_path,
+                                                  const std::filesystem::path& destination,
+                                                  const ProgressCallback& progress,
+                                                  const WrittenCallback& written) {
+  FileSource source(archive_path);
+  const std::vector<TFileNfo> entries = ReadDirectory(source, archive_path);
+  std::vector<std::size_t> indices(entries.size());
+  for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = i;
+  return ExtractEntries(source, entries, indices, destination, progress, written);
+}
+
+std::vector<std::filesystem::path> ExtractMembers(const std::filesystem::path& archive_path,
+                                                  const std::vector<std::size_t>& indices,
+                                                  const std::filesystem::path& destination,
+                                                  const ProgressCallback& progress,
+                                                  const WrittenCallback& written) {
+  FileSource source(archive_path);
+  const std::vector<TFileNfo> entries = ReadDirectory(source, archive_path);
+  return ExtractEntries(source, entries, indices, destination, progress, written);
 }
 
 std::filesystem::path CreateUniqueFolder(const std::filesystem::path& parent,

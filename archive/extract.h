@@ -40,6 +40,15 @@ std::vector<std::filesystem::path> ExtractArchive(const std::filesystem::path& a
                                                   const ProgressCallback& progress = {},
                                                   const WrittenCallback& written = {});
 
+// ExtractArchive for the members at `indices` only (positions in directory
+// order, each at most once), in the order given. Throws std::out_of_range
+// before anything is written when an index is not a member's.
+std::vector<std::filesystem::path> ExtractMembers(const std::filesystem::path& archive_path,
+                                                  const std::vector<std::size_t>& indices,
+                                                  const std::filesystem::path& destination,
+                                                  const ProgressCallback& progress = {},
+                                                  const WrittenCallback& written = {});
+
 // Creates a new folder named `name` inside `parent`, or "name (2)" and so on
 // when taken; returns its path. Throws CreateError.
 std::filesystem::path CreateUniqueFolder(const std::filesystem::path& parent,

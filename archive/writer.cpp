@@ -80,6 +80,12 @@ constexpr std::size_t kRunBytes = std::size_t{1} << 20;
 // Runs with fewer members are read on one thread.
 constexpr std::size_t kMinMembersToShare = 32;
 
+PackError TooLarge(const std::filesystem::path& source_path) {
+  return PackError(
+      "File \"" + ExpandedPath(source_path) + "\" is too large for a MAF archive (2 GiB or more)",
+      source_path);
+}
+
 PackError Changed(const std::filesystem::path& source_path) {
   return PackError(
       "File \"" + ExpandedPath(source_path) + "\" changed its size while it was being packed",
@@ -118,9 +124,7 @@ void Write(const std::filesystem::path& archive_path, const List& path_list,
     const std::filesystem::path source_path(entry);
     const std::uint64_t size = MeasureSource(source_path);
     if (size > static_cast<std::uint64_t>(kMaxInt32)) {
-      throw PackError("File \"" + ExpandedPath(source_path) +
-                          "\" is too large for a MAF archive (2 GiB or more)",
-                      source_path);
+      throw TooLarge(source_path);
     }
     if (position > static_cast<std::uint64_t>(kMaxInt32) || position + size > kMaxArchiveDataEnd) {
       throw PackError(
@@ -250,6 +254,12 @@ void Write(const std::filesystem::path& archive_path, const List& path_list,
 }
 
 }  // namespace
+
+std::uint64_t MeasureFileToPack(const std::filesystem::path& path) {
+  const std::uint64_t size = File::OpenForReading(path, FileRole::kArchive).opened_size();
+  if (size > static_cast<std::uint64_t>(kMaxInt32)) throw TooLarge(path);
+  return size;
+}
 
 void WriteArchive(const std::filesystem::path& archive_path, const PathList& path_list,
                   const ProgressCallback& progress) {

@@ -46,6 +46,12 @@ using ProgressCallback =
 // copies, and once at the end with done == total.
 void WriteArchive(const std::filesystem::path& archive_path, const PathList& path_list,
                   const ProgressCallback& progress = {});
+// The size of a file about to be added to a list to pack, as the packer's
+// list shows it. Throws OpenError when the file cannot be opened, PackError
+// when it could not be packed (2 GiB or larger), with the message
+// WriteArchive would give.
+std::uint64_t MeasureFileToPack(const std::filesystem::path& path);
+
 // WriteArchive for a NativePathList.
 void WriteArchiveNative(const std::filesystem::path& archive_path, const NativePathList& path_list,
                         const ProgressCallback& progress = {});

@@ -239,6 +239,22 @@ TEST_F(ExtractTest, WritesEveryMemberAndNeverOverwrites) {
   EXPECT_EQ(test::Listing(dest_).size(), 6u);
 }
 
+// Chosen members are written in the order asked, the others not at all; a
+// position that is not a member's is refused before anything is written.
+TEST_F(ExtractTest, ExtractsChosenMembersOnly) {
+  WriteBytes(archive_, BuildArchive({{"C:\\a.txt", "alpha"},
+                                     {"C:\\b.txt", "beta"},
+                                     {"C:\\c.txt", std::string(70000, 'c')}}));
+  const std::vector<std::filesystem::path> written = ExtractMembers(archive_, {2, 0}, dest_);
+  EXPECT_EQ(written, (std::vector<std::filesystem::path>{dest_ / "c.txt", dest_ / "a.txt"}));
+  EXPECT_EQ(ReadBytes(dest_ / "a.txt"), "alpha");
+  EXPECT_EQ(ReadBytes(dest_ / "c.txt"), std::string(70000, 'c'));
+  EXPECT_EQ(test::Listing(dest_).size(), 2u);
+
+  EXPECT_THROW(ExtractMembers(archive_, {1, 3}, dest_), std::out_of_range);
+  EXPECT_EQ(test::Listing(dest_).size(), 2u);
+}
+
 // A member whose data lies beyond the end: the members before it are
 // written, it and those after it are not, and no temporary file remains.
 TEST_F(ExtractTest, MemberBeyondTheEndIsDamaged) {
