@@ -79,6 +79,9 @@ std::string SourceErrorText(int system_error) {
 CreateError::CreateError(const std::filesystem::path& path, int system_error)
     : ArchiveError(Quoted("Cannot create file", path, system_error), path) {}
 
+CreateFolderError::CreateFolderError(const std::filesystem::path& path, int system_error)
+    : ArchiveError(Quoted("Cannot create folder", path, system_error), path) {}
+
 OpenError::OpenError(const std::filesystem::path& path, int system_error)
     : ArchiveError(Quoted("Cannot open file", path, system_error), path) {}
 

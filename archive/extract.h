@@ -50,7 +50,7 @@ std::vector<std::filesystem::path> ExtractMembers(const std::filesystem::path& a
                                                   const WrittenCallback& written = {});
 
 // Creates a new folder named `name` inside `parent`, or "name (2)" and so on
-// when taken; returns its path. Throws CreateError.
+// when taken; returns its path. Throws CreateFolderError.
 std::filesystem::path CreateUniqueFolder(const std::filesystem::path& parent,
                                          const std::string& name);
 

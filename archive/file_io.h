@@ -135,7 +135,7 @@ class Folder {
 void ReplaceFile(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Creates the folder `path`; returns false when something of that name
-// exists already. Other failures throw CreateError.
+// exists already. Other failures throw CreateFolderError.
 bool MakeFolder(const std::filesystem::path& path);
 
 // Removes a file, ignoring failure.

@@ -226,7 +226,7 @@ void ReplaceFile(const std::filesystem::path& from, const std::filesystem::path&
 bool MakeFolder(const std::filesystem::path& path) {
   if (::mkdir(path.c_str(), 0777) == 0) return true;
   if (errno == EEXIST) return false;
-  throw CreateError(path, errno);
+  throw CreateFolderError(path, errno);
 }
 
 void RemoveQuietly(const std::filesystem::path& path) noexcept { ::unlink(path.c_str()); }

@@ -89,9 +89,20 @@ for tool in tar maf; do
   printf '  list %-10s %8.3f s  %8s KiB\n' "$tool" "$mean" "$rss"
 done
 
+echo "Extracting 100,000 members ..."
+cmd="$maf extract $work/list.MAF -C $work/x-out"
+hyperfine --style none --runs "$runs" --warmup 1 --prepare "rm -rf $work/x-out && mkdir $work/x-out" \
+  --export-json "$work/extract-maf.json" "$cmd" >/dev/null
+mean=$(python3 -c "import json; print(json.load(open('$work/extract-maf.json'))['results'][0]['mean'])")
+rm -rf "$work/x-out" && mkdir "$work/x-out"
+rss=$(/usr/bin/time -f %M sh -c "$cmd" 2>&1 >/dev/null | tail -1)
+rm -rf "$work/x-out"
+printf '%s\t%s\t%s\t%s\n' "extract" "maf" "$mean" "$rss" >> "$results"
+printf '  extract maf     %8.3f s  %8s KiB\n' "$mean" "$rss"
+
 if [ -x "$build/bench/ui_bench" ]; then
   echo "Windows ..."
-  QT_QPA_PLATFORM=offscreen "$build/bench/ui_bench" "$work" | tee -a "$work/ui.txt"
+  QT_QPA_PLATFORM=offscreen RUNS="$runs" "$build/bench/ui_bench" "$work" | tee -a "$work/ui.txt"
 fi
 
 echo
@@ -121,4 +132,17 @@ for n in ('tar', 'maf'):
     m, r = t[('list', n)]
     print(f"| {n} | {m:.3f} | {r/1024:.1f} | {t[('list','tar')][0]/m:.1f} |")
 PY
-if [ -f "$work/ui.txt" ]; then echo; cat "$work/ui.txt"; fi
+if [ -f "$work/ui.txt" ]; then
+  echo; cat "$work/ui.txt"
+  # The window's extraction against maf's, of the same archive.
+  python3 - "$results" "$work/ui.txt" <<'PY'
+import sys
+maf = [float(l.split('\t')[2]) for l in open(sys.argv[1]) if l.startswith('extract\tmaf\t')][0]
+ui = [float(l.split('|')[3]) for l in open(sys.argv[2]) if 'extract all members through the window' in l][0]
+print()
+print('| extracting 100,000 members | wall s | window / maf |')
+print('|---|---|---|')
+print(f'| maf extract | {maf:.3f} | 1.00 |')
+print(f'| the window | {ui:.3f} | {ui/maf:.2f} |')
+PY
+fi

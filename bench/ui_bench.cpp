@@ -1,19 +1,26 @@
 // Times the windows on large lists, offscreen: opening an archive of many
-// members until its list is painted, adding files to the packer, removing
-// a selection and removing all. Each is timed at two sizes, so that a cost
-// that grows faster than the rows shows in the ratio.
+// members until its list is painted, extracting all of its members through
+// the window (to compare with `maf extract` of the same archive), adding
+// files to the packer, removing a selection and removing all. The list
+// operations are timed at two sizes, so that a cost that grows faster than
+// the rows shows in the ratio.
 //
-//   ui_bench WORK_DIR     (QT_QPA_PLATFORM=offscreen)
+//   ui_bench WORK_DIR     (QT_QPA_PLATFORM=offscreen; RUNS, default 5)
 //
 // WORK_DIR must hold list.MAF (the archive to open) and d/ with the files
-// that d.list names; bench/run.sh makes both.
+// that d.list names; bench/run.sh makes both. Extraction goes to
+// WORK_DIR/ui-out, emptied before each run.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QItemSelection>
 #include <QItemSelectionModel>
 #include <QStringList>
 #include <QTextStream>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -68,9 +75,32 @@ int main(int argc, char* argv[]) {
     timer.start();
     form1.OpenArchive(work + "/list.MAF");
     Show(form1.ListView1->viewport());
-    Print("open an archive until its list is shown", form1.ListView1->topLevelItemCount(),
-          Seconds(timer));
+    Print("open an archive until its list is shown", form1.Model()->rowCount(), Seconds(timer));
   }
+
+  // Extraction of every member through the window, as the extract button
+  // does it once the folder is chosen: one warm-up, then the mean of RUNS.
+  const char* runs_text = std::getenv("RUNS");
+  const int runs = runs_text != nullptr ? std::max(1, std::atoi(runs_text)) : 5;
+  const std::filesystem::path out = std::filesystem::path(work) / "ui-out";
+  double total = 0;
+  for (int run = 0; run <= runs; ++run) {
+    std::filesystem::remove_all(out);
+    std::filesystem::create_directory(out);
+    QEventLoop loop;
+    QObject::connect(&form1, &unit1::TForm1::ExtractFinished, &loop, &QEventLoop::quit);
+    QElapsedTimer timer;
+    timer.start();
+    form1.ExtractTo(out);
+    loop.exec();
+    if (run > 0) total += Seconds(timer);
+    if (form1.StatusText() != QStringLiteral("Готово")) {
+      std::fprintf(stderr, "extraction ended on \"%s\"\n", qPrintable(form1.StatusText()));
+      return 1;
+    }
+  }
+  std::filesystem::remove_all(out);
+  Print("extract all members through the window (mean)", form1.Model()->rowCount(), total / runs);
 
   for (const int rows : {50000, 100000}) {
     const QStringList files = Files(work, rows);
@@ -79,24 +109,24 @@ int main(int argc, char* argv[]) {
     timer.start();
     form2.AddFiles(files);
     Show(form2.ListView1->viewport());
-    Print("add files to the packer", unit2::RowCount, Seconds(timer));
+    Print("add files to the packer", form2.RowCount(), Seconds(timer));
 
     // Every other row selected: the worst case for removing a selection.
     QItemSelection selection;
     auto* model = form2.ListView1->model();
-    for (int row = 0; row < unit2::RowCount; row += 2) {
+    for (int row = 0; row < form2.RowCount(); row += 2) {
       selection.select(model->index(row, 0), model->index(row, model->columnCount() - 1));
     }
     form2.ListView1->selectionModel()->select(selection, QItemSelectionModel::Select);
     timer.restart();
-    const int before = unit2::RowCount;
+    const int before = form2.RowCount();
     form2.BitBtn2Click();
     Show(form2.ListView1->viewport());
     Print("remove every other row (half of them)", before, Seconds(timer));
 
-    form2.AddFiles(files.mid(0, before - unit2::RowCount));
+    form2.AddFiles(files.mid(0, before - form2.RowCount()));
     timer.restart();
-    const int all = unit2::RowCount;
+    const int all = form2.RowCount();
     form2.BitBtn3Click();
     Show(form2.ListView1->viewport());
     Print("remove all", all, Seconds(timer));
