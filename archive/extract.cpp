@@ -1,76 +1,52 @@
 #include "extract.h"
 
+#include <unordered_map>
+
 #include "codepage.h"
 #include "errors.h"
 #include "names.h"
+#include "pending_file.h"
 #include "reader.h"
 
 namespace maf {
 namespace {
 
-// Names made here are UTF-8. A path is told so through char8_t, since on
-// Windows a plain narrow string would be read in the ANSI code page.
-std::filesystem::path Utf8Path(const std::string& name) {
-  return std::filesystem::path(std::u8string(name.begin(), name.end()));
-}
-
 constexpr std::uint64_t kProgressStep = std::uint64_t{32} << 20;
-// Numbered names tried before giving up on a member.
-constexpr int kMaxNumberedNames = 100000;
 
-// The temporary file of one member; removed unless renamed.
-class PendingMember {
+// Picks free names in one folder: the wanted name, else "name (2)" and so
+// on. Where a name has been found taken, the next number to try is kept, so
+// that many members of one name cost one attempt each, not one per earlier
+// member; only names that were taken are remembered.
+class NumberedNames {
  public:
-  PendingMember(Folder& folder, const std::string& final_name) : folder_(folder) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      name_ = ".maf-" + RandomSuffix() + ".part";
-      file_ = folder_.CreateNew(name_, final_name);
-      if (file_.is_open()) return;
-    }
-    throw CreateError(folder_.path() / Utf8Path(final_name), kFileExistsError);
-  }
-  PendingMember(const PendingMember&) = delete;
-  PendingMember& operator=(const PendingMember&) = delete;
-  ~PendingMember() {
-    if (!committed_) {
-      file_ = File();
-      folder_.RemoveQuietly(name_);
-    }
-  }
-
-  File& file() { return file_; }
-
-  // Closes the file and gives it `wanted`, or the first free numbered name.
-  std::string Commit(const std::string& wanted) {
-    file_.Close();
-    for (int n = 1; n <= kMaxNumberedNames; ++n) {
+  template <typename TryName>
+  std::string Take(const std::string& wanted, const TryName& try_name) {
+    const auto hint = next_.find(wanted);
+    int n = hint == next_.end() ? 1 : hint->second;
+    for (;; ++n) {
       const std::string name = n == 1 ? wanted : NumberedName(wanted, n);
-      if (folder_.RenameNoReplace(name_, name)) {
-        committed_ = true;
-        return name;
-      }
+      if (try_name(name)) break;
     }
-    throw CreateError(folder_.path() / Utf8Path(wanted), kFileExistsError);
+    if (n > 1 || hint != next_.end()) next_[wanted] = n + 1;
+    return n == 1 ? wanted : NumberedName(wanted, n);
   }
 
  private:
-  Folder& folder_;
-  std::string name_;
-  File file_;
-  bool committed_ = false;
+  std::unordered_map<std::string, int> next_;
 };
 
-}  // namespace
-
+// Writes the data of `member` into `folder` under SafeFileName of its stored
+// name, numbered when that name is taken; returns the path written. The
+// bytes go to a pending file named only when complete.
 std::filesystem::path ExtractMember(File& archive, std::uint64_t archive_size,
-                                    const TFileNfo& member, Folder& folder,
+                                    const TFileNfo& member, Folder& folder, NumberedNames& names,
                                     const ProgressCallback& progress) {
   CheckMemberData(member, archive_size, archive.path());
   const std::string name = SafeFileName(member.fn);
   const auto size = static_cast<std::uint64_t>(member.size);
   const auto offset = static_cast<std::uint64_t>(member.offset);
 
-  PendingMember pending(folder, name);
+  PendingFile pending(folder, ".maf", name);
   std::uint64_t done = 0;
   while (done < size) {
     if (progress && !progress(done, size, name)) throw Cancelled();
@@ -80,8 +56,12 @@ std::filesystem::path ExtractMember(File& archive, std::uint64_t archive_size,
     done += got;
   }
   if (progress && !progress(done, size, name)) throw Cancelled();
-  return folder.path() / Utf8Path(pending.Commit(name));
+  const std::string written =
+      names.Take(name, [&](const std::string& candidate) { return pending.CommitNew(candidate); });
+  return folder.path() / Utf8ToPath(written);
 }
+
+}  // namespace
 
 namespace {
 
@@ -97,6 +77,7 @@ std::vector<std::filesystem::path> ExtractEntries(FileSource& source,
     total += static_cast<std::uint64_t>(std::max(entries.at(index).size, 0));
 
   Folder folder(destination);
+  NumberedNames names;
   std::vector<std::filesystem::path> paths;
   paths.reserve(indices.size());
   std::uint64_t finished = 0;
@@ -108,7 +89,8 @@ std::vector<std::filesystem::path> ExtractEntries(FileSource& source,
         return progress(finished + done, total, name);
       };
     }
-    paths.push_back(ExtractMember(source.file(), archive_size, entry, folder, member_progress));
+    paths.push_back(
+        ExtractMember(source.file(), archive_size, entry, folder, names, member_progress));
     finished += static_cast<std::uint64_t>(entry.size);
     if (written) written(paths.back());
   }
@@ -140,12 +122,11 @@ std::vector<std::filesystem::path> ExtractMembers(const std::filesystem::path& a
 
 std::filesystem::path CreateUniqueFolder(const std::filesystem::path& parent,
                                          const std::string& name) {
-  for (int n = 1; n <= kMaxNumberedNames; ++n) {
+  for (int n = 1;; ++n) {
     const std::filesystem::path candidate =
-        parent / Utf8Path(n == 1 ? name : name + " (" + std::to_string(n) + ")");
+        parent / Utf8ToPath(n == 1 ? name : name + " (" + std::to_string(n) + ")");
     if (MakeFolder(candidate)) return candidate;
   }
-  throw CreateError(parent / Utf8Path(name), kFileExistsError);
 }
 
 }  // namespace maf

@@ -6,35 +6,27 @@
 #include <functional>
 #include <vector>
 
-#include "file_io.h"
 #include "maf_format.h"
 #include "writer.h"
 
 namespace maf {
 
-// Writes the data of `member` (from the open `archive` of `archive_size`
-// bytes) into `folder` under SafeFileName of its stored name, numbered
-// ("a (2).txt") when that name is taken; an existing file is never
-// overwritten, no link is followed and nothing is created outside the
-// folder. The bytes go to a temporary file that is renamed when complete, so
-// a failure or a cancel leaves nothing of this member behind.
-// Returns the path of the file written. Throws DamagedArchiveError naming
-// the member when its data lies beyond the end of the archive, ReadError,
-// CreateError, WriteError, or Cancelled. `progress` gets bytes of this
-// member done and its size.
-std::filesystem::path ExtractMember(File& archive, std::uint64_t archive_size,
-                                    const TFileNfo& member, Folder& folder,
-                                    const ProgressCallback& progress = {});
-
 using WrittenCallback = std::function<void(const std::filesystem::path& written)>;
 
 // Extracts every member of the archive at `archive_path`, in directory
-// order, into the existing folder `destination`. Members written before a
+// order, into the existing folder `destination`. Each member is written
+// under SafeFileName of its stored name, numbered ("a (2).txt") when that
+// name is taken; an existing file is never overwritten, no link is followed
+// and nothing is created outside the folder. Each file's bytes go to a file
+// that gets its name only when complete, so a failure, a cancel or a killed
+// process leaves nothing of the member in hand. Members written before a
 // failure stay; the member in hand leaves nothing. `progress` gets bytes
 // done over all members and the current member's output name; `written`, if
 // given, the path of each file as it is completed. Returns those paths.
-// Throws what ReadDirectory and ExtractMember throw; CreateError when the
-// destination is not a folder that can be opened.
+// Throws what ReadDirectory throws; DamagedArchiveError naming the member
+// when its data lies beyond the end of the archive; ReadError, CreateError
+// (also when the destination is not a folder that can be opened),
+// WriteError, or Cancelled.
 std::vector<std::filesystem::path> ExtractArchive(const std::filesystem::path& archive_path,
                                                   const std::filesystem::path& destination,
                                                   const ProgressCallback& progress = {},

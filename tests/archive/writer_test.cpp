@@ -195,7 +195,8 @@ const FailureCase kFailures[] = {
        std::filesystem::create_directory(f / "folder");
        return std::pair(f / "out.MAF", PathList{f / "folder"});
      },
-     [](const auto&) { return std::string("I/O error 21"); }, FailureCase::kSource, "folder"},
+     [](const auto& f) { return Quoted(f / "folder") + " is a folder; only files can be packed"; },
+     FailureCase::kPack, "folder"},
     {"SourceUnderAFile",
      [](const auto& f) {
        WriteBytes(f / "a", "a");
@@ -366,15 +367,15 @@ TEST_F(WriterTest, AcceptsDataEndingExactlyAt2GiB) {
 TEST_F(WriterTest, TooManyOpenFiles) {
   const auto a = Source("a", "a");
   WriteBytes(folder_ / "out.MAF", kPrevious);
-  // One descriptor above the lowest free one: the temporary archive takes
-  // it, and the source then cannot be opened.
+  // Two descriptors above the lowest free one: the archive's folder and the
+  // archive take them, and the source then cannot be opened.
   const int lowest_free = dup(STDERR_FILENO);
   ASSERT_GE(lowest_free, 0);
   close(lowest_free);
   std::string message;
   std::filesystem::path blamed;
   {
-    ScopedLimit limit(RLIMIT_NOFILE, static_cast<rlim_t>(lowest_free) + 1);
+    ScopedLimit limit(RLIMIT_NOFILE, static_cast<rlim_t>(lowest_free) + 2);
     ASSERT_TRUE(limit.ok());
     try {
       WriteArchive(folder_ / "out.MAF", {a});

@@ -1088,10 +1088,9 @@ void WindowsTest::cancelPack() {
   QVERIFY(AddFile(MakeFile(QStringLiteral("b.txt"), "defg")));
   QVERIFY(Pack(QStringLiteral("first")));
   const QStringList main_before = MainState();
-  // The first source becomes a pipe: the packer waits in it until the test
-  // has cancelled.
-  QVERIFY(QFile::remove(fifo));
-  QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  // The first source becomes large enough for the packer to be busy with it
+  // when the test cancels.
+  QVERIFY(QFile::resize(fifo, qint64{1} << 30));
   const QStringList files_before = Listing(dir_->path());
 
   auto box = ReadMessageBox();
@@ -1111,16 +1110,7 @@ void WindowsTest::cancelPack() {
   QCOMPARE(cancel->text(), QStringLiteral("Отмена"));
   QTest::mouseClick(cancel, Qt::LeftButton);
 
-  // Opening the pipe's other end lets the packer past it; it then sees the cancel.
-  int fd = -1;
-  const QDeadlineTimer deadline(5000);
-  while ((fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK)) < 0 &&
-         !deadline.hasExpired()) {
-    QTest::qWait(10);
-  }
-  QVERIFY(fd >= 0);
-  ::close(fd);
-  QVERIFY(finished.count() == 1 || finished.wait(10000));
+  QVERIFY(finished.count() == 1 || finished.wait(20000));
 
   QVERIFY(!box->seen());
   QCOMPARE(Listing(dir_->path()), files_before);  // no archive, no temporary file
