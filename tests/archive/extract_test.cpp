@@ -54,6 +54,9 @@ using std::string_literals::operator""s;
 
 const HostileCase kHostile[] = {
     {"Plain", {"plain.txt"}, {"plain.txt"}},
+    // Names stored from POSIX paths split at slashes only.
+    {"PosixColon", {"/home/u/backup 12:30.txt"}, {"backup 12:30.txt"}},
+    {"PosixBackslashes", {"/srv/..\\..\\evil"}, {"..\\..\\evil"}},
     // Every kind of path is reduced to its last component.
     {"DotDot", {".."}, {"unnamed"}},
     {"Dot", {"."}, {"unnamed"}},
@@ -253,6 +256,24 @@ TEST_F(ExtractTest, ExtractsChosenMembersOnly) {
 
   EXPECT_THROW(ExtractMembers(archive_, {1, 3}, dest_), std::out_of_range);
   EXPECT_EQ(test::Listing(dest_).size(), 2u);
+}
+
+// Many members of one name get numbered names in order, skipping numbers
+// already taken; the numbers have no limit.
+TEST_F(ExtractTest, ManyMembersOfOneNameAreNumbered) {
+  std::vector<Member> members(3000, Member{"C:\\a", ""});
+  members.insert(members.begin() + 1, Member{"C:\\b.txt", "b"});
+  WriteBytes(archive_, BuildArchive(members));
+  WriteBytes(dest_ / "a (3)", "the user's");
+  const std::vector<std::filesystem::path> written = Extract();
+  ASSERT_EQ(written.size(), 3001u);
+  EXPECT_EQ(written[0], dest_ / "a");
+  EXPECT_EQ(written[1], dest_ / "b.txt");
+  EXPECT_EQ(written[2], dest_ / "a (2)");
+  EXPECT_EQ(written[3], dest_ / "a (4)");
+  EXPECT_EQ(written.back(), dest_ / "a (3001)");
+  EXPECT_EQ(ReadBytes(dest_ / "a (3)"), "the user's");
+  EXPECT_EQ(test::Listing(dest_).size(), 3002u);
 }
 
 // A member whose data lies beyond the end: the members before it are

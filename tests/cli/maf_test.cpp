@@ -472,9 +472,10 @@ TEST_F(MafTest, FailuresPrintOneLineAndChangeNothing) {
   EXPECT_TRUE(std::filesystem::is_fifo(root_ / "pipe"));
 }
 
-// A pack stopped while it writes leaves no temporary file behind, whatever
-// the signal (even one that cannot be caught), and the old archive intact.
-TEST_F(MafTest, StoppedPackLeavesNothingBehind) {
+// A pack or an extraction stopped while it writes leaves no temporary file
+// behind, whatever the signal (even one that cannot be caught), and an old
+// archive intact.
+TEST_F(MafTest, StoppedWorkLeavesNothingBehind) {
   File("out.MAF", "previous archive");
   const auto big = File("big", "");
   std::filesystem::resize_file(big, std::uint64_t{256} << 20);
@@ -492,6 +493,23 @@ TEST_F(MafTest, StoppedPackLeavesNothingBehind) {
     } else {
       EXPECT_EQ(r.status, -signal);
       EXPECT_EQ(ReadBytes(root_ / "out.MAF"), "previous archive") << signal;
+    }
+  }
+
+  ASSERT_EQ(Run({"pack", "big.MAF", "big"}).status, 0);
+  std::filesystem::create_directory(root_ / "dest");
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+    RunOptions stop;
+    stop.stop_signal = signal;
+    stop.keep_source = root_ / "big.MAF";
+    const Result r = Run({"extract", "big.MAF", "-C", "dest"}, stop);
+    const std::set<std::string> left = Tree(root_ / "dest");
+    if (r.status == 0) {
+      EXPECT_EQ(left, (std::set<std::string>{"big"}));
+      std::filesystem::remove(root_ / "dest" / "big");
+    } else {
+      EXPECT_EQ(r.status, -signal);
+      EXPECT_TRUE(left.empty()) << signal;
     }
   }
 }
