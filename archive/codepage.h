@@ -28,6 +28,16 @@ std::string Utf16ToUtf8(std::u16string_view text);
 std::u16string PathToUtf16(const std::filesystem::path& path);
 std::filesystem::path Utf16ToPath(std::u16string_view text);
 
+// A UTF-8 name as a path, and a path as UTF-8. A path is told that its text
+// is UTF-8 through char8_t: on Windows a plain narrow string would be read
+// in the ANSI code page.
+inline std::filesystem::path Utf8ToPath(std::string_view text) {
+  return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+inline std::string PathToUtf8(const std::filesystem::path& path) {
+  return Utf16ToUtf8(PathToUtf16(path));
+}
+
 // The stored name decoded for showing on a terminal or in a log: UTF-8.
 // Appends to `out`, so that long listings build one buffer.
 void AppendNameUtf8(std::string_view bytes, std::string& out);

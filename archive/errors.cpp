@@ -79,6 +79,9 @@ std::string SourceErrorText(int system_error) {
 CreateError::CreateError(const std::filesystem::path& path, int system_error)
     : ArchiveError(Quoted("Cannot create file", path, system_error), path) {}
 
+CreateError::CreateError(const std::filesystem::path& path, const std::string& reason)
+    : ArchiveError("Cannot create file \"" + ExpandedPath(path) + "\". " + reason, path) {}
+
 CreateFolderError::CreateFolderError(const std::filesystem::path& path, int system_error)
     : ArchiveError(Quoted("Cannot create folder", path, system_error), path) {}
 
@@ -92,5 +95,43 @@ SourceError::SourceError(const std::filesystem::path& path, int system_error)
 
 WriteError::WriteError(const std::filesystem::path& path, int system_error)
     : ArchiveError(Quoted("Cannot write file", path, system_error), path) {}
+
+PackError SourceTooLargeError(const std::filesystem::path& source) {
+  return PackError(
+      "File \"" + ExpandedPath(source) + "\" is too large for a MAF archive (2 GiB or more)",
+      source);
+}
+
+PackError ArchiveTooLargeError(const std::filesystem::path& source) {
+  return PackError("The archive would grow beyond 2 GiB at file \"" + ExpandedPath(source) + "\"",
+                   source);
+}
+
+PackError TooManyFilesError(const std::filesystem::path& archive, std::uint64_t count) {
+  return PackError("Too many files for one MAF archive: " + std::to_string(count), archive);
+}
+
+PackError SourceChangedError(const std::filesystem::path& source) {
+  return PackError(
+      "File \"" + ExpandedPath(source) + "\" changed its size while it was being packed", source);
+}
+
+PackError SourceIsFolderError(const std::filesystem::path& source) {
+  return PackError("\"" + ExpandedPath(source) + "\" is a folder; only files can be packed",
+                   source);
+}
+
+PackError SourceNotRegularError(const std::filesystem::path& source, const std::string& kind) {
+  return PackError("File \"" + ExpandedPath(source) + "\" is a " + kind +
+                       ", not a regular file; only regular files can be packed",
+                   source);
+}
+
+std::string UserMessage(const ArchiveError& error) {
+  if (dynamic_cast<const SourceError*>(&error) != nullptr) {
+    return ExpandedPath(error.path()) + ": " + error.what();
+  }
+  return error.what();
+}
 
 }  // namespace maf

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -33,6 +34,8 @@ class ArchiveError : public std::runtime_error {
 class CreateError : public ArchiveError {
  public:
   CreateError(const std::filesystem::path& path, int system_error);
+  // The same with the library's own reason in place of the system's text.
+  CreateError(const std::filesystem::path& path, const std::string& reason);
 };
 
 // "Cannot create folder "%s". %s": a folder could not be created.
@@ -90,6 +93,22 @@ class Cancelled : public std::exception {
  public:
   const char* what() const noexcept override { return "Cancelled"; }
 };
+
+// Pack errors, each naming the file: a source of 2 GiB or more; an archive
+// whose data would reach beyond 2 GiB at `source`; a list longer than one
+// archive's directory can hold; a source whose size changed while it was
+// being packed; a source that is a folder; a source that is some other file
+// that is not a regular one (`kind` says what it is, "named pipe").
+PackError SourceTooLargeError(const std::filesystem::path& source);
+PackError ArchiveTooLargeError(const std::filesystem::path& source);
+PackError TooManyFilesError(const std::filesystem::path& archive, std::uint64_t count);
+PackError SourceChangedError(const std::filesystem::path& source);
+PackError SourceIsFolderError(const std::filesystem::path& source);
+PackError SourceNotRegularError(const std::filesystem::path& source, const std::string& kind);
+
+// What maf and the windows show for a failure: the message, preceded by
+// the file's path where the message itself names no file.
+std::string UserMessage(const ArchiveError& error);
 
 // The path made absolute against the current folder, as messages show it.
 std::string ExpandedPath(const std::filesystem::path& path);

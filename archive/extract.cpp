@@ -1,77 +1,90 @@
 #include "extract.h"
 
+#include <memory>
+#include <unordered_map>
+
 #include "codepage.h"
 #include "errors.h"
 #include "names.h"
+#include "pending_file.h"
 #include "reader.h"
 
 namespace maf {
 namespace {
 
-// Names made here are UTF-8. A path is told so through char8_t, since on
-// Windows a plain narrow string would be read in the ANSI code page.
-std::filesystem::path Utf8Path(const std::string& name) {
-  return std::filesystem::path(std::u8string(name.begin(), name.end()));
-}
-
 constexpr std::uint64_t kProgressStep = std::uint64_t{32} << 20;
-// Numbered names tried before giving up on a member.
-constexpr int kMaxNumberedNames = 100000;
+// Members up to this size are written from a block of the archive read
+// ahead, so that a run of small members costs one read rather than one
+// kernel copy each.
+constexpr std::uint64_t kSmallMember = std::uint64_t{64} << 10;
+constexpr std::size_t kReadAhead = std::size_t{1} << 20;
 
-// The temporary file of one member; removed unless renamed.
-class PendingMember {
+// A block of the archive's bytes read ahead for small members.
+class ReadAhead {
  public:
-  PendingMember(Folder& folder, const std::string& final_name) : folder_(folder) {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-      name_ = ".maf-" + RandomSuffix() + ".part";
-      file_ = folder_.CreateNew(name_, final_name);
-      if (file_.is_open()) return;
+  // The `size` bytes at `offset` (lying inside the archive), from the block
+  // when it holds them, otherwise from a new block starting there.
+  const char* Get(File& archive, std::uint64_t archive_size, std::uint64_t offset,
+                  std::size_t size) {
+    if (offset >= start_ && offset - start_ + size <= length_) {
+      return buffer_.get() + (offset - start_);
     }
-    throw CreateError(folder_.path() / Utf8Path(final_name), kFileExistsError);
-  }
-  PendingMember(const PendingMember&) = delete;
-  PendingMember& operator=(const PendingMember&) = delete;
-  ~PendingMember() {
-    if (!committed_) {
-      file_ = File();
-      folder_.RemoveQuietly(name_);
-    }
-  }
-
-  File& file() { return file_; }
-
-  // Closes the file and gives it `wanted`, or the first free numbered name.
-  std::string Commit(const std::string& wanted) {
-    file_.Close();
-    for (int n = 1; n <= kMaxNumberedNames; ++n) {
-      const std::string name = n == 1 ? wanted : NumberedName(wanted, n);
-      if (folder_.RenameNoReplace(name_, name)) {
-        committed_ = true;
-        return name;
-      }
-    }
-    throw CreateError(folder_.path() / Utf8Path(wanted), kFileExistsError);
+    if (!buffer_) buffer_ = std::make_unique<char[]>(kReadAhead);
+    const auto want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(kReadAhead, archive_size - offset));
+    length_ = archive.ReadAt(offset, buffer_.get(), std::max(want, size));
+    start_ = offset;
+    if (length_ < size) throw ReadError(archive.path());
+    return buffer_.get();
   }
 
  private:
-  Folder& folder_;
-  std::string name_;
-  File file_;
-  bool committed_ = false;
+  std::unique_ptr<char[]> buffer_;
+  std::uint64_t start_ = 0;
+  std::size_t length_ = 0;
 };
 
-}  // namespace
+// Picks free names in one folder: the wanted name, else "name (2)" and so
+// on. Where a name has been found taken, the next number to try is kept, so
+// that many members of one name cost one attempt each, not one per earlier
+// member; only names that were taken are remembered.
+class NumberedNames {
+ public:
+  template <typename TryName>
+  std::string Take(const std::string& wanted, const TryName& try_name) {
+    const auto hint = next_.find(wanted);
+    int n = hint == next_.end() ? 1 : hint->second;
+    for (;; ++n) {
+      const std::string name = n == 1 ? wanted : NumberedName(wanted, n);
+      if (try_name(name)) break;
+    }
+    if (n > 1 || hint != next_.end()) next_[wanted] = n + 1;
+    return n == 1 ? wanted : NumberedName(wanted, n);
+  }
 
+ private:
+  std::unordered_map<std::string, int> next_;
+};
+
+// Writes the data of `member` into `folder` under SafeFileName of its stored
+// name, numbered when that name is taken; returns the path written. The
+// bytes go to a pending file named only when complete.
 std::filesystem::path ExtractMember(File& archive, std::uint64_t archive_size,
-                                    const TFileNfo& member, Folder& folder,
-                                    const ProgressCallback& progress) {
+                                    const TFileNfo& member, Folder& folder, NumberedNames& names,
+                                    ReadAhead& read_ahead, const ProgressCallback& progress) {
   CheckMemberData(member, archive_size, archive.path());
   const std::string name = SafeFileName(member.fn);
   const auto size = static_cast<std::uint64_t>(member.size);
   const auto offset = static_cast<std::uint64_t>(member.offset);
 
-  PendingMember pending(folder, name);
+  PendingFile pending(folder, ".maf", name);
   std::uint64_t done = 0;
+  if (size > 0 && size <= kSmallMember) {
+    if (progress && !progress(0, size, name)) throw Cancelled();
+    const auto small = static_cast<std::size_t>(size);
+    pending.file().Write(read_ahead.Get(archive, archive_size, offset, small), small);
+    done = size;
+  }
   while (done < size) {
     if (progress && !progress(done, size, name)) throw Cancelled();
     const std::uint64_t step = std::min(size - done, kProgressStep);
@@ -80,25 +93,27 @@ std::filesystem::path ExtractMember(File& archive, std::uint64_t archive_size,
     done += got;
   }
   if (progress && !progress(done, size, name)) throw Cancelled();
-  return folder.path() / Utf8Path(pending.Commit(name));
+  const std::string written =
+      names.Take(name, [&](const std::string& candidate) { return pending.CommitNew(candidate); });
+  return folder.path() / Utf8ToPath(written);
 }
+
+}  // namespace
 
 namespace {
 
-std::vector<std::filesystem::path> ExtractEntries(FileSource& source,
-                                                  const std::vector<TFileNfo>& entries,
-                                                  const std::vector<std::size_t>& indices,
-                                                  const std::filesystem::path& destination,
-                                                  const ProgressCallback& progress,
-                                                  const WrittenCallback& written) {
+std::size_t ExtractEntries(FileSource& source, const std::vector<TFileNfo>& entries,
+                           const std::vector<std::size_t>& indices,
+                           const std::filesystem::path& destination,
+                           const ProgressCallback& progress, const WrittenCallback& written) {
   const std::uint64_t archive_size = source.Size();
   std::uint64_t total = 0;
   for (const std::size_t index : indices)
     total += static_cast<std::uint64_t>(std::max(entries.at(index).size, 0));
 
   Folder folder(destination);
-  std::vector<std::filesystem::path> paths;
-  paths.reserve(indices.size());
+  NumberedNames names;
+  ReadAhead read_ahead;
   std::uint64_t finished = 0;
   for (const std::size_t index : indices) {
     const TFileNfo& entry = entries[index];
@@ -108,19 +123,19 @@ std::vector<std::filesystem::path> ExtractEntries(FileSource& source,
         return progress(finished + done, total, name);
       };
     }
-    paths.push_back(ExtractMember(source.file(), archive_size, entry, folder, member_progress));
+    const std::filesystem::path path = ExtractMember(source.file(), archive_size, entry, folder,
+                                                     names, read_ahead, member_progress);
     finished += static_cast<std::uint64_t>(entry.size);
-    if (written) written(paths.back());
+    if (written) written(path);
   }
-  return paths;
+  return indices.size();
 }
 
 }  // namespace
 
-std::vector<std::filesystem::path> ExtractArchive(const std::filesystem::path& archive_path,
-                                                  const std::filesystem::path& destination,
-                                                  const ProgressCallback& progress,
-                                                  const WrittenCallback& written) {
+std::size_t ExtractArchive(const std::filesystem::path& archive_path,
+                           const std::filesystem::path& destination,
+                           const ProgressCallback& progress, const WrittenCallback& written) {
   FileSource source(archive_path);
   const std::vector<TFileNfo> entries = ReadDirectory(source, archive_path);
   std::vector<std::size_t> indices(entries.size());
@@ -128,11 +143,10 @@ std::vector<std::filesystem::path> ExtractArchive(const std::filesystem::path& a
   return ExtractEntries(source, entries, indices, destination, progress, written);
 }
 
-std::vector<std::filesystem::path> ExtractMembers(const std::filesystem::path& archive_path,
-                                                  const std::vector<std::size_t>& indices,
-                                                  const std::filesystem::path& destination,
-                                                  const ProgressCallback& progress,
-                                                  const WrittenCallback& written) {
+std::size_t ExtractMembers(const std::filesystem::path& archive_path,
+                           const std::vector<std::size_t>& indices,
+                           const std::filesystem::path& destination,
+                           const ProgressCallback& progress, const WrittenCallback& written) {
   FileSource source(archive_path);
   const std::vector<TFileNfo> entries = ReadDirectory(source, archive_path);
   return ExtractEntries(source, entries, indices, destination, progress, written);
@@ -140,12 +154,11 @@ std::vector<std::filesystem::path> ExtractMembers(const std::filesystem::path& a
 
 std::filesystem::path CreateUniqueFolder(const std::filesystem::path& parent,
                                          const std::string& name) {
-  for (int n = 1; n <= kMaxNumberedNames; ++n) {
+  for (int n = 1;; ++n) {
     const std::filesystem::path candidate =
-        parent / Utf8Path(n == 1 ? name : name + " (" + std::to_string(n) + ")");
+        parent / Utf8ToPath(n == 1 ? name : name + " (" + std::to_string(n) + ")");
     if (MakeFolder(candidate)) return candidate;
   }
-  throw CreateError(parent / Utf8Path(name), kFileExistsError);
 }
 
 }  // namespace maf

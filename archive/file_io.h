@@ -1,6 +1,8 @@
 // The library's only door to the operating system's files. Every failure
 // becomes one of the exceptions of errors.h, chosen by the role the file
 // plays; files are closed on every path, also when an exception leaves.
+// Private to the library: the windows and maf use writer.h, reader.h and
+// extract.h.
 #pragma once
 
 #include <cstddef>
@@ -33,9 +35,10 @@ class File {
   File& operator=(const File&) = delete;
   ~File();  // closes, ignoring errors; call Close() to have them reported
 
-  // Opens an existing file for reading. Throws OpenError (kArchive) or
-  // SourceError (kSource). A folder is refused like the system refuses to
-  // read one.
+  // Opens an existing file for reading, never waiting (a named pipe does not
+  // block). Throws OpenError (kArchive) or SourceError (kSource). A folder is
+  // refused like the system refuses to read one; a source that is not a
+  // regular file (a pipe, a device, a socket) throws PackError.
   static File OpenForReading(const std::filesystem::path& path, FileRole role);
 
   // Creates a new file for writing; fails when the name exists. Throws
@@ -56,6 +59,14 @@ class File {
 
   // Reads up to `n` bytes at `offset`; returns fewer only at end of file.
   std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t n);
+
+  // Reads exactly `n` bytes at offset 0 into `buffer`. Returns true only when
+  // the file holds exactly `n` bytes: fewer, or more (data beyond `n`), is
+  // false. One system call where the system allows.
+  bool ReadWhole(void* buffer, std::size_t n);
+
+  // True when nothing can be read at `offset`: the file ends there.
+  bool EndsAt(std::uint64_t offset);
 
   // Appends all `n` bytes or throws WriteError (a full disk included).
   void Write(const void* data, std::size_t n);
@@ -94,16 +105,25 @@ class File {
   std::filesystem::path reported_path_;
 };
 
-// The size of the file to pack at `path`, without reading it. Throws
-// SourceError as File::OpenForReading does for a source.
+// The size of the file to pack at `path` (links followed), without reading
+// it. Throws SourceError as File::OpenForReading does for a source, and
+// PackError for a folder or another file that is not a regular one.
 std::uint64_t MeasureSource(const std::filesystem::path& path);
+
+// The file that writing `path` should replace: `path` itself, or the file a
+// symbolic link there leads to (followed to its end, relative links against
+// their own folder). Throws CreateError naming `path` when that is something
+// other than a regular file or a missing name, or the links loop.
+std::filesystem::path ResolveOutputPath(const std::filesystem::path& path);
 
 // A folder opened once, in which files are then created by bare name, never
 // following a link and never leaving it.
 class Folder {
  public:
-  // Throws CreateError naming the folder when it cannot be opened as one.
-  explicit Folder(const std::filesystem::path& path);
+  // Throws CreateError naming `reported_path` (by default the folder) when
+  // it cannot be opened as one.
+  explicit Folder(const std::filesystem::path& path,
+                  const std::filesystem::path& reported_path = {});
   Folder(const Folder&) = delete;
   Folder& operator=(const Folder&) = delete;
   ~Folder();
@@ -120,6 +140,23 @@ class Folder {
   // false when `to` exists; other failures throw CreateError naming `to`.
   bool RenameNoReplace(const std::string& from, const std::string& to);
 
+  // A new file in the folder that has no name until LinkUnnamed gives it
+  // one, so that nothing of it remains if the process dies first. Returns a
+  // closed File where the system or the file system cannot do this.
+  File CreateUnnamed(const std::filesystem::path& reported_path);
+
+  // Gives the open unnamed `file` the name `name`. Returns false when the
+  // name is taken; other failures throw CreateError naming `name`.
+  bool LinkUnnamed(File& file, const std::string& name);
+
+  // Replaces `to` with `from` in one step and makes the change durable.
+  // Throws CreateError naming `to`.
+  void Replace(const std::string& from, const std::string& to);
+
+  // Gives `file` the permissions, and where allowed the owner and group, of
+  // the regular file `name` in this folder, if there is one.
+  void CopyAttributes(const std::string& name, File& file) noexcept;
+
   // Removes `name`, ignoring failure (used on the way out of an error).
   void RemoveQuietly(const std::string& name) noexcept;
 
@@ -130,9 +167,9 @@ class Folder {
   std::filesystem::path path_;
 };
 
-// Replaces `to` with `from` in one step (both in the same folder) and makes
-// the rename durable. Throws CreateError naming `to`.
-void ReplaceFile(const std::filesystem::path& from, const std::filesystem::path& to);
+// A file's name (no folder) as Folder takes names: the system's bytes on
+// POSIX systems, UTF-8 on Windows.
+std::string NameInFolder(const std::filesystem::path& file_name);
 
 // Creates the folder `path`; returns false when something of that name
 // exists already. Other failures throw CreateFolderError.
@@ -143,5 +180,12 @@ void RemoveQuietly(const std::filesystem::path& path) noexcept;
 
 // A short random text for temporary names.
 std::string RandomSuffix();
+
+// Temporary files that have a name are removed if the process is stopped
+// by SIGINT, SIGTERM or SIGHUP while they exist (where the program has not
+// chosen its own handling of these signals). No-ops where there are no such
+// signals.
+void RemoveOnSignal(const std::filesystem::path& path);
+void KeepOnSignal(const std::filesystem::path& path);
 
 }  // namespace maf

@@ -3,11 +3,16 @@
 #include <linux/openat2.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <vector>
 
@@ -33,7 +38,78 @@ int OpenNoFollowBeneath(int dir_fd, const std::string& name, int flags, mode_t m
   return openat(dir_fd, name.c_str(), flags, mode);
 }
 
+// What a file that is not a regular one is, for messages.
+std::string KindText(mode_t mode) {
+  if (S_ISFIFO(mode)) return "named pipe";
+  if (S_ISCHR(mode)) return "character device";
+  if (S_ISBLK(mode)) return "block device";
+  if (S_ISSOCK(mode)) return "socket";
+  return "special file";
+}
+
+// Named temporary files to remove when a signal stops the process. The
+// handler may only touch what is safe in a signal handler: fixed slots,
+// atomic flags and unlink().
+constexpr int kSignalSlots = 64;
+struct SignalSlot {
+  std::atomic<int> state{0};  // 0 free, 1 being filled, 2 holds a path
+  char path[PATH_MAX];
+};
+SignalSlot signal_slots[kSignalSlots];
+
+extern "C" void RemoveTemporariesAndDie(int signal_number) {
+  for (SignalSlot& slot : signal_slots) {
+    if (slot.state.load() == 2) ::unlink(slot.path);
+  }
+  ::signal(signal_number, SIG_DFL);
+  ::raise(signal_number);
+}
+
+void InstallSignalHandlers() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+      struct sigaction current {};
+      if (::sigaction(signal_number, nullptr, &current) != 0) continue;
+      if (current.sa_handler != SIG_DFL || (current.sa_flags & SA_SIGINFO)) continue;
+      struct sigaction handler {};
+      handler.sa_handler = RemoveTemporariesAndDie;
+      sigemptyset(&handler.sa_mask);
+      ::sigaction(signal_number, &handler, nullptr);
+    }
+  });
+}
+
 }  // namespace
+
+void RemoveOnSignal(const std::filesystem::path& path) {
+  std::error_code ec;
+  const std::string full = std::filesystem::absolute(path, ec).native();
+  if (ec || full.size() >= PATH_MAX) return;
+  InstallSignalHandlers();
+  for (SignalSlot& slot : signal_slots) {
+    int expected = 0;
+    if (slot.state.compare_exchange_strong(expected, 1)) {
+      std::memcpy(slot.path, full.c_str(), full.size() + 1);
+      slot.state.store(2);
+      return;
+    }
+  }
+}
+
+void KeepOnSignal(const std::filesystem::path& path) {
+  std::error_code ec;
+  const std::string full = std::filesystem::absolute(path, ec).native();
+  if (ec) return;
+  for (SignalSlot& slot : signal_slots) {
+    int expected = 2;
+    if (slot.state.load() == 2 && full == slot.path &&
+        slot.state.compare_exchange_strong(expected, 1)) {
+      slot.state.store(0);
+      return;
+    }
+  }
+}
 
 void File::CloseQuietly() noexcept {
   if (handle_ != kNoHandle) ::close(handle_);
@@ -41,11 +117,9 @@ void File::CloseQuietly() noexcept {
 }
 
 File File::OpenForReading(const std::filesystem::path& path, FileRole role) {
-  // An archive (or a file the packer window measures) is opened without
-  // waiting: opening a named pipe would otherwise block, on the window's
-  // thread, until something writes to it. Regular files are not affected.
-  const int wait_flag = role == FileRole::kArchive ? O_NONBLOCK : 0;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | wait_flag);
+  // Opened without waiting: opening a named pipe would otherwise block
+  // until something writes to it. Regular files are not affected.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     const int err = errno;
     if (role == FileRole::kArchive) throw OpenError(path, err);
@@ -58,6 +132,9 @@ File File::OpenForReading(const std::filesystem::path& path, FileRole role) {
     if (role == FileRole::kArchive) throw OpenError(path, EISDIR);
     throw SourceError(path, EISDIR);
   }
+  if (role == FileRole::kSource && !S_ISREG(st.st_mode)) {
+    throw SourceNotRegularError(path, KindText(st.st_mode));
+  }
   file.opened_size_ = static_cast<std::uint64_t>(st.st_size);
   return file;
 }
@@ -65,8 +142,32 @@ File File::OpenForReading(const std::filesystem::path& path, FileRole role) {
 std::uint64_t MeasureSource(const std::filesystem::path& path) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) throw SourceError(path, errno);
-  if (S_ISDIR(st.st_mode)) throw SourceError(path, EISDIR);
+  if (S_ISDIR(st.st_mode)) throw SourceIsFolderError(path);
+  if (!S_ISREG(st.st_mode)) throw SourceNotRegularError(path, KindText(st.st_mode));
   return static_cast<std::uint64_t>(st.st_size);
+}
+
+std::filesystem::path ResolveOutputPath(const std::filesystem::path& path) {
+  std::filesystem::path current = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (::lstat(current.c_str(), &st) != 0) {
+      // A missing name (also where a dangling link leads) is created.
+      if (errno == ENOENT) return current;
+      throw CreateError(path, errno);
+    }
+    if (S_ISREG(st.st_mode)) return current;
+    if (S_ISDIR(st.st_mode)) throw CreateError(path, EISDIR);
+    if (!S_ISLNK(st.st_mode)) {
+      throw CreateError(path, "It is a " + KindText(st.st_mode) + ", not a regular file");
+    }
+    std::vector<char> target(PATH_MAX + 1);
+    const ssize_t length = ::readlink(current.c_str(), target.data(), target.size() - 1);
+    if (length < 0) throw CreateError(path, errno);
+    const std::filesystem::path next(std::string(target.data(), static_cast<std::size_t>(length)));
+    current = next.is_absolute() ? next : current.parent_path() / next;
+  }
+  throw CreateError(path, ELOOP);
 }
 
 File File::CreateNew(const std::filesystem::path& path,
@@ -97,6 +198,29 @@ std::size_t File::ReadAt(std::uint64_t offset, void* buffer, std::size_t n) {
     done += static_cast<std::size_t>(got);
   }
   return done;
+}
+
+bool File::ReadWhole(void* buffer, std::size_t n) {
+  // One more byte than expected is asked for in the same call: getting it
+  // means the file is longer than measured.
+  char probe;
+  std::size_t done = 0;
+  for (;;) {
+    iovec parts[2] = {{static_cast<char*>(buffer) + done, n - done}, {&probe, 1}};
+    const ssize_t got = ::preadv(handle_, parts, 2, static_cast<off_t>(done));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      Fail(errno);
+    }
+    if (got == 0) return done == n;
+    done += static_cast<std::size_t>(got);
+    if (done > n) return false;
+  }
+}
+
+bool File::EndsAt(std::uint64_t offset) {
+  char probe;
+  return ReadAt(offset, &probe, 1) == 0;
 }
 
 void File::Write(const void* data, std::size_t n) {
@@ -162,10 +286,13 @@ std::uint64_t File::AppendFrom(File& from, std::uint64_t from_offset, std::uint6
   return done + AppendBuffered(from, from_offset + done, n - done);
 }
 
-Folder::Folder(const std::filesystem::path& path) : path_(path) {
+Folder::Folder(const std::filesystem::path& path, const std::filesystem::path& reported_path)
+    : path_(path) {
   handle_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (handle_ < 0) throw CreateError(path, errno);
+  if (handle_ < 0) throw CreateError(reported_path.empty() ? path : reported_path, errno);
 }
+
+std::string NameInFolder(const std::filesystem::path& file_name) { return file_name.native(); }
 
 Folder::~Folder() {
   if (handle_ >= 0) ::close(handle_);
@@ -202,6 +329,73 @@ bool Folder::RenameNoReplace(const std::string& from, const std::string& to) {
   throw CreateError(path_ / to, errno);
 }
 
+File Folder::CreateUnnamed(const std::filesystem::path& reported_path) {
+#ifdef O_TMPFILE
+  // The name is given through /proc, which must be there.
+  static const bool have_proc = ::access("/proc/self/fd", X_OK) == 0;
+  if (have_proc) {
+    const int fd = ::openat(handle_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      File file(fd, path_, FileRole::kOutput);
+      file.reported_path_ = reported_path;
+      return file;
+    }
+    // Kernels and file systems without unnamed files answer with one of
+    // these; anything else is a real failure to create a file here.
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) {
+      throw CreateError(reported_path, errno);
+    }
+  }
+#else
+  (void)reported_path;
+#endif
+  return File();
+}
+
+bool Folder::LinkUnnamed(File& file, const std::string& name) {
+  if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") {
+    throw CreateError(path_ / name, EINVAL);
+  }
+  // Linking the descriptor itself skips a lookup through /proc, but needs a
+  // privilege most users lack (they get ENOENT); /proc serves everyone.
+  static std::atomic<bool> by_descriptor{true};
+  if (by_descriptor.load(std::memory_order_relaxed)) {
+    if (::linkat(file.handle_, "", handle_, name.c_str(), AT_EMPTY_PATH) == 0) return true;
+    if (errno == EEXIST) return false;
+    if (errno != ENOENT && errno != EPERM && errno != EINVAL) {
+      throw CreateError(path_ / name, errno);
+    }
+    by_descriptor.store(false, std::memory_order_relaxed);
+  }
+  char proc_path[64];
+  std::snprintf(proc_path, sizeof proc_path, "/proc/self/fd/%d", file.handle_);
+  if (::linkat(AT_FDCWD, proc_path, handle_, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+  if (errno == EEXIST) return false;
+  throw CreateError(path_ / name, errno);
+}
+
+void Folder::Replace(const std::string& from, const std::string& to) {
+  if (::renameat(handle_, from.c_str(), handle_, to.c_str()) != 0) {
+    throw CreateError(path_ / to, errno);
+  }
+  // Make the new name itself durable.
+  ::fsync(handle_);
+}
+
+void Folder::CopyAttributes(const std::string& name, File& file) noexcept {
+  struct stat st;
+  if (::fstatat(handle_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
+    return;
+  }
+  // The owner first: changing it clears set-user-ID bits that the mode
+  // then restores. Only the owner's superuser may give a file away, so a
+  // refusal is expected and harmless.
+  if (::fchown(file.handle_, st.st_uid, st.st_gid) != 0) {
+    (void)::fchown(file.handle_, static_cast<uid_t>(-1), st.st_gid);
+  }
+  ::fchmod(file.handle_, st.st_mode & 07777);
+}
+
 void Folder::RemoveQuietly(const std::string& name) noexcept {
   ::unlinkat(handle_, name.c_str(), 0);
 }
@@ -209,18 +403,6 @@ void Folder::RemoveQuietly(const std::string& name) noexcept {
 bool Folder::Exists(const std::string& name) const {
   struct stat st;
   return ::fstatat(handle_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-}
-
-void ReplaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {
-  if (::rename(from.c_str(), to.c_str()) != 0) throw CreateError(to, errno);
-  // Make the new name itself durable.
-  std::filesystem::path folder = to.parent_path();
-  if (folder.empty()) folder = ".";
-  const int dir_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir_fd >= 0) {
-    ::fsync(dir_fd);
-    ::close(dir_fd);
-  }
 }
 
 bool MakeFolder(const std::filesystem::path& path) {

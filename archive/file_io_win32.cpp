@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 
+#include "codepage.h"
 #include "errors.h"
 #include "file_io.h"
 
@@ -23,12 +24,6 @@ constexpr std::size_t kMaxTransfer = std::size_t{1} << 30;
 HANDLE Win(File::NativeHandle handle) { return static_cast<HANDLE>(handle); }
 
 int LastError() { return static_cast<int>(GetLastError()); }
-
-// Names made by the library are UTF-8, which a path must be told: a plain
-// narrow string would be read in the ANSI code page.
-std::filesystem::path Utf8Path(const std::string& name) {
-  return std::filesystem::path(std::u8string(name.begin(), name.end()));
-}
 
 // The path as the system takes it. Long paths need the extended form,
 // which in turn needs a full path with backslashes only.
@@ -76,6 +71,10 @@ File File::OpenForReading(const std::filesystem::path& path, FileRole role) {
       error = LastError();
     } else if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
       error = ERROR_ACCESS_DENIED;
+    } else if (role == FileRole::kSource && GetFileType(handle) != FILE_TYPE_DISK) {
+      // A console, a pipe or a device: its size says nothing of its data.
+      throw SourceNotRegularError(path,
+                                  GetFileType(handle) == FILE_TYPE_PIPE ? "named pipe" : "device");
     } else {
       file.opened_size_ =
           (std::uint64_t{info.nFileSizeHigh} << 32) | std::uint64_t{info.nFileSizeLow};
@@ -89,9 +88,19 @@ File File::OpenForReading(const std::filesystem::path& path, FileRole role) {
 }
 
 std::uint64_t MeasureSource(const std::filesystem::path& path) {
+  const DWORD attributes = GetFileAttributesW(SystemPath(path).c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    throw SourceIsFolderError(path);
+  }
   // Opened as in the data pass, so a file another program holds without
   // sharing is refused before anything is written.
   return File::OpenForReading(path, FileRole::kSource).opened_size();
+}
+
+std::filesystem::path ResolveOutputPath(const std::filesystem::path& path) {
+  // Links are rare on Windows and replacing one replaces the link itself,
+  // as Windows programs do.
+  return path;
 }
 
 File File::CreateNew(const std::filesystem::path& path,
@@ -133,6 +142,13 @@ std::size_t File::ReadAt(std::uint64_t offset, void* buffer, std::size_t n) {
   return done;
 }
 
+bool File::ReadWhole(void* buffer, std::size_t n) { return ReadAt(0, buffer, n) == n && EndsAt(n); }
+
+bool File::EndsAt(std::uint64_t offset) {
+  char probe;
+  return ReadAt(offset, &probe, 1) == 0;
+}
+
 void File::Write(const void* data, std::size_t n) {
   const auto* in = static_cast<const char*>(data);
   while (n > 0) {
@@ -169,14 +185,16 @@ std::uint64_t File::AppendFrom(File& from, std::uint64_t from_offset, std::uint6
   return AppendBuffered(from, from_offset, n);
 }
 
-Folder::Folder(const std::filesystem::path& path) : path_(path) {
+Folder::Folder(const std::filesystem::path& path, const std::filesystem::path& reported_path)
+    : path_(path) {
+  const std::filesystem::path& reported = reported_path.empty() ? path : reported_path;
   // Held without delete sharing, so that the folder cannot be renamed or
   // removed while files are created in it.
   const HANDLE handle =
       CreateFileW(SystemPath(path).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                   FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) throw CreateError(path, LastError());
+  if (handle == INVALID_HANDLE_VALUE) throw CreateError(reported, LastError());
   BY_HANDLE_FILE_INFORMATION info;
   int error = 0;
   if (!GetFileInformationByHandle(handle, &info)) {
@@ -186,7 +204,7 @@ Folder::Folder(const std::filesystem::path& path) : path_(path) {
   }
   if (error != 0) {
     CloseHandle(handle);
-    throw CreateError(path, error);
+    throw CreateError(reported, error);
   }
   handle_ = handle;
 }
@@ -196,9 +214,9 @@ Folder::~Folder() {
 }
 
 File Folder::CreateNew(const std::string& name, const std::string& reported_name) {
-  const std::filesystem::path reported = path_ / Utf8Path(reported_name);
+  const std::filesystem::path reported = path_ / Utf8ToPath(reported_name);
   if (!IsPlainName(name)) throw CreateError(reported, ERROR_INVALID_NAME);
-  const std::filesystem::path path = path_ / Utf8Path(name);
+  const std::filesystem::path path = path_ / Utf8ToPath(name);
   const HANDLE handle =
       CreateFileW(SystemPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                   CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -213,9 +231,9 @@ File Folder::CreateNew(const std::string& name, const std::string& reported_name
 }
 
 bool Folder::RenameNoReplace(const std::string& from, const std::string& to) {
-  const std::filesystem::path target = path_ / Utf8Path(to);
+  const std::filesystem::path target = path_ / Utf8ToPath(to);
   if (!IsPlainName(from) || !IsPlainName(to)) throw CreateError(target, ERROR_INVALID_NAME);
-  if (MoveFileExW(SystemPath(path_ / Utf8Path(from)).c_str(), SystemPath(target).c_str(),
+  if (MoveFileExW(SystemPath(path_ / Utf8ToPath(from)).c_str(), SystemPath(target).c_str(),
                   MOVEFILE_WRITE_THROUGH)) {
     return true;
   }
@@ -225,23 +243,42 @@ bool Folder::RenameNoReplace(const std::string& from, const std::string& to) {
   throw CreateError(target, static_cast<int>(error));
 }
 
+File Folder::CreateUnnamed(const std::filesystem::path&) {
+  // Windows names every file it creates.
+  return File();
+}
+
+bool Folder::LinkUnnamed(File&, const std::string& name) {
+  throw CreateError(path_ / Utf8ToPath(name), ERROR_NOT_SUPPORTED);
+}
+
+void Folder::Replace(const std::string& from, const std::string& to) {
+  const std::filesystem::path target = path_ / Utf8ToPath(to);
+  if (!MoveFileExW(SystemPath(path_ / Utf8ToPath(from)).c_str(), SystemPath(target).c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    throw CreateError(target, LastError());
+  }
+}
+
+void Folder::CopyAttributes(const std::string&, File&) noexcept {
+  // A new file takes its permissions from the folder's inherited ones.
+}
+
 void Folder::RemoveQuietly(const std::string& name) noexcept {
   try {
-    DeleteFileW(SystemPath(path_ / Utf8Path(name)).c_str());
+    DeleteFileW(SystemPath(path_ / Utf8ToPath(name)).c_str());
   } catch (...) {
     // Out of memory for the path: nothing more can be done on the way out.
   }
 }
 
 bool Folder::Exists(const std::string& name) const {
-  return GetFileAttributesW(SystemPath(path_ / Utf8Path(name)).c_str()) != INVALID_FILE_ATTRIBUTES;
+  return GetFileAttributesW(SystemPath(path_ / Utf8ToPath(name)).c_str()) !=
+         INVALID_FILE_ATTRIBUTES;
 }
 
-void ReplaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {
-  if (!MoveFileExW(SystemPath(from).c_str(), SystemPath(to).c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    throw CreateError(to, LastError());
-  }
+std::string NameInFolder(const std::filesystem::path& file_name) {
+  return Utf16ToUtf8(PathToUtf16(file_name));
 }
 
 bool MakeFolder(const std::filesystem::path& path) {
@@ -266,5 +303,8 @@ std::string RandomSuffix() {
   for (char& c : out) c = kAlphabet[generator() % (sizeof kAlphabet - 1)];
   return out;
 }
+
+void RemoveOnSignal(const std::filesystem::path&) {}
+void KeepOnSignal(const std::filesystem::path&) {}
 
 }  // namespace maf

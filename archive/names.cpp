@@ -9,12 +9,22 @@
 namespace maf {
 namespace {
 
-bool IsSeparator(char16_t c) {
-#ifdef _WIN32
-  return c == u'\\' || c == u':';
-#else
-  return c == u'\\' || c == u':' || c == u'/';
-#endif
+// A name stored from a POSIX path begins with "/" and has no other
+// separator: a colon or a backslash in it is part of a file's name. Names
+// stored from Windows paths are split at backslashes and colons (and, where
+// the system's own separator is the slash, at slashes too).
+bool IsPosixName(std::u16string_view path) { return !path.empty() && path[0] == u'/'; }
+
+std::size_t DisplayNameStart(std::u16string_view path, bool split_at_slash) {
+  const bool posix = IsPosixName(path);
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    const char16_t c = path[i];
+    if (c == u'/' ? (posix || split_at_slash) : (!posix && (c == u'\\' || c == u':'))) {
+      start = i + 1;
+    }
+  }
+  return start;
 }
 
 // UTF-8 text cut to at most `limit` bytes without splitting a character.
@@ -45,29 +55,32 @@ constexpr std::size_t kMaxKeptExtensionBytes = 32;
 }  // namespace
 
 std::u16string DisplayName(std::u16string_view path) {
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    if (IsSeparator(path[i])) start = i + 1;
-  }
-  return std::u16string(path.substr(start));
+#ifdef _WIN32
+  constexpr bool kSlashSeparates = false;
+#else
+  constexpr bool kSlashSeparates = true;
+#endif
+  return std::u16string(path.substr(DisplayNameStart(path, kSlashSeparates)));
 }
 
 std::string SizeText(std::int64_t size) { return std::to_string(size) + " bytes"; }
 
 std::string SafeFileName(std::string_view stored_name) {
   std::u16string text = DecodeName(stored_name);
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == u'\\' || text[i] == u'/' || text[i] == u':') start = i + 1;
-  }
-  text.erase(0, start);
+  // Every separator counts here, whatever the system: the file must land in
+  // the folder chosen.
+  text.erase(0, DisplayNameStart(text, true));
   for (char16_t& c : text) {
-    // C0 and C1 controls (windows-1251 decodes its one undefined byte to
-    // U+0098), and the characters Windows refuses in names.
+    // C0 and C1 controls, and the characters Windows refuses in names. A
+    // backslash or a colon left in a POSIX name is a character of the name
+    // there, but not on Windows.
     if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == u'<' || c == u'>' || c == u'"' || c == u'|' ||
-        c == u'?' || c == u'*' || c == u'\uFFFD') {
+        c == u'?' || c == u'*' || c == u'\uFFFD' || c == u'/') {
       c = u'_';
     }
+#ifdef _WIN32
+    if (c == u'\\' || c == u':') c = u'_';
+#endif
   }
   const auto drop_trailing_dots_and_blanks = [](auto& s) {
     while (!s.empty() && (s.back() == '.' || s.back() == ' ')) s.pop_back();

@@ -6,8 +6,17 @@
 
 #include "codepage.h"
 #include "errors.h"
+#include "file_io.h"
 
 namespace maf {
+
+FileSource::FileSource(const std::filesystem::path& path)
+    : file_(std::make_unique<File>(File::OpenForReading(path, FileRole::kArchive))) {}
+FileSource::~FileSource() = default;
+std::uint64_t FileSource::Size() { return file_->Size(); }
+std::size_t FileSource::ReadAt(std::uint64_t offset, void* buffer, std::size_t n) {
+  return file_->ReadAt(offset, buffer, n);
+}
 namespace {
 
 // Records read per call: large reads, bounded memory.

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string_view>
 #include <vector>
 
-#include "file_io.h"
 #include "maf_format.h"
 
 namespace maf {
@@ -21,19 +21,20 @@ class ByteSource {
   virtual std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t n) = 0;
 };
 
+class File;
+
 class FileSource : public ByteSource {
  public:
   // Throws OpenError when the archive cannot be opened.
-  explicit FileSource(const std::filesystem::path& path)
-      : file_(File::OpenForReading(path, FileRole::kArchive)) {}
-  std::uint64_t Size() override { return file_.Size(); }
-  std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t n) override {
-    return file_.ReadAt(offset, buffer, n);
-  }
-  File& file() { return file_; }
+  explicit FileSource(const std::filesystem::path& path);
+  ~FileSource() override;
+  std::uint64_t Size() override;
+  std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t n) override;
+  // The open file, for the library's own copies.
+  File& file() { return *file_; }
 
  private:
-  File file_;
+  std::unique_ptr<File> file_;
 };
 
 class MemorySource : public ByteSource {

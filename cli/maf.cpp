@@ -5,23 +5,16 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
-#include <fstream>
-#include <iostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "codepage.h"
+#include "console.h"
 #include "errors.h"
 #include "extract.h"
 #include "reader.h"
 #include "writer.h"
-
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#include <windows.h>
-#endif
 
 #ifndef QUORVEL_VERSION
 #define QUORVEL_VERSION "0"
@@ -56,88 +49,57 @@ struct UsageError {
   std::string message;
 };
 
-// Arguments and list files are UTF-8 here (on Windows, converted from the
-// UTF-16 command line).
-std::filesystem::path ArgPath(const std::string& arg) {
-#ifdef _WIN32
-  return maf::Utf16ToPath(maf::Utf8ToUtf16(arg));
-#else
-  return arg;
-#endif
-}
+using console::Absolute;
+using console::ArgPath;
+using console::Print;
 
-std::string PathText(const std::filesystem::path& path) {
-  return maf::Utf16ToUtf8(maf::PathToUtf16(path));
-}
+std::string PathText(const std::filesystem::path& path) { return maf::PathToUtf8(path); }
 
-// Writes UTF-8 text: as it is, or on a Windows console as UTF-16, which the
-// console shows whatever its code page.
-void Print(std::FILE* stream, std::string_view text) {
-#ifdef _WIN32
-  const HANDLE console = GetStdHandle(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
-  DWORD mode = 0;
-  if (console != INVALID_HANDLE_VALUE && GetConsoleMode(console, &mode)) {
-    std::fflush(stream);
-    const std::u16string wide = maf::Utf8ToUtf16(text);
-    DWORD written = 0;
-    WriteConsoleW(console, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
-    return;
-  }
-#endif
-  std::fwrite(text.data(), 1, text.size(), stream);
-}
-
-// The system's number for the failure of the last open by the C library.
-int LastOpenError() {
-#ifdef _WIN32
-  return static_cast<int>(GetLastError());
-#else
-  return errno;
-#endif
-}
-
-// `path` made absolute against the current folder; on POSIX systems the
-// folder is asked for once, not once for every file of a long list.
-std::filesystem::path Absolute(const std::filesystem::path& path) {
-#ifdef _WIN32
-  return std::filesystem::absolute(path);
-#else
-  static const std::filesystem::path current = std::filesystem::current_path();
-  return path.is_absolute() ? path : current / path;
-#endif
-}
-
+// The files a list file names, one a line. Blank lines are skipped; a
+// byte-order mark that Windows editors put at the start is not part of the
+// first name.
 void ReadListFile(const std::string& list_file, maf::NativePathList& paths) {
-  std::ifstream file_stream;
-  std::istream* in = &std::cin;
-  if (list_file != "-") {
-    file_stream.open(ArgPath(list_file), std::ios::binary);
-    if (!file_stream) throw maf::OpenError(ArgPath(list_file), LastOpenError());
-    in = &file_stream;
-  }
-  std::string line;
-  while (std::getline(*in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  const std::string content = console::ReadWholeFile(list_file);
+  std::string_view rest(content);
+  if (rest.starts_with("\xEF\xBB\xBF")) rest.remove_prefix(3);
+  while (!rest.empty()) {
+    const std::size_t end = rest.find('\n');
+    std::string_view line = rest.substr(0, end);
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.empty()) continue;
-    paths.push_back(Absolute(ArgPath(line)).native());
+    paths.push_back(Absolute(ArgPath(std::string(line))).native());
   }
 }
 
 int Pack(const std::vector<std::string>& args) {
   if (args.empty() || args[0].empty()) throw UsageError{"pack needs an archive name"};
+  // A forgotten archive name would otherwise make the first option or file
+  // the archive ("maf pack -T list.txt" writing a file named "-T").
+  if (args[0][0] == '-') {
+    throw UsageError{"pack needs an archive name before \"" + args[0] + "\" (write ./" + args[0] +
+                     " for an archive of that name)"};
+  }
   const std::filesystem::path archive = ArgPath(args[0]);
   maf::NativePathList paths;
+  bool listed = false;
   for (std::size_t i = 1; i < args.size(); ++i) {
     if (args[i] == "-T") {
       if (i + 1 >= args.size()) throw UsageError{"-T needs a list file"};
       ReadListFile(args[++i], paths);
+      listed = true;
     } else {
       // An empty name cannot be made absolute; say so plainly.
       if (args[i].empty()) throw UsageError{"empty file name"};
       paths.push_back(Absolute(ArgPath(args[i])).native());
     }
   }
-  maf::WriteArchiveNative(archive, paths);
+  // "maf pack *.doc" matching a single document must not replace it with an
+  // empty archive; an empty archive is made on purpose with an empty list.
+  if (paths.empty() && !listed) throw UsageError{"pack needs files to pack (or -T LISTFILE)"};
+  maf::WriteArchiveNative(archive, paths, {}, [](std::string_view notice) {
+    Print(stderr, "maf: " + std::string(notice) + "\n");
+  });
   return 0;
 }
 
@@ -216,19 +178,15 @@ int Run(std::vector<std::string> args) {
 // Output that did not reach its destination (a full disk, for example)
 // makes the command fail instead of succeeding with its output cut short.
 int FinishOutput(int status) {
-  errno = 0;
-#ifdef _WIN32
-  SetLastError(0);
-#endif
   if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
-#ifdef _WIN32
-  const int error = GetLastError() != 0 ? static_cast<int>(GetLastError()) : ERROR_WRITE_FAULT;
-#else
-  const int error = errno != 0 ? errno : EIO;
-#endif
-  Print(stderr, "maf: Cannot write to standard output. " + maf::SystemErrorText(error) + "\n");
+  Print(stderr, "maf: Cannot write to standard output. " +
+                    maf::SystemErrorText(console::LastOutputError()) + "\n");
   return status == 0 ? kExitFailure : status;
 }
+
+}  // namespace
+
+namespace console {
 
 int Main(std::vector<std::string> args) {
   int status = 0;
@@ -237,9 +195,8 @@ int Main(std::vector<std::string> args) {
   } catch (const UsageError& e) {
     Print(stderr, "maf: " + e.message + "\nTry 'maf --help'.\n");
     status = kExitUsage;
-  } catch (const maf::SourceError& e) {
-    // The message names no file; the path says which one.
-    Print(stderr, "maf: " + maf::ExpandedPath(e.path()) + ": " + e.what() + "\n");
+  } catch (const maf::ArchiveError& e) {
+    Print(stderr, "maf: " + maf::UserMessage(e) + "\n");
     status = kExitFailure;
   } catch (const std::exception& e) {
     Print(stderr, std::string("maf: ") + e.what() + "\n");
@@ -248,21 +205,4 @@ int Main(std::vector<std::string> args) {
   return FinishOutput(status);
 }
 
-}  // namespace
-
-#ifdef _WIN32
-// The command line as the system holds it, in UTF-16; output is UTF-8 bytes
-// with bare line feeds, as on other systems, unless it goes to a console.
-int wmain(int argc, wchar_t** argv) {
-  _setmode(_fileno(stdout), _O_BINARY);
-  _setmode(_fileno(stderr), _O_BINARY);
-  _setmode(_fileno(stdin), _O_BINARY);
-  std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) {
-    args.push_back(maf::Utf16ToUtf8(reinterpret_cast<const char16_t*>(argv[i])));
-  }
-  return Main(std::move(args));
-}
-#else
-int main(int argc, char** argv) { return Main(std::vector<std::string>(argv + 1, argv + argc)); }
-#endif
+}  // namespace console

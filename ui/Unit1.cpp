@@ -442,9 +442,9 @@ QList<QUrl> TForm1::DragFiles(const std::vector<std::size_t>& members) {
     // overwriting); the file manager copies them where they are dropped.
     const std::filesystem::path folder = maf::CreateUniqueFolder(TemporaryFolder(), "drag");
     QList<QUrl> urls;
-    for (const std::filesystem::path& path : maf::ExtractMembers(ArchiveName, members, folder)) {
+    maf::ExtractMembers(ArchiveName, members, folder, {}, [&](const std::filesystem::path& path) {
       urls << QUrl::fromLocalFile(ui::PathText(path));
-    }
+    });
     files = std::move(urls);
   });
   return files;

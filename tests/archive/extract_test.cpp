@@ -54,6 +54,9 @@ using std::string_literals::operator""s;
 
 const HostileCase kHostile[] = {
     {"Plain", {"plain.txt"}, {"plain.txt"}},
+    // Names stored from POSIX paths split at slashes only.
+    {"PosixColon", {"/home/u/backup 12:30.txt"}, {"backup 12:30.txt"}},
+    {"PosixBackslashes", {"/srv/..\\..\\evil"}, {"..\\..\\evil"}},
     // Every kind of path is reduced to its last component.
     {"DotDot", {".."}, {"unnamed"}},
     {"Dot", {"."}, {"unnamed"}},
@@ -182,8 +185,12 @@ TEST_P(HostileNameTest, LandsInsideUnderASafeName) {
   WriteBytes(root_ / "test.MAF", BuildArchive(members));
   std::set<std::string> tree = Tree(root_.path());
 
-  const std::vector<std::filesystem::path> written = ExtractArchive(root_ / "test.MAF", dest_);
+  std::vector<std::filesystem::path> written;
+  const std::size_t count =
+      ExtractArchive(root_ / "test.MAF", dest_, {},
+                     [&](const std::filesystem::path& path) { written.push_back(path); });
 
+  EXPECT_EQ(count, written.size());
   ASSERT_EQ(written.size(), c.expected.size());
   for (std::size_t i = 0; i < c.expected.size(); ++i) {
     const std::filesystem::path expected = dest_ / c.expected[i];
@@ -208,8 +215,11 @@ class ExtractTest : public ::testing::Test {
   // Extracts, collecting the files reported as complete even when it fails.
   std::vector<std::filesystem::path> Extract(const ProgressCallback& progress = {}) {
     written_.clear();
-    return ExtractArchive(archive_, dest_, progress,
-                          [this](const std::filesystem::path& p) { written_.push_back(p); });
+    const std::size_t count =
+        ExtractArchive(archive_, dest_, progress,
+                       [this](const std::filesystem::path& p) { written_.push_back(p); });
+    EXPECT_EQ(count, written_.size());
+    return written_;
   }
 
   TempFolder root_;
@@ -245,7 +255,10 @@ TEST_F(ExtractTest, ExtractsChosenMembersOnly) {
   WriteBytes(archive_, BuildArchive({{"C:\\a.txt", "alpha"},
                                      {"C:\\b.txt", "beta"},
                                      {"C:\\c.txt", std::string(70000, 'c')}}));
-  const std::vector<std::filesystem::path> written = ExtractMembers(archive_, {2, 0}, dest_);
+  std::vector<std::filesystem::path> written;
+  EXPECT_EQ(ExtractMembers(archive_, {2, 0}, dest_, {},
+                           [&](const std::filesystem::path& path) { written.push_back(path); }),
+            2u);
   EXPECT_EQ(written, (std::vector<std::filesystem::path>{dest_ / "c.txt", dest_ / "a.txt"}));
   EXPECT_EQ(ReadBytes(dest_ / "a.txt"), "alpha");
   EXPECT_EQ(ReadBytes(dest_ / "c.txt"), std::string(70000, 'c'));
@@ -253,6 +266,24 @@ TEST_F(ExtractTest, ExtractsChosenMembersOnly) {
 
   EXPECT_THROW(ExtractMembers(archive_, {1, 3}, dest_), std::out_of_range);
   EXPECT_EQ(test::Listing(dest_).size(), 2u);
+}
+
+// Many members of one name get numbered names in order, skipping numbers
+// already taken; the numbers have no limit.
+TEST_F(ExtractTest, ManyMembersOfOneNameAreNumbered) {
+  std::vector<Member> members(3000, Member{"C:\\a", ""});
+  members.insert(members.begin() + 1, Member{"C:\\b.txt", "b"});
+  WriteBytes(archive_, BuildArchive(members));
+  WriteBytes(dest_ / "a (3)", "the user's");
+  const std::vector<std::filesystem::path> written = Extract();
+  ASSERT_EQ(written.size(), 3001u);
+  EXPECT_EQ(written[0], dest_ / "a");
+  EXPECT_EQ(written[1], dest_ / "b.txt");
+  EXPECT_EQ(written[2], dest_ / "a (2)");
+  EXPECT_EQ(written[3], dest_ / "a (4)");
+  EXPECT_EQ(written.back(), dest_ / "a (3001)");
+  EXPECT_EQ(ReadBytes(dest_ / "a (3)"), "the user's");
+  EXPECT_EQ(test::Listing(dest_).size(), 3002u);
 }
 
 // A member whose data lies beyond the end: the members before it are

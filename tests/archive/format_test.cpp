@@ -132,7 +132,8 @@ TEST_F(ArchiveLayoutTest, OneFiveByteFileIs289Bytes) {
   EXPECT_EQ(bytes.substr(284), "Hello");
 }
 
-TEST_F(ArchiveLayoutTest, PathOf300CharactersKeepsItsFirst255) {
+// A path longer than a record holds keeps its file name; the writer says so.
+TEST_F(ArchiveLayoutTest, PathOf300CharactersKeepsItsFileName) {
   // Real folders, since the writer measures the file.
   std::filesystem::path dir = folder_.path();
   while (300 - dir.string().size() - 1 > 200) {
@@ -142,12 +143,20 @@ TEST_F(ArchiveLayoutTest, PathOf300CharactersKeepsItsFirst255) {
   const std::filesystem::path source = dir / std::string(300 - dir.string().size() - 1, 'f');
   ASSERT_EQ(source.string().size(), 300u);
   WriteBytes(source, "xyz");
-  WriteArchive(folder_ / "long.MAF", {source});
+  std::vector<std::string> notices;
+  WriteArchive(folder_ / "long.MAF", {source}, {},
+               [&](std::string_view notice) { notices.emplace_back(notice); });
 
   const std::string bytes = ReadBytes(folder_ / "long.MAF");
   ASSERT_EQ(bytes.size(), 4u + 280u + 3u);
-  EXPECT_EQ(static_cast<unsigned char>(bytes[4]), 255);
-  EXPECT_EQ(bytes.substr(5, 255), source.string().substr(0, 255));
+  const std::size_t length = static_cast<unsigned char>(bytes[4]);
+  ASSERT_LE(length, 255u);
+  const std::string stored = bytes.substr(5, length);
+  EXPECT_TRUE(stored.ends_with("/.../" + source.filename().string())) << stored;
+  EXPECT_TRUE(stored.starts_with(folder_.path().string())) << stored;
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0], "Name of \"" + source.string() +
+                            "\" is longer than 255 bytes; stored as \"" + stored + "\"");
   EXPECT_EQ(test::ReadLe32(bytes, 260), 3u);
   EXPECT_EQ(test::ReadLe32(bytes, 264), 284u);
   EXPECT_EQ(bytes.substr(284), "xyz");

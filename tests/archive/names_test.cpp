@@ -86,6 +86,9 @@ TEST(DisplayNameTest, TakesTheLastComponent) {
       {u"C:b.txt", u"b.txt"},
       {u"C:\\a.txt", u"a.txt"},
       {u"/home/u/f.txt", u"f.txt"},
+      // A name stored from a POSIX path keeps its colons and backslashes.
+      {u"/home/u/backup 12:30.txt", u"backup 12:30.txt"},
+      {u"/srv/a\\b.txt", u"a\\b.txt"},
       {u"a/b\\c:d.e", u"d.e"},
       {u"plain.txt", u"plain.txt"},
       {u"\\\\srv\\share\\x", u"x"},

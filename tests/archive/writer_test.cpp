@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdint>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -195,7 +197,8 @@ const FailureCase kFailures[] = {
        std::filesystem::create_directory(f / "folder");
        return std::pair(f / "out.MAF", PathList{f / "folder"});
      },
-     [](const auto&) { return std::string("I/O error 21"); }, FailureCase::kSource, "folder"},
+     [](const auto& f) { return Quoted(f / "folder") + " is a folder; only files can be packed"; },
+     FailureCase::kPack, "folder"},
     {"SourceUnderAFile",
      [](const auto& f) {
        WriteBytes(f / "a", "a");
@@ -366,15 +369,15 @@ TEST_F(WriterTest, AcceptsDataEndingExactlyAt2GiB) {
 TEST_F(WriterTest, TooManyOpenFiles) {
   const auto a = Source("a", "a");
   WriteBytes(folder_ / "out.MAF", kPrevious);
-  // One descriptor above the lowest free one: the temporary archive takes
-  // it, and the source then cannot be opened.
+  // Two descriptors above the lowest free one: the archive's folder and the
+  // archive take them, and the source then cannot be opened.
   const int lowest_free = dup(STDERR_FILENO);
   ASSERT_GE(lowest_free, 0);
   close(lowest_free);
   std::string message;
   std::filesystem::path blamed;
   {
-    ScopedLimit limit(RLIMIT_NOFILE, static_cast<rlim_t>(lowest_free) + 1);
+    ScopedLimit limit(RLIMIT_NOFILE, static_cast<rlim_t>(lowest_free) + 2);
     ASSERT_TRUE(limit.ok());
     try {
       WriteArchive(folder_ / "out.MAF", {a});
@@ -390,6 +393,78 @@ TEST_F(WriterTest, TooManyOpenFiles) {
 }
 
 // A write that fails (here: the file-size limit, as a full disk would) is
+// An archive name that is a symbolic link: the file it leads to is
+// replaced, beside itself, and the link stays a link. A dangling link
+// creates the file it names.
+TEST_F(WriterTest, LinkTargetIsWrittenWhereItLeads) {
+  const auto a = Source("a", "alpha");
+  std::filesystem::create_directory(folder_ / "real");
+  WriteBytes(folder_ / "real" / "target.MAF", kPrevious);
+  std::filesystem::create_symlink("real/target.MAF", folder_ / "link.MAF");
+  std::filesystem::create_symlink("link.MAF", folder_ / "chain.MAF");
+  std::filesystem::create_symlink("real/new.MAF", folder_ / "dangling.MAF");
+
+  WriteArchive(folder_ / "chain.MAF", {a});
+  WriteArchive(folder_ / "dangling.MAF", {a, a});
+
+  EXPECT_EQ(ReadBytes(folder_ / "real" / "target.MAF"), BuildArchive({{a.string(), "alpha"}}));
+  EXPECT_EQ(ReadBytes(folder_ / "real" / "new.MAF"),
+            BuildArchive({{a.string(), "alpha"}, {a.string(), "alpha"}}));
+  for (const char* link : {"link.MAF", "chain.MAF", "dangling.MAF"}) {
+    EXPECT_TRUE(std::filesystem::is_symlink(folder_ / link)) << link;
+  }
+  EXPECT_EQ(Tree(folder_.path()),
+            (std::set<std::string>{"a", "real", "real/target.MAF", "real/new.MAF", "link.MAF",
+                                   "chain.MAF", "dangling.MAF"}));
+}
+
+// Packing over an archive keeps who may read it, and (where the system lets
+// us, as for the superuser) whose it is.
+TEST_F(WriterTest, ReplacedArchiveKeepsPermissionsAndOwner) {
+  const auto a = Source("a", "alpha");
+  const std::filesystem::path out = folder_ / "out.MAF";
+  WriteBytes(out, kPrevious);
+  ASSERT_EQ(chmod(out.c_str(), 0600), 0);
+  const bool superuser = geteuid() == 0;
+  if (superuser) ASSERT_EQ(chown(out.c_str(), 1234, 5678), 0);
+
+  WriteArchive(out, {a});
+
+  struct stat st;
+  ASSERT_EQ(stat(out.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  if (superuser) {
+    EXPECT_EQ(st.st_uid, 1234u);
+    EXPECT_EQ(st.st_gid, 5678u);
+  }
+  EXPECT_EQ(ReadBytes(out), BuildArchive({{a.string(), "alpha"}}));
+}
+
+// A large source that grows while it is copied is refused when its copy
+// is complete; the old archive stays.
+TEST_F(WriterTest, LargeSourceThatGrowsWhileCopiedIsRefused) {
+  const auto big = Source("big", std::string(40 << 20, 'b'));
+  WriteBytes(folder_ / "out.MAF", kPrevious);
+  bool grown = false;
+  try {
+    WriteArchive(folder_ / "out.MAF", {big},
+                 [&](std::uint64_t done, std::uint64_t total, std::string_view) {
+                   if (done > 0 && done < total && !grown) {
+                     std::ofstream(big, std::ios::app) << 'x';
+                     grown = true;
+                   }
+                   return true;
+                 });
+    ADD_FAILURE() << "no error";
+  } catch (const PackError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "File \"" + big.string() + "\" changed its size while it was being packed");
+  }
+  EXPECT_TRUE(grown);
+  EXPECT_EQ(ReadBytes(folder_ / "out.MAF"), kPrevious);
+  EXPECT_EQ(Tree(folder_.path()), (std::set<std::string>{"big", "out.MAF"}));
+}
+
 // reported, and leaves neither a partial archive nor a temporary file.
 TEST_F(WriterTest, FailedWriteIsReported) {
   const auto big = Source("big", std::string(256 * 1024, 'b'));

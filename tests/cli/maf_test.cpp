@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -37,7 +39,32 @@ struct RunOptions {
   std::filesystem::path cwd;
   std::string input;                  // standard input
   std::filesystem::path stdout_file;  // standard output goes here instead of a pipe
+  // Sent once maf holds open a file in `cwd` other than `cwd` itself and
+  // `keep_source` (that is, once it writes its output), when not 0.
+  int stop_signal = 0;
+  std::filesystem::path keep_source;
 };
+
+// Waits until the process `pid` has a file open in `folder` other than the
+// folder itself and `source`; false when it ends first.
+bool WaitForOutputFile(pid_t pid, const std::filesystem::path& folder,
+                       const std::filesystem::path& source) {
+  const std::filesystem::path fds = "/proc/" + std::to_string(pid) + "/fd";
+  for (int tries = 0; tries < 20000; ++tries) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(fds, ec)) {
+      const std::string target = std::filesystem::read_symlink(entry.path(), ec).string();
+      if (!ec && target.starts_with(folder.string() + "/") && target != source.string()) {
+        return true;
+      }
+    }
+    if (ec && !std::filesystem::exists(fds)) return false;
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG | WNOWAIT) == pid) return false;
+    usleep(100);
+  }
+  return false;
+}
 
 void Check(bool ok, const char* what) {
   if (!ok) throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
@@ -59,14 +86,19 @@ Result RunMaf(const std::vector<std::string>& args, const RunOptions& options = 
   posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
   if (!options.cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.cwd.c_str());
 
+#ifdef MAF_EMULATOR
+  // maf is built for another machine and runs under this program.
+  std::vector<std::string> arguments = {MAF_EMULATOR, MAF_BINARY};
+#else
   std::vector<std::string> arguments = {MAF_BINARY};
+#endif
   arguments.insert(arguments.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& a : arguments) argv.push_back(a.data());
   argv.push_back(nullptr);
 
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, MAF_BINARY, &actions, nullptr, argv.data(), environ);
+  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(in[0]);
   close(out[1]);
@@ -81,6 +113,9 @@ Result RunMaf(const std::vector<std::string>& args, const RunOptions& options = 
           "write");
   }
   close(in[1]);
+  if (options.stop_signal != 0 && WaitForOutputFile(pid, options.cwd, options.keep_source)) {
+    kill(pid, options.stop_signal);
+  }
 
   Result result;
   pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
@@ -140,7 +175,7 @@ TEST_F(MafTest, PackStoresAbsolutePathsInOrder) {
                                                         {c.string(), std::string(1000, '\xC3')}}));
 
   // The archive name is used as given; an empty list is a valid archive.
-  EXPECT_EQ(Run({"pack", "plain"}).status, 0);
+  EXPECT_EQ(Run({"pack", "plain", "-T", "-"}).status, 0);
   EXPECT_EQ(ReadBytes(root_ / "plain"), std::string(4, '\0'));
   EXPECT_EQ(Tree(root_.path()),
             (std::set<std::string>{"a.txt", "sub", "sub/b.txt", "c.bin", "out.MAF", "plain"}));
@@ -159,12 +194,30 @@ TEST_F(MafTest, PackReadsAListFile) {
                                                         {c.string(), "gamma"},
                                                         {a.string(), "alpha"}}));
 
+  // A list saved by a Windows editor: a byte-order mark, CR LF line ends.
+  File("bom.txt",
+       "\xEF\xBB\xBF"
+       "a.txt\r\nc.txt\r\n");
+  r = Run({"pack", "bom.MAF", "-T", "bom.txt"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadBytes(root_ / "bom.MAF"),
+            BuildArchive({{a.string(), "alpha"}, {c.string(), "gamma"}}));
+
   RunOptions from_stdin;
   from_stdin.input = "sub/b.txt\na.txt\n";
   r = Run({"pack", "stdin.MAF", "-T", "-"}, from_stdin);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ReadBytes(root_ / "stdin.MAF"),
             BuildArchive({{b.string(), "beta"}, {a.string(), "alpha"}}));
+}
+
+// "maf pack *.doc" that matches one document must not replace it.
+TEST_F(MafTest, PackWithoutSourcesTouchesNothing) {
+  File("report.doc", "the only copy");
+  const Result r = Run({"pack", "report.doc"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(ReadBytes(root_ / "report.doc"), "the only copy");
+  EXPECT_EQ(Tree(root_.path()), (std::set<std::string>{"report.doc"}));
 }
 
 TEST_F(MafTest, ListPrintsSizeTabNameInDirectoryOrder) {
@@ -185,7 +238,7 @@ TEST_F(MafTest, ListPrintsSizeTabNameInDirectoryOrder) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "4\t" + doc.string() + "\n");
 
-  ASSERT_EQ(Run({"pack", "empty.MAF"}).status, 0);
+  ASSERT_EQ(Run({"pack", "empty.MAF", "-T", "-"}).status, 0);
   r = Run({"list", "empty.MAF"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "");
@@ -249,7 +302,7 @@ TEST_F(MafTest, VerifySoundArchive) {
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out, "out.MAF: sound, 3 members, 10 bytes of data\n");
 
-  ASSERT_EQ(Run({"pack", "empty.MAF"}).status, 0);
+  ASSERT_EQ(Run({"pack", "empty.MAF", "-T", "-"}).status, 0);
   r = Run({"verify", "empty.MAF"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "empty.MAF: sound, 0 members, 0 bytes of data\n");
@@ -321,6 +374,10 @@ TEST_F(MafTest, UsageErrorsExitWithTwo) {
       {{"pack", ""}, "pack needs an archive name"},
       {{"pack", "x.MAF", "-T"}, "-T needs a list file"},
       {{"pack", "x.MAF", ""}, "empty file name"},
+      // A forgotten archive name, or forgotten files, write nothing.
+      {{"pack", "-T", "list.txt"},
+       "pack needs an archive name before \"-T\" (write ./-T for an archive of that name)"},
+      {{"pack", "x.MAF"}, "pack needs files to pack (or -T LISTFILE)"},
       {{"list"}, "list needs exactly one archive"},
       {{"list", "a.MAF", "b.MAF"}, "list needs exactly one archive"},
       {{"extract"}, "extract needs an archive"},
@@ -366,6 +423,7 @@ TEST_F(MafTest, FailuresPrintOneLineAndChangeNothing) {
   File("good.MAF", BuildArchive({{"a", "alpha"}}));
   File("big", "");
   std::filesystem::resize_file(root_ / "big", std::uint64_t{2} << 30);
+  ASSERT_EQ(mkfifo((root_ / "pipe").c_str(), 0600), 0);
   struct Case {
     std::vector<std::string> args;
     std::string message;
@@ -373,7 +431,8 @@ TEST_F(MafTest, FailuresPrintOneLineAndChangeNothing) {
   const Case cases[] = {
       {{"pack", "out.MAF", "a.txt", "missing.txt"},
        (root_ / "missing.txt").string() + ": The specified file was not found"},
-      {{"pack", "out.MAF", "sub"}, (root_ / "sub").string() + ": I/O error 21"},
+      {{"pack", "out.MAF", "sub"},
+       Quoted(root_ / "sub") + " is a folder; only files can be packed"},
       {{"pack", "out.MAF", "big"},
        "File " + Quoted(root_ / "big") + " is too large for a MAF archive (2 GiB or more)"},
       {{"pack", "nowhere/out.MAF", "a.txt"},
@@ -382,6 +441,23 @@ TEST_F(MafTest, FailuresPrintOneLineAndChangeNothing) {
        "Cannot create file " + Quoted(root_ / "sub") + ". Is a directory"},
       {{"pack", "out.MAF", "-T", "missing.lst"},
        "Cannot open file " + Quoted(root_ / "missing.lst") + ". No such file or directory"},
+      // A list that cannot be read is not an empty list.
+      {{"pack", "out.MAF", "-T", "sub"},
+       "Cannot open file " + Quoted(root_ / "sub") + ". Is a directory"},
+      // Sources whose size says nothing of their data, refused before
+      // anything is written; a named pipe would otherwise hang the pack.
+      {{"pack", "out.MAF", "a.txt", "pipe"},
+       "File " + Quoted(root_ / "pipe") +
+           " is a named pipe, not a regular file; only regular files can be packed"},
+      {{"pack", "out.MAF", "/dev/null"},
+       "File \"/dev/null\" is a character device, not a regular file; only regular files can "
+       "be packed"},
+      // A /proc file reports a size of 0 but has data.
+      {{"pack", "out.MAF", "a.txt", "/proc/self/status"},
+       "File \"/proc/self/status\" changed its size while it was being packed"},
+      // A target that is not a regular file is never replaced.
+      {{"pack", "pipe", "a.txt"},
+       "Cannot create file " + Quoted(root_ / "pipe") + ". It is a named pipe, not a regular file"},
       {{"list", "missing.MAF"},
        "Cannot open file " + Quoted(root_ / "missing.MAF") + ". No such file or directory"},
       {{"extract", "good.MAF", "-C", "nowhere"},
@@ -397,6 +473,49 @@ TEST_F(MafTest, FailuresPrintOneLineAndChangeNothing) {
     EXPECT_EQ(r.err, "maf: " + c.message + "\n");
     EXPECT_EQ(Tree(root_.path()), before) << c.message;
     EXPECT_EQ(ReadBytes(root_ / "out.MAF"), "previous archive");
+  }
+  EXPECT_TRUE(std::filesystem::is_fifo(root_ / "pipe"));
+}
+
+// A pack or an extraction stopped while it writes leaves no temporary file
+// behind, whatever the signal (even one that cannot be caught), and an old
+// archive intact.
+TEST_F(MafTest, StoppedWorkLeavesNothingBehind) {
+  File("out.MAF", "previous archive");
+  const auto big = File("big", "");
+  std::filesystem::resize_file(big, std::uint64_t{256} << 20);
+  const std::set<std::string> before = Tree(root_.path());
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+    RunOptions stop;
+    stop.stop_signal = signal;
+    stop.keep_source = big;
+    const Result r = Run({"pack", "out.MAF", "big"}, stop);
+    EXPECT_EQ(Tree(root_.path()), before) << signal;
+    if (r.status == 0) {
+      // The pack was quicker than the signal: the archive is whole.
+      EXPECT_EQ(std::filesystem::file_size(root_ / "out.MAF"), 4u + 280u + (256u << 20));
+      WriteBytes(root_ / "out.MAF", "previous archive");
+    } else {
+      EXPECT_EQ(r.status, -signal);
+      EXPECT_EQ(ReadBytes(root_ / "out.MAF"), "previous archive") << signal;
+    }
+  }
+
+  ASSERT_EQ(Run({"pack", "big.MAF", "big"}).status, 0);
+  std::filesystem::create_directory(root_ / "dest");
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+    RunOptions stop;
+    stop.stop_signal = signal;
+    stop.keep_source = root_ / "big.MAF";
+    const Result r = Run({"extract", "big.MAF", "-C", "dest"}, stop);
+    const std::set<std::string> left = Tree(root_ / "dest");
+    if (r.status == 0) {
+      EXPECT_EQ(left, (std::set<std::string>{"big"}));
+      std::filesystem::remove(root_ / "dest" / "big");
+    } else {
+      EXPECT_EQ(r.status, -signal);
+      EXPECT_TRUE(left.empty()) << signal;
+    }
   }
 }
 

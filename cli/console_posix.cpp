@@ -1,0 +1,42 @@
+// console.h on POSIX systems: arguments and output are bytes, UTF-8 by
+// convention.
+#include <cerrno>
+#include <cstdio>
+
+#include "console.h"
+#include "errors.h"
+
+namespace console {
+
+std::filesystem::path ArgPath(const std::string& arg) { return arg; }
+
+std::filesystem::path Absolute(const std::filesystem::path& path) {
+  static const std::filesystem::path current = std::filesystem::current_path();
+  return path.is_absolute() ? path : current / path;
+}
+
+void Print(std::FILE* stream, std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stream);
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  std::FILE* file = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
+  if (file == nullptr) throw maf::OpenError(path, errno);
+  std::string content;
+  char buffer[1 << 16];
+  std::size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) content.append(buffer, got);
+  const int error = std::ferror(file) ? errno : 0;
+  if (file != stdin) std::fclose(file);
+  if (error != 0) throw maf::OpenError(path == "-" ? "/dev/stdin" : path, error);
+  return content;
+}
+
+int LastOutputError() { return errno != 0 ? errno : EIO; }
+
+}  // namespace console
+
+int main(int argc, char** argv) {
+  errno = 0;
+  return console::Main(std::vector<std::string>(argv + 1, argv + argc));
+}
