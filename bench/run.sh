@@ -149,12 +149,11 @@ for cmd in "maf list:$maf list $work/million.MAF > /dev/null" \
 done
 extract tar million "tar -xf $work/million.tar" 1
 extract maf million "$maf extract $work/million.MAF" 1
-# The same 100,000 members that the window extracts below.
-extract maf list "$maf extract $work/list.MAF" "$runs"
 
 if [ -x "$build/bench/ui_bench" ]; then
   echo "Windows ..."
-  QT_QPA_PLATFORM=offscreen RUNS="$runs" "$build/bench/ui_bench" "$work" | tee -a "$work/ui.txt"
+  # Its extraction of list.MAF takes turns with maf's, for the ratio.
+  QT_QPA_PLATFORM=offscreen RUNS="$runs" "$build/bench/ui_bench" "$work" "$maf" | tee -a "$work/ui.txt"
 fi
 
 echo
@@ -199,17 +198,4 @@ for n in ('maf list', 'maf verify', 'tar -tf'):
     m, r = t[('million', n)]
     print(f"| {n} | {m:.3f} | {r/1024:.1f} |")
 PY
-if [ -f "$work/ui.txt" ]; then
-  echo; cat "$work/ui.txt"
-  # The window's extraction against maf's, of the same archive.
-  python3 - "$results" "$work/ui.txt" <<'PY'
-import sys
-maf = [float(l.split('\t')[2]) for l in open(sys.argv[1]) if l.startswith('xlist\tmaf\t')][0]
-ui = [float(l.split('|')[3]) for l in open(sys.argv[2]) if 'extract all members through the window' in l][0]
-print()
-print('| extracting 100,000 members | wall s | window / maf |')
-print('|---|---|---|')
-print(f'| maf extract | {maf:.3f} | 1.00 |')
-print(f'| the window | {ui:.3f} | {ui/maf:.2f} |')
-PY
-fi
+if [ -f "$work/ui.txt" ]; then echo; cat "$work/ui.txt"; fi

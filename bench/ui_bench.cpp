@@ -5,16 +5,20 @@
 // operations are timed at two sizes, so that a cost that grows faster than
 // the rows shows in the ratio.
 //
-//   ui_bench WORK_DIR     (QT_QPA_PLATFORM=offscreen; RUNS, default 5)
+//   ui_bench WORK_DIR [MAF]     (QT_QPA_PLATFORM=offscreen; RUNS, default 5)
 //
 // WORK_DIR must hold list.MAF (the archive to open) and d/ with the files
 // that d.list names; bench/run.sh makes both. Extraction goes to
-// WORK_DIR/ui-out, emptied before each run.
+// WORK_DIR/ui-out, emptied before each run; with MAF, the `maf` program,
+// its extraction of the same archive takes turns with the window's.
+#include <unistd.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QItemSelection>
 #include <QItemSelectionModel>
+#include <QProcess>
 #include <QStringList>
 #include <QTextStream>
 #include <algorithm>
@@ -59,10 +63,11 @@ void Print(const char* what, int rows, double seconds) {
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   if (argc < 2) {
-    std::fprintf(stderr, "usage: ui_bench WORK_DIR\n");
+    std::fprintf(stderr, "usage: ui_bench WORK_DIR [MAF]\n");
     return 2;
   }
   const std::string work = argv[1];
+  const QString maf = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
   unit1::TForm1 form1;
   unit2::TForm2 form2(&form1);
   form1.show();
@@ -79,28 +84,53 @@ int main(int argc, char* argv[]) {
   }
 
   // Extraction of every member through the window, as the extract button
-  // does it once the folder is chosen: one warm-up, then the mean of RUNS.
+  // does it once the folder is chosen, taking turns with `maf extract` of
+  // the same archive when its path is given, so that both meet the same
+  // state of the disk: one warm-up each, then the means of RUNS.
   const char* runs_text = std::getenv("RUNS");
   const int runs = runs_text != nullptr ? std::max(1, std::atoi(runs_text)) : 5;
   const std::filesystem::path out = std::filesystem::path(work) / "ui-out";
-  double total = 0;
-  for (int run = 0; run <= runs; ++run) {
+  const auto fresh_folder = [&] {
     std::filesystem::remove_all(out);
     std::filesystem::create_directory(out);
+    ::sync();  // the removal's writes are not charged to the next run
+  };
+  double window_total = 0;
+  double maf_total = 0;
+  for (int run = 0; run <= runs; ++run) {
+    fresh_folder();
     QEventLoop loop;
     QObject::connect(&form1, &unit1::TForm1::ExtractFinished, &loop, &QEventLoop::quit);
     QElapsedTimer timer;
     timer.start();
     form1.ExtractTo(out);
     loop.exec();
-    if (run > 0) total += Seconds(timer);
+    if (run > 0) window_total += Seconds(timer);
     if (form1.StatusText() != QStringLiteral("Готово")) {
       std::fprintf(stderr, "extraction ended on \"%s\"\n", qPrintable(form1.StatusText()));
       return 1;
     }
+    if (maf.isEmpty()) continue;
+    fresh_folder();
+    timer.restart();
+    const int status = QProcess::execute(
+        maf, {QStringLiteral("extract"), QString::fromStdString(work + "/list.MAF"),
+              QStringLiteral("-C"), QString::fromStdString(out.string())});
+    if (run > 0) maf_total += Seconds(timer);
+    if (status != 0) {
+      std::fprintf(stderr, "maf extract failed\n");
+      return 1;
+    }
   }
   std::filesystem::remove_all(out);
-  Print("extract all members through the window (mean)", form1.Model()->rowCount(), total / runs);
+  const int members = form1.Model()->rowCount();
+  Print("extract all members through the window (mean)", members, window_total / runs);
+  if (!maf.isEmpty()) {
+    Print("extract all members with maf extract, in turn (mean)", members, maf_total / runs);
+    std::printf("\nThe window's extraction takes %.2f times as long as maf's.\n\n",
+                window_total / maf_total);
+    std::printf("| windows | rows | seconds |\n|---|---|---|\n");
+  }
 
   for (const int rows : {50000, 100000}) {
     const QStringList files = Files(work, rows);

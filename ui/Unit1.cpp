@@ -342,14 +342,12 @@ void TForm1::OpenMember(const QModelIndex& index) {
 
 void TForm1::StartExtract(std::filesystem::path destination, std::string folder_name,
                           std::vector<std::size_t> members, JobKind kind) {
-  QStringList names = model_->DisplayNames(members);
-  auto job = std::make_unique<ui::ExtractJob>(
-      ui::ExtractRequest{ArchiveName, std::move(members), std::move(names), std::move(destination),
-                         std::move(folder_name)});
-  connect(job.get(), &ui::Job::Progress, this, &TForm1::ShowExtractProgress);
+  auto job = std::make_unique<ui::ExtractJob>(ui::ExtractRequest{
+      ArchiveName, std::move(members), std::move(destination), std::move(folder_name)});
+  connect(job.get(), &ui::ExtractJob::MemberProgress, this, &TForm1::ShowExtractProgress);
   connect(job.get(), &ui::ExtractJob::Extracted, this,
-          [this](const QString&, const QStringList& files) {
-            extracted_ = files;
+          [this](const QString&, qint64, const QString& first) {
+            extracted_ = first;
             ProgressBar1->setValue(ProgressBar1->maximum());
             SetStatusText(QString::fromUtf16(kDoneText));
           });
@@ -368,8 +366,9 @@ void TForm1::StartExtract(std::filesystem::path destination, std::string folder_
   UpdateActions();
 }
 
-void TForm1::ShowExtractProgress(qint64 done, qint64 total, const QString& current) {
-  SetStatusText(QString::fromUtf16(kExtractingText) + current);
+void TForm1::ShowExtractProgress(qint64 done, qint64 total, qint64 member) {
+  SetStatusText(QString::fromUtf16(kExtractingText) +
+                model_->DisplayName(static_cast<std::size_t>(member)));
   ProgressBar1->setValue(total <= 0 ? 0 : static_cast<int>(done * kProgressSteps / total));
 }
 
@@ -396,7 +395,7 @@ void TForm1::FinishJob() {
     if (kind == JobKind::kTest) SetStatusText({});
     ui::ShowFailure(failure);
   } else if (kind == JobKind::kOpenMember && !extracted_.isEmpty()) {
-    const QString file = extracted_.front();
+    const QString file = extracted_;
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(file))) {
       ui::ShowFailure(std::make_exception_ptr(maf::ArchiveError(
           "Cannot open file \"" + file.toStdString() + "\". No application is set up to open it")));

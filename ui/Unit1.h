@@ -139,7 +139,7 @@ class TForm1 : public QMainWindow {
   void Extract();
   void StartExtract(std::filesystem::path destination, std::string folder_name,
                     std::vector<std::size_t> members, JobKind kind);
-  void ShowExtractProgress(qint64 done, qint64 total, const QString& current);
+  void ShowExtractProgress(qint64 done, qint64 total, qint64 member);
   void FinishJob();
   void ShowCheck(const ui::ArchiveCheck& check);
   // Lists what the reader read last, or nothing, and sets the status text
@@ -166,7 +166,7 @@ class TForm1 : public QMainWindow {
   // What the job that runs has brought so far.
   JobKind job_kind_ = JobKind::kExtract;
   std::exception_ptr failure_;
-  QStringList extracted_;
+  QString extracted_;  // the first file an extraction wrote
   std::optional<ui::ArchiveCheck> check_;
   ui::Worker worker_;
 };

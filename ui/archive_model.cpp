@@ -40,13 +40,9 @@ void ArchiveModel::Clear() {
   endResetModel();
 }
 
-QStringList ArchiveModel::DisplayNames(const std::vector<std::size_t>& members) const {
-  QStringList names;
-  names.reserve(static_cast<qsizetype>(members.size()));
-  for (const std::size_t member : members) {
-    names << DisplayNameText(maf::DecodeName(maf::FileTable.at(member).fn));
-  }
-  return names;
+QString ArchiveModel::DisplayName(std::size_t member) const {
+  if (member >= static_cast<std::size_t>(rowCount())) return {};
+  return DisplayNameText(maf::DecodeName(maf::FileTable[member].fn));
 }
 
 std::vector<std::size_t> ArchiveModel::Members(const QItemSelection& selection) const {

@@ -40,8 +40,8 @@ class ArchiveModel : public QAbstractTableModel {
 
   // The caption of `row` (its display name unless the user edited it).
   QString Caption(int row) const { return captions_.value(row); }
-  // The display names of `members`, as the status bar names them.
-  QStringList DisplayNames(const std::vector<std::size_t>& members) const;
+  // The display name of `member`, as the status bar names it.
+  QString DisplayName(std::size_t member) const;
   // The sum of the members' sizes.
   std::uint64_t TotalSize() const { return total_size_; }
 

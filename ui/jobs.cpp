@@ -25,28 +25,35 @@ void ExtractJob::Run() {
       request_.folder_name.empty()
           ? request_.destination
           : maf::CreateUniqueFolder(request_.destination, request_.folder_name);
-  const auto count = static_cast<qint64>(request_.members.size());
-  QStringList files;
+  const std::vector<std::size_t>& members = request_.members;
+  const auto count = static_cast<qint64>(members.size());
+  qint64 written = 0;
+  QString first;
   try {
     maf::ExtractMembers(
-        request_.archive, request_.members, folder,
+        request_.archive, members, folder,
         [&](std::uint64_t done, std::uint64_t total, std::string_view) {
+          if (cancelled()) return false;
           // The member in hand is the one after those written.
-          const qsizetype current = files.size();
-          return Report(static_cast<qint64>(done) + current * kMemberWeight,
-                        static_cast<qint64>(total) + count * kMemberWeight,
-                        [&] { return request_.names.value(current); });
+          if (ReportDue() && written < count) {
+            emit MemberProgress(static_cast<qint64>(done) + written * kMemberWeight,
+                                static_cast<qint64>(total) + count * kMemberWeight,
+                                static_cast<qint64>(members[static_cast<std::size_t>(written)]));
+          }
+          return !cancelled();
         },
-        [&](const std::filesystem::path& written) { files << PathText(written); });
+        [&](const std::filesystem::path& path) {
+          if (written++ == 0) first = PathText(path);
+        });
   } catch (...) {
     // A folder made for this extraction goes again when nothing went into it.
-    if (!request_.folder_name.empty() && files.isEmpty()) {
+    if (!request_.folder_name.empty() && written == 0) {
       std::error_code ignored;
       std::filesystem::remove(folder, ignored);  // only ever removes an empty folder
     }
     throw;
   }
-  emit Extracted(PathText(folder), files);
+  emit Extracted(PathText(folder), written, first);
 }
 
 void TestJob::Run() { emit Checked(CheckArchive(archive_)); }

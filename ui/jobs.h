@@ -37,10 +37,8 @@ class PackJob : public Job {
 
 struct ExtractRequest {
   std::filesystem::path archive;
-  // Positions in the directory, in the order to extract them, and what the
-  // status bar calls each of them.
+  // Positions in the directory, in the order to extract them.
   std::vector<std::size_t> members;
-  QStringList names;
   std::filesystem::path destination;  // an existing folder
   // A new folder named `folder_name` (numbered when taken) is made inside
   // the destination and the members go there; empty: straight into it.
@@ -49,7 +47,9 @@ struct ExtractRequest {
 
 // Extracts members with ExtractMembers. Progress counts the bytes copied
 // and, for each member finished, kMemberWeight more, so that it moves
-// within a large member and with every small one.
+// within a large member and with every small one; it is reported through
+// MemberProgress, naming the member in hand by its position, which the
+// window can name.
 class ExtractJob : public Job {
   Q_OBJECT
 
@@ -60,8 +60,10 @@ class ExtractJob : public Job {
   void Run() override;
 
  signals:
-  // `folder` is where the members went, `files` the files written in order.
-  void Extracted(const QString& folder, const QStringList& files);
+  void MemberProgress(qint64 done, qint64 total, qint64 member);
+  // `folder` is where the members went; `count` files were written there,
+  // the first of them `first` (empty when none was).
+  void Extracted(const QString& folder, qint64 count, const QString& first);
 
  private:
   const ExtractRequest request_;

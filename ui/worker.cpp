@@ -8,6 +8,14 @@ namespace ui {
 
 std::chrono::milliseconds Job::report_interval{40};
 
+bool Job::ReportDue() {
+  const auto now = std::chrono::steady_clock::now();
+  if (reported_ && now - last_report_ < report_interval) return false;
+  reported_ = true;
+  last_report_ = now;
+  return true;
+}
+
 void Job::Execute() {
   try {
     Run();

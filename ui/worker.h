@@ -49,14 +49,13 @@ class Job : public QObject {
   template <typename Name>
   bool Report(qint64 done, qint64 total, Name&& current) {
     if (cancelled_) return false;
-    const auto now = std::chrono::steady_clock::now();
-    if (!reported_ || now - last_report_ >= report_interval) {
-      reported_ = true;
-      last_report_ = now;
-      emit Progress(done, total, current());
-    }
+    if (ReportDue()) emit Progress(done, total, current());
     return !cancelled_;
   }
+
+  // True when a report is due: the first, or one report_interval after the
+  // last. Counts the report as sent.
+  bool ReportDue();
 
  private:
   friend class Worker;
