@@ -55,13 +55,11 @@ using console::Print;
 
 std::string PathText(const std::filesystem::path& path) { return maf::PathToUtf8(path); }
 
-// The files a list file names, one a line. Blank lines are skipped; a
-// byte-order mark that Windows editors put at the start is not part of the
-// first name.
+// The files a list file names, one a line, read in the encoding the list
+// is in (console::ListFileText). Blank lines are skipped.
 void ReadListFile(const std::string& list_file, maf::NativePathList& paths) {
-  const std::string content = console::ReadWholeFile(list_file);
+  const std::string content = console::ListFileText(console::ReadWholeFile(list_file));
   std::string_view rest(content);
-  if (rest.starts_with("\xEF\xBB\xBF")) rest.remove_prefix(3);
   while (!rest.empty()) {
     const std::size_t end = rest.find('\n');
     std::string_view line = rest.substr(0, end);
@@ -91,7 +89,9 @@ int Pack(const std::vector<std::string>& args) {
     } else {
       // An empty name cannot be made absolute; say so plainly.
       if (args[i].empty()) throw UsageError{"empty file name"};
-      paths.push_back(Absolute(ArgPath(args[i])).native());
+      for (const std::filesystem::path& path : console::SourcePaths(args[i])) {
+        paths.push_back(Absolute(path).native());
+      }
     }
   }
   // "maf pack *.doc" matching a single document must not replace it with an
