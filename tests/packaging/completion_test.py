@@ -78,6 +78,16 @@ def escaped(text):
     return re.sub(r"([^\w./:-])", r"\\\1", text)
 
 
+def double_quoted(text):
+    """`text` as typed inside double quotes (the closing quote left off)."""
+    return '"' + re.sub(r'([\\"$`])', r"\\\1", text)
+
+
+def upto(text, end):
+    """`text` up to and including the first `end` in it."""
+    return text[:text.index(end) + len(end)]
+
+
 def archive(names):
     """A MAF archive whose members have these stored names (windows-1251)
     and one byte of data each."""
@@ -107,8 +117,9 @@ class Completion(unittest.TestCase):
         # Member names as maf lists them; completion offers them as listed.
         listing = subprocess.run([MAF, "list", "a.MAF"], cwd=cls.folder, check=True,
                                  capture_output=True, text=True).stdout
-        cls.members = {line.split("\t", 1)[1] for line in listing.splitlines()}
-        assert len(cls.members) == 5, listing
+        cls.listed = [line.split("\t", 1)[1] for line in listing.splitlines()]
+        cls.members = set(cls.listed)
+        assert len(cls.listed) == len(members) and len(cls.members) == 5, listing
 
     @classmethod
     def tearDownClass(cls):
@@ -168,24 +179,26 @@ class Completion(unittest.TestCase):
                 self.assertEqual(self.complete(line), expected)
 
     def test_member_names(self):
+        # Prefixes are taken from the names as listed, and typed as a user
+        # types them: with escapes, in quotes, or with a quote still open.
+        c_docs_b, d_photo, home = self.listed[1], self.listed[2], self.listed[3]
         cases = [
             # Every member, whatever comes between the archive and the word.
             ("extract a.MAF ", "", True),
             ("extract -C sub a.MAF -v ", "", True),
             ("extract a.MAF -C sub ", "", True),
-            # A prefix typed with escapes, in quotes, or with a quote still
-            # open; names with colons, blanks, quotes and non-ASCII letters.
-            # Bash splits a word at a colon unless it is quoted.
-            ("extract a.MAF /home/", "/home/", True),
-            ("extract a.MAF " + escaped("C:\\docs\\b"), "C:\\docs\\b", True),
-            ("extract a.MAF " + escaped("C:\\docs\\"), "C:\\docs\\", True),
+            # Bash splits a word at a colon unless it is escaped or quoted:
+            # names are then offered from after the colon.
+            ("extract a.MAF " + escaped(upto(home, "/u/")), upto(home, "/u/"), True),
+            ("extract a.MAF " + escaped(upto(c_docs_b, "b")), upto(c_docs_b, "b"), True),
+            ("extract a.MAF " + escaped(upto(c_docs_b, "docs")), upto(c_docs_b, "docs"), True),
             ("extract a.MAF C:", "C:", True),
             ("extract a.MAF C\\:", "C:", False),
-            ("extract a.MAF 'D:\\Ф", "D:\\Ф", False),
-            ("extract a.MAF \"D:\\Фото\\x", "D:\\Фото\\x", False),
-            ("extract a.MAF 'C:\\docs\\a.txt'", "C:\\docs\\a.txt", False),
-            ("extract a.MAF it\\'s\\ \\$", "it's $", True),
-            ("extract a.MAF " + escaped("C:\\docs\\z"), "C:\\docs\\z", True),
+            ("extract a.MAF '" + upto(d_photo, "Ф"), upto(d_photo, "Ф"), False),
+            ("extract a.MAF " + double_quoted(upto(d_photo, "x")), upto(d_photo, "x"), False),
+            ("extract a.MAF '" + self.listed[0] + "'", self.listed[0], False),
+            ("extract a.MAF " + escaped("it's $"), "it's $", True),
+            ("extract a.MAF C:zz", "C:zz", True),
         ]
         for line, typed, after_colon in cases:
             with self.subTest(line=line):
@@ -201,7 +214,7 @@ class InteractiveBash(unittest.TestCase):
         self.folder = tempfile.mkdtemp()
         self.addCleanup(shutil.rmtree, self.folder)
         with open(os.path.join(self.folder, "a.MAF"), "wb") as f:
-            f.write(archive(["C:\\docs\\a.txt", "C:\\docs\\b c.txt"]))
+            f.write(archive(["C:/docs/a.txt", "C:/docs/b c.txt"]))
         # Where bash-completion looks for a command's completion by its name.
         completions = os.path.join(self.folder, "share", "bash-completion", "completions")
         os.makedirs(completions)
@@ -237,10 +250,11 @@ class InteractiveBash(unittest.TestCase):
 
         type_and_wait_for("", "ready> ")
         type_and_wait_for(f"source {BASH_COMPLETION}\n", "ready> ")
-        # The only member under C:\docs\b; readline quotes what it inserts.
-        type_and_wait_for("maf extract a.MAF C:\\\\docs\\\\b\t", "b\\ c.txt ")
+        # The only member that starts so. Bash splits the word at the colon;
+        # readline replaces the part after it and quotes what it inserts.
+        type_and_wait_for("maf extract a.MAF C:/docs/b\t", "b\\ c.txt ")
         # Run with printf in front, the line hands the stored name whole.
-        type_and_wait_for("\x01printf '<%s>' \n", "<C:\\docs\\b c.txt>")
+        type_and_wait_for("\x01printf '<%s>' \n", "<C:/docs/b c.txt>")
 
 
 if __name__ == "__main__":
