@@ -128,9 +128,10 @@ class Completion(unittest.TestCase):
     def complete(self, line):
         """The completions offered for `line`, typed after "maf" with the
         cursor at its end."""
-        line = MAF + " " + line
+        line = "maf " + line
         words = comp_words(line)
-        env = dict(os.environ, BASH_COMPLETION=BASH_COMPLETION, COMPLETION=SCRIPT)
+        env = dict(os.environ, BASH_COMPLETION=BASH_COMPLETION, COMPLETION=SCRIPT,
+                   PATH=os.path.dirname(MAF) + os.pathsep + os.environ["PATH"])
         done = subprocess.run(
             ["bash", "--norc", "--noprofile", "-c", DRIVER, "bash", line,
              str(len(words) - 1), *words],
