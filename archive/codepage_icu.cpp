@@ -116,6 +116,12 @@ std::u16string DecodeName(std::string_view bytes) {
                     bytes.data(), static_cast<int32_t>(bytes.size()), &status);
   if (U_FAILURE(status)) return std::u16string(bytes.size(), u'\uFFFD');
   out.resize(static_cast<std::size_t>(n));
+  // windows-1251 gives every byte but 0x98 a character, and no byte a C1
+  // control; ICU maps the undefined byte to the control U+0098 all the
+  // same. An undefined byte is shown as the replacement character instead.
+  for (char16_t& c : out) {
+    if (c >= 0x80 && c <= 0x9F) c = u'\uFFFD';
+  }
   return out;
 }
 

@@ -90,4 +90,14 @@ SourceError::SourceError(const std::filesystem::path& path, int system_error)
 WriteError::WriteError(const std::filesystem::path& path, int system_error)
     : ArchiveError(Quoted("Cannot write file", path, system_error), path) {}
 
+DamagedArchiveError DamagedArchive(const std::filesystem::path& archive, const std::string& why) {
+  return DamagedArchiveError("Archive \"" + ExpandedPath(archive) + "\" is damaged: " + why,
+                             archive);
+}
+
+DamagedArchiveError PossibleArchiveBomb(const std::filesystem::path& archive,
+                                        const std::string& why) {
+  return DamagedArchive(archive, why + ", a possible archive bomb; nothing was extracted");
+}
+
 }  // namespace maf

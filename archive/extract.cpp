@@ -102,6 +102,8 @@ std::vector<std::filesystem::path> ExtractEntries(FileSource& source,
   std::uint64_t finished = 0;
   for (const std::size_t index : indices) {
     const TFileNfo& entry = entries[index];
+    // Checked here too, where the member's position is known for the message.
+    CheckMemberData(entry, index, archive_size, source.file().path());
     ProgressCallback member_progress;
     if (progress) {
       member_progress = [&](std::uint64_t done, std::uint64_t, std::string_view name) {
@@ -123,6 +125,7 @@ std::vector<std::filesystem::path> ExtractArchive(const std::filesystem::path& a
                                                   const WrittenCallback& written) {
   FileSource source(archive_path);
   const std::vector<TFileNfo> entries = ReadDirectory(source, archive_path);
+  CheckOverlaps(entries, archive_path);
   std::vector<std::size_t> indices(entries.size());
   for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = i;
   return ExtractEntries(source, entries, indices, destination, progress, written);
@@ -135,6 +138,7 @@ std::vector<std::filesystem::path> ExtractMembers(const std::filesystem::path& a
                                                   const WrittenCallback& written) {
   FileSource source(archive_path);
   const std::vector<TFileNfo> entries = ReadDirectory(source, archive_path);
+  CheckOverlaps(entries, archive_path);
   return ExtractEntries(source, entries, indices, destination, progress, written);
 }
 

@@ -29,8 +29,11 @@ std::filesystem::path ExtractMember(File& archive, std::uint64_t archive_size,
 using WrittenCallback = std::function<void(const std::filesystem::path& written)>;
 
 // Extracts every member of the archive at `archive_path`, in directory
-// order, into the existing folder `destination`. Members written before a
-// failure stay; the member in hand leaves nothing. `progress` gets bytes
+// order, into the existing folder `destination`. An archive in which some
+// member's data overlaps another member's or the directory is refused
+// before anything is written (DamagedArchiveError from CheckOverlaps: a
+// possible archive bomb). Members written before a failure stay; the member
+// in hand leaves nothing. `progress` gets bytes
 // done over all members and the current member's output name; `written`, if
 // given, the path of each file as it is completed. Returns those paths.
 // Throws what ReadDirectory and ExtractMember throw; CreateError when the
@@ -42,7 +45,9 @@ std::vector<std::filesystem::path> ExtractArchive(const std::filesystem::path& a
 
 // ExtractArchive for the members at `indices` only (positions in directory
 // order, each at most once), in the order given. Throws std::out_of_range
-// before anything is written when an index is not a member's.
+// before anything is written when an index is not a member's; refuses an
+// archive with overlapping members as ExtractArchive does, whichever
+// members are chosen.
 std::vector<std::filesystem::path> ExtractMembers(const std::filesystem::path& archive_path,
                                                   const std::vector<std::size_t>& indices,
                                                   const std::filesystem::path& destination,

@@ -37,6 +37,87 @@ bool IsReservedOnWindows(const std::string& name) {
          std::isdigit(static_cast<unsigned char>(base[3]));
 }
 
+// Length of the well-formed UTF-8 sequence at the start of `text`, or 0
+// when it does not begin with one (a stray continuation byte, an overlong
+// form, a surrogate, a code point beyond U+10FFFF, or a cut sequence).
+std::size_t Utf8SequenceLength(std::string_view text) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(0);
+  std::size_t length = 0;
+  unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (text.size() < length || byte(1) < low || byte(1) > high) return 0;
+  for (std::size_t i = 2; i < length; ++i) {
+    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
+  }
+  return length;
+}
+
+void AppendOctal(unsigned char byte, std::string& out) {
+  out += '\\';
+  out += static_cast<char>('0' + (byte >> 6));
+  out += static_cast<char>('0' + ((byte >> 3) & 7));
+  out += static_cast<char>('0' + (byte & 7));
+}
+
+void AppendEscaped(std::string_view text, bool escape_backslashes, std::string& out) {
+  out.reserve(out.size() + text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c < 0x7F) {
+      if (c == '\\' && escape_backslashes) out += '\\';
+      out += static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    switch (c) {
+      case '\n':
+        out += "\\n";
+        ++i;
+        continue;
+      case '\t':
+        out += "\\t";
+        ++i;
+        continue;
+      case '\r':
+        out += "\\r";
+        ++i;
+        continue;
+      case 0x1B:
+        out += "\\e";
+        ++i;
+        continue;
+    }
+    // Other C0 controls, DEL, malformed bytes (one at a time), and C1
+    // controls (U+0080 to U+009F, encoded as C2 80 to C2 9F), which some
+    // terminals obey.
+    const std::size_t length = std::max<std::size_t>(Utf8SequenceLength(text.substr(i)), 1);
+    const bool control =
+        c < 0x80 || length == 1 || (c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0);
+    if (control) {
+      for (std::size_t k = 0; k < length; ++k) {
+        AppendOctal(static_cast<unsigned char>(text[i + k]), out);
+      }
+    } else {
+      out.append(text.substr(i, length));
+    }
+    i += length;
+  }
+}
+
 // Longest file name we create, in bytes, leaving room under the usual
 // 255-byte limit for a " (NNNN)" number and a temporary prefix.
 constexpr std::size_t kMaxSafeNameBytes = 200;
@@ -62,8 +143,9 @@ std::string SafeFileName(std::string_view stored_name) {
   }
   text.erase(0, start);
   for (char16_t& c : text) {
-    // C0 and C1 controls (windows-1251 decodes its one undefined byte to
-    // U+0098), and the characters Windows refuses in names.
+    // C0 and C1 controls (some Windows code pages decode their undefined
+    // bytes to C1 controls), undefined bytes, and the characters Windows
+    // refuses in names.
     if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == u'<' || c == u'>' || c == u'"' || c == u'|' ||
         c == u'?' || c == u'*' || c == u'\uFFFD') {
       c = u'_';
@@ -90,6 +172,50 @@ std::string SafeFileName(std::string_view stored_name) {
   if (name.empty()) return "unnamed";
   if (IsReservedOnWindows(name)) name.insert(0, "_");
   return name;
+}
+
+void AppendEscapedText(std::string_view utf8, std::string& out) { AppendEscaped(utf8, true, out); }
+
+std::string EscapeText(std::string_view utf8) {
+  std::string out;
+  AppendEscaped(utf8, true, out);
+  return out;
+}
+
+std::string EscapeControls(std::string_view utf8) {
+  std::string out;
+  AppendEscaped(utf8, false, out);
+  return out;
+}
+
+void AppendEscapedName(std::string_view stored_name, std::string& out) {
+  const std::size_t start = out.size();
+  AppendNameUtf8(stored_name, out);
+  // The decoded text is well-formed UTF-8: only controls, backslashes and
+  // the lead byte of U+0080..U+00BF call for a second look.
+  const bool plain =
+      std::none_of(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(), [](char ch) {
+        const auto c = static_cast<unsigned char>(ch);
+        return c < 0x20 || c == 0x7F || c == '\\' || c == 0xC2;
+      });
+  if (plain) return;
+  const std::string decoded = out.substr(start);
+  out.resize(start);
+  AppendEscaped(decoded, true, out);
+}
+
+std::string EscapedName(std::string_view stored_name) {
+  std::string out;
+  AppendEscapedName(stored_name, out);
+  return out;
+}
+
+std::string EscapedPath(const std::filesystem::path& path) {
+  // On Windows a backslash separates folders and is never part of a name.
+  constexpr bool kBackslashIsPartOfNames = std::filesystem::path::preferred_separator != L'\\';
+  std::string out;
+  AppendEscaped(Utf16ToUtf8(PathToUtf16(path)), kBackslashIsPartOfNames, out);
+  return out;
 }
 
 std::string NumberedName(const std::string& name, int n) {

@@ -14,6 +14,7 @@
 #include "codepage.h"
 #include "errors.h"
 #include "extract.h"
+#include "names.h"
 #include "reader.h"
 #include "writer.h"
 
@@ -64,10 +65,6 @@ std::filesystem::path ArgPath(const std::string& arg) {
 #else
   return arg;
 #endif
-}
-
-std::string PathText(const std::filesystem::path& path) {
-  return maf::Utf16ToUtf8(maf::PathToUtf16(path));
 }
 
 // Writes UTF-8 text: as it is, or on a Windows console as UTF-16, which the
@@ -141,24 +138,41 @@ int Pack(const std::vector<std::string>& args) {
   return 0;
 }
 
+// Error lines: "maf: MESSAGE", on one line whatever names the message holds.
+void PrintError(const std::string& message) {
+  Print(stderr, "maf: " + maf::EscapeControls(message) + "\n");
+}
+
+// Each fault of `archive` on a line of its own; standard output first, so
+// that on a terminal the report follows what was printed.
+void PrintFaults(const std::filesystem::path& archive,
+                 const std::vector<maf::ArchiveFault>& faults) {
+  std::fflush(stdout);
+  for (const maf::ArchiveFault& fault : faults) {
+    PrintError(maf::DamagedArchive(archive, fault.message).what());
+  }
+}
+
 int List(const std::vector<std::string>& args) {
   if (args.size() != 1) throw UsageError{"list needs exactly one archive"};
   const std::filesystem::path archive = ArgPath(args[0]);
   maf::FileSource source(archive);
   std::string out;
   out.reserve(1u << 17);
-  maf::ForEachRecord(source, archive, [&out](const maf::TFileNfo& entry) {
-    out += std::to_string(entry.size);
-    out += '\t';
-    maf::AppendNameUtf8(entry.fn, out);
-    out += '\n';
-    if (out.size() >= (1u << 16)) {
-      Print(stdout, out);
-      out.clear();
-    }
-  });
+  const std::vector<maf::ArchiveFault> faults =
+      maf::ListArchive(source, archive, [&out](const maf::TFileNfo& entry) {
+        out += std::to_string(entry.size);
+        out += '\t';
+        maf::AppendEscapedName(entry.fn, out);
+        out += '\n';
+        if (out.size() >= (1u << 16)) {
+          Print(stdout, out);
+          out.clear();
+        }
+      });
   Print(stdout, out);
-  return 0;
+  PrintFaults(archive, faults);
+  return faults.empty() ? 0 : kExitFailure;
 }
 
 int Extract(const std::vector<std::string>& args) {
@@ -180,7 +194,9 @@ int Extract(const std::vector<std::string>& args) {
   if (archive.empty()) throw UsageError{"extract needs an archive"};
   maf::WrittenCallback written;
   if (verbose) {
-    written = [](const std::filesystem::path& path) { Print(stdout, PathText(path) + "\n"); };
+    written = [](const std::filesystem::path& path) {
+      Print(stdout, maf::EscapedPath(path) + "\n");
+    };
   }
   maf::ExtractArchive(ArgPath(archive), destination, {}, written);
   return 0;
@@ -188,9 +204,14 @@ int Extract(const std::vector<std::string>& args) {
 
 int Verify(const std::vector<std::string>& args) {
   if (args.size() != 1) throw UsageError{"verify needs exactly one archive"};
-  const maf::ArchiveSummary summary = maf::VerifyArchive(ArgPath(args[0]));
-  Print(stdout, args[0] + ": sound, " + std::to_string(summary.count) + " members, " +
-                    std::to_string(summary.data_size) + " bytes of data\n");
+  const std::filesystem::path archive = ArgPath(args[0]);
+  const maf::ArchiveCheck check = maf::CheckArchive(archive);
+  if (!check.sound()) {
+    PrintFaults(archive, check.faults);
+    return kExitFailure;
+  }
+  Print(stdout, maf::EscapedPath(archive) + ": sound, " + std::to_string(check.summary.count) +
+                    " members, " + std::to_string(check.summary.data_size) + " bytes of data\n");
   return 0;
 }
 
@@ -235,14 +256,15 @@ int Main(std::vector<std::string> args) {
   try {
     status = Run(std::move(args));
   } catch (const UsageError& e) {
-    Print(stderr, "maf: " + e.message + "\nTry 'maf --help'.\n");
+    PrintError(e.message);
+    Print(stderr, "Try 'maf --help'.\n");
     status = kExitUsage;
   } catch (const maf::SourceError& e) {
     // The message names no file; the path says which one.
-    Print(stderr, "maf: " + maf::ExpandedPath(e.path()) + ": " + e.what() + "\n");
+    PrintError(maf::ExpandedPath(e.path()) + ": " + e.what());
     status = kExitFailure;
   } catch (const std::exception& e) {
-    Print(stderr, std::string("maf: ") + e.what() + "\n");
+    PrintError(e.what());
     status = kExitFailure;
   }
   return FinishOutput(status);
