@@ -30,10 +30,14 @@ bool Damages(Fault fault) { return fault != Fault::kGap && fault != Fault::kOutO
 struct MemberFault {
   std::size_t member;
   Fault fault;
-  std::int64_t other = -1;  // kOverlap: the member overlapped
+  // kOverlap: the member overlapped. kGap and kOutOfOrder: the member of
+  // those before it whose data ends furthest, or -1 for the directory.
+  std::int64_t other = -1;
 };
 
 std::int64_t End(const TFileNfo& entry) { return std::int64_t{entry.offset} + entry.size; }
+
+std::string Bytes(std::int64_t n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); }
 
 // How messages refer to members and their data.
 class FaultText {
@@ -70,14 +74,14 @@ class FaultText {
         return Data(i) + " overlaps that of " + Member(static_cast<std::size_t>(f.other)) + " (" +
                Span(At(static_cast<std::size_t>(f.other))) + ")";
       case Fault::kGap: {
-        const std::int64_t expected =
-            i == 0 ? static_cast<std::int64_t>(data_start_) : End(At(i - 1));
-        return "there is a gap of " + std::to_string(entry.offset - expected) + " bytes before " +
-               Data(i);
+        const std::int64_t expected = f.other < 0 ? static_cast<std::int64_t>(data_start_)
+                                                  : End(At(static_cast<std::size_t>(f.other)));
+        return "there is a gap of " + Bytes(entry.offset - expected) + " before " + Data(i);
       }
       case Fault::kOutOfOrder:
-        return Data(i) + " starts before the end of that of " + Member(i - 1) + " (" +
-               Span(At(i - 1)) + ")";
+        return Data(i) + " starts before the end of that of " +
+               Member(static_cast<std::size_t>(f.other)) + " (" +
+               Span(At(static_cast<std::size_t>(f.other))) + ")";
     }
     return {};
   }
@@ -112,10 +116,11 @@ std::vector<MemberFault> FindMemberFaults(std::span<const TFileNfo> entries,
   const std::vector<Overlap> overlaps = FindOverlaps(entries);
   auto overlap = overlaps.begin();
   std::vector<MemberFault> faults;
-  // Where the data of the member in hand should start, while the previous
-  // member's data lies where data can lie.
+  // Where the data of the member in hand should start: the furthest end
+  // of the data of the members before it that lie where data can lie, and
+  // whose end that is (-1: the directory's).
   std::int64_t expected = data_start;
-  bool expected_known = true;
+  std::int64_t expected_from = -1;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const TFileNfo& entry = entries[i];
     const std::size_t before = faults.size();
@@ -130,12 +135,15 @@ std::vector<MemberFault> FindMemberFaults(std::span<const TFileNfo> entries,
       if (overlap->other >= 0) faults.push_back({i, Fault::kOverlap, overlap->other});
       ++overlap;
     }
-    if (faults.size() == before && expected_known) {
-      if (entry.offset > expected) faults.push_back({i, Fault::kGap});
-      if (entry.offset < expected) faults.push_back({i, Fault::kOutOfOrder});
+    if (faults.size() == before) {
+      if (entry.offset > expected) faults.push_back({i, Fault::kGap, expected_from});
+      // Never the directory: data before its end lies inside it.
+      if (entry.offset < expected) faults.push_back({i, Fault::kOutOfOrder, expected_from});
     }
-    expected = End(entry);
-    expected_known = placed;
+    if (placed && End(entry) > expected) {
+      expected = End(entry);
+      expected_from = static_cast<std::int64_t>(i);
+    }
   }
   return faults;
 }
@@ -152,7 +160,7 @@ std::string TrailingBytes(std::span<const TFileNfo> entries, std::uint64_t file_
     last = std::max(last, End(entry));
   }
   if (end_of_file <= last) return {};
-  return std::to_string(end_of_file - last) + " bytes follow " +
+  return Bytes(end_of_file - last) + (end_of_file - last == 1 ? " follows " : " follow ") +
          (last > data_start ? "the last member's data" : "the count and directory");
 }
 
