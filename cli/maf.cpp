@@ -147,6 +147,7 @@ void PrintError(const std::string& message) {
 // that on a terminal the report follows what was printed.
 void PrintFaults(const std::filesystem::path& archive,
                  const std::vector<maf::ArchiveFault>& faults) {
+  if (faults.empty()) return;
   std::fflush(stdout);
   for (const maf::ArchiveFault& fault : faults) {
     PrintError(maf::DamagedArchive(archive, fault.message).what());
