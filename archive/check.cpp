@@ -226,32 +226,56 @@ std::vector<ArchiveFault> CheckPlaces(ByteSource& source, const std::filesystem:
 
 }  // namespace
 
+namespace {
+
+// Where a member's data starts and ends; the key is the offset, then the
+// position in directory order.
+struct DataStartEnd {
+  std::uint64_t key;
+  std::int64_t end;
+};
+
+}  // namespace
+
 std::vector<Overlap> FindOverlaps(std::span<const TFileNfo> entries) {
-  // Sorting 64-bit keys (offset, then position) is several times faster
-  // than sorting positions through a comparison that looks up the entries.
-  std::vector<std::uint64_t> keys;
+  // Sorting 64-bit keys with the ends beside them is several times faster
+  // than sorting positions through a comparison that looks the entries up,
+  // and the sweep then reads memory in order.
+  std::vector<DataStartEnd> starts;
+  starts.reserve(entries.size());
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const TFileNfo& entry = entries[i];
     if (entry.size <= 0 || entry.offset < 0) continue;
-    keys.push_back((static_cast<std::uint64_t>(entry.offset) << 32) | i);
+    starts.push_back({(static_cast<std::uint64_t>(entry.offset) << 32) | i, End(entry)});
   }
-  std::sort(keys.begin(), keys.end());
-  std::vector<Overlap> overlaps;
+  std::sort(starts.begin(), starts.end(),
+            [](const DataStartEnd& a, const DataStartEnd& b) { return a.key < b.key; });
+  // Whose data each member overlaps, by position; kNone where it overlaps
+  // nothing.
+  constexpr std::int64_t kNone = -2;
+  std::vector<std::int64_t> overlapped(entries.size(), kNone);
+  std::size_t count = 0;
   // The furthest end of the data seen so far, and whose it is; the count
   // and directory come first.
   auto reach = static_cast<std::int64_t>(DataStart(entries.size()));
   std::int64_t reacher = -1;
-  for (const std::uint64_t key : keys) {
-    const std::size_t i = key & 0xFFFFFFFFu;
-    const TFileNfo& entry = entries[i];
-    if (entry.offset < reach) overlaps.push_back({i, reacher});
-    if (End(entry) > reach) {
-      reach = End(entry);
+  for (const DataStartEnd& start : starts) {
+    const auto offset = static_cast<std::int64_t>(start.key >> 32);
+    const std::size_t i = start.key & 0xFFFFFFFFu;
+    if (offset < reach) {
+      overlapped[i] = reacher;
+      ++count;
+    }
+    if (start.end > reach) {
+      reach = start.end;
       reacher = static_cast<std::int64_t>(i);
     }
   }
-  std::sort(overlaps.begin(), overlaps.end(),
-            [](const Overlap& a, const Overlap& b) { return a.member < b.member; });
+  std::vector<Overlap> overlaps;
+  overlaps.reserve(count);
+  for (std::size_t i = 0; i < overlapped.size() && overlaps.size() < count; ++i) {
+    if (overlapped[i] != kNone) overlaps.push_back({i, overlapped[i]});
+  }
   return overlaps;
 }
 
