@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstring>
 
 #include "codepage.h"
 
@@ -73,13 +74,42 @@ void AppendOctal(unsigned char byte, std::string& out) {
   out += static_cast<char>('0' + (byte & 7));
 }
 
-void AppendEscaped(std::string_view text, bool escape_backslashes, std::string& out) {
+// `well_formed`: the text is known to be well-formed UTF-8 (what the
+// converters make), so that only C1 controls among the non-ASCII
+// characters need a look.
+void AppendEscaped(std::string_view text, bool escape_backslashes, std::string& out,
+                   bool well_formed = false) {
   out.reserve(out.size() + text.size());
   for (std::size_t i = 0; i < text.size();) {
+    // A run of printable characters goes over in one piece; a backslash
+    // (escaped or not) ends it.
+    std::size_t run = i;
+    while (run < text.size()) {
+      const auto b = static_cast<unsigned char>(text[run]);
+      if (b >= 0x20 && b < 0x7F && b != '\\') {
+        ++run;
+        continue;
+      }
+      if (b < 0x80) break;
+      if (well_formed) {
+        // Lead and continuation bytes alike; C2 80 to C2 9F are the C1
+        // controls, and no continuation byte is C2.
+        if (b == 0xC2 && static_cast<unsigned char>(text[run + 1]) < 0xA0) break;
+        ++run;
+        continue;
+      }
+      const std::size_t length = Utf8SequenceLength(text.substr(run));
+      if (length == 0 || (b == 0xC2 && static_cast<unsigned char>(text[run + 1]) < 0xA0)) break;
+      run += length;
+    }
+    if (run > i) {
+      out.append(text.substr(i, run - i));
+      i = run;
+      continue;
+    }
     const auto c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x20 && c < 0x7F) {
-      if (c == '\\' && escape_backslashes) out += '\\';
-      out += static_cast<char>(c);
+    if (c == '\\') {
+      out += escape_backslashes ? "\\\\" : "\\";
       ++i;
       continue;
     }
@@ -105,17 +135,52 @@ void AppendEscaped(std::string_view text, bool escape_backslashes, std::string& 
     // controls (U+0080 to U+009F, encoded as C2 80 to C2 9F), which some
     // terminals obey.
     const std::size_t length = std::max<std::size_t>(Utf8SequenceLength(text.substr(i)), 1);
-    const bool control =
-        c < 0x80 || length == 1 || (c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0);
-    if (control) {
-      for (std::size_t k = 0; k < length; ++k) {
-        AppendOctal(static_cast<unsigned char>(text[i + k]), out);
-      }
-    } else {
-      out.append(text.substr(i, length));
+    for (std::size_t k = 0; k < length; ++k) {
+      AppendOctal(static_cast<unsigned char>(text[i + k]), out);
     }
     i += length;
   }
+}
+
+// Long listings show every member's name, and most names need nothing
+// done to them: names are tested eight bytes at a time.
+constexpr std::uint64_t kOnes = 0x0101010101010101;
+constexpr std::uint64_t kHighBits = kOnes * 0x80;
+
+// Nonzero when some byte of `w` is below `n` (at most 0x80).
+constexpr std::uint64_t AnyBelow(std::uint64_t w, std::uint64_t n) {
+  return (w - kOnes * n) & ~w & kHighBits;
+}
+constexpr std::uint64_t AnyEqual(std::uint64_t w, unsigned char byte) {
+  return AnyBelow(w ^ (kOnes * byte), 1);
+}
+
+// Applies `test` to `bytes` eight at a time, the last few padded with
+// spaces, which no test looks for.
+template <typename Test>
+bool AnyWord(std::string_view bytes, Test test) {
+  std::size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, bytes.data() + i, 8);
+    if (test(w)) return true;
+  }
+  if (i == bytes.size()) return false;
+  std::uint64_t w = kOnes * ' ';
+  std::memcpy(&w, bytes.data() + i, bytes.size() - i);
+  return test(w) != 0;
+}
+
+bool IsAscii(std::string_view bytes) {
+  return !AnyWord(bytes, [](std::uint64_t w) { return w & kHighBits; });
+}
+
+// Whether UTF-8 text may need escapes: it holds a C0 control, DEL, a
+// backslash, or 0xC2, the lead byte of the C1 controls.
+bool MayNeedEscapes(std::string_view text) {
+  return AnyWord(text, [](std::uint64_t w) {
+    return AnyBelow(w, 0x20) | AnyEqual(w, 0x7F) | AnyEqual(w, '\\') | AnyEqual(w, 0xC2);
+  });
 }
 
 // Longest file name we create, in bytes, leaving room under the usual
@@ -189,19 +254,23 @@ std::string EscapeControls(std::string_view utf8) {
 }
 
 void AppendEscapedName(std::string_view stored_name, std::string& out) {
+  // ASCII means the same in every ANSI code page: no decoding.
+  if (IsAscii(stored_name)) {
+    if (MayNeedEscapes(stored_name)) {
+      AppendEscaped(stored_name, true, out, true);
+    } else {
+      out.append(stored_name);
+    }
+    return;
+  }
   const std::size_t start = out.size();
   AppendNameUtf8(stored_name, out);
-  // The decoded text is well-formed UTF-8: only controls, backslashes and
-  // the lead byte of U+0080..U+00BF call for a second look.
-  const bool plain =
-      std::none_of(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(), [](char ch) {
-        const auto c = static_cast<unsigned char>(ch);
-        return c < 0x20 || c == 0x7F || c == '\\' || c == 0xC2;
-      });
-  if (plain) return;
-  const std::string decoded = out.substr(start);
+  if (!MayNeedEscapes(std::string_view(out).substr(start))) return;
+  // One buffer a thread: long listings decode names one after another.
+  thread_local std::string decoded;
+  decoded.assign(out, start);
   out.resize(start);
-  AppendEscaped(decoded, true, out);
+  AppendEscaped(decoded, true, out, true);
 }
 
 std::string EscapedName(std::string_view stored_name) {

@@ -187,6 +187,23 @@ TEST(EscapeTextTest, StoredNamesAreDecodedThenEscaped) {
   }
 }
 
+// Plain names are recognised several bytes at a time: a byte that calls for
+// an escape, or is not ASCII, is found wherever it stands.
+TEST(EscapeTextTest, EveryPositionOfAStoredName) {
+  for (const char special :
+       {'\x01', '\x1F', ' ', '~', '\x7F', '\\', '\x80', '\x98', '\xC2', '\xFF'}) {
+    for (std::size_t length = 1; length <= 19; ++length) {
+      for (std::size_t at = 0; at < length; ++at) {
+        std::string stored(length, 'a');
+        stored[at] = special;
+        EXPECT_EQ(EscapedName(stored), EscapeText(NameToUtf8(stored)))
+            << static_cast<int>(static_cast<unsigned char>(special)) << " at " << at << " of "
+            << length;
+      }
+    }
+  }
+}
+
 TEST(EscapeTextTest, PathsKeepTheirSeparators) {
   EXPECT_EQ(EscapedPath("/tmp/out/a.txt"), "/tmp/out/a.txt");
   EXPECT_EQ(EscapedPath("/tmp/new\nline/a\\b.txt"), "/tmp/new\\nline/a\\\\b.txt");
