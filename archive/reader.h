@@ -118,8 +118,8 @@ struct ArchiveCheck {
 // previous member's; then bytes after the last member's data. A file too
 // short for its count or its directory is one fault of the archive as a
 // whole, and its members are not checked. Reads the directory once, and
-// then the names of the members it blames; memory grows by 40 bytes a
-// member. Throws OpenError, or ReadError when the source delivers fewer
+// then the names of the members it blames; memory grows by about 64 bytes
+// a member. Throws OpenError, or ReadError when the source delivers fewer
 // bytes than its size promised.
 ArchiveCheck CheckArchive(ByteSource& source, const std::filesystem::path& archive);
 ArchiveCheck CheckArchive(const std::filesystem::path& path);
