@@ -94,7 +94,10 @@ void AppendEscaped(std::string_view text, bool escape_backslashes, std::string& 
       if (well_formed) {
         // Lead and continuation bytes alike; C2 80 to C2 9F are the C1
         // controls, and no continuation byte is C2.
-        if (b == 0xC2 && static_cast<unsigned char>(text[run + 1]) < 0xA0) break;
+        if (b == 0xC2 && run + 1 < text.size() &&
+            static_cast<unsigned char>(text[run + 1]) < 0xA0) {
+          break;
+        }
         ++run;
         continue;
       }
