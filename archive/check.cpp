@@ -39,7 +39,9 @@ std::int64_t End(const TFileNfo& entry) { return std::int64_t{entry.offset} + en
 
 std::string Bytes(std::int64_t n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); }
 
-// How messages refer to members and their data.
+// How messages refer to members and their data. Each text ends with a
+// word or a number, so that the windows' message boxes end it with a full
+// stop.
 class FaultText {
  public:
   // `entries` are the members from position `first` on, in an archive whose
@@ -61,27 +63,28 @@ class FaultText {
     const TFileNfo& entry = At(i);
     switch (f.fault) {
       case Fault::kNegativeSize:
-        return Member(i) + " has a negative size (" + std::to_string(entry.size) + ")";
+        return Member(i) + " has a negative size: " + std::to_string(entry.size);
       case Fault::kNegativeOffset:
-        return Member(i) + " has a negative offset (" + std::to_string(entry.offset) + ")";
+        return Member(i) + " has a negative offset: " + std::to_string(entry.offset);
       case Fault::kInDirectory:
-        return Data(i) + " starts inside the count and directory (bytes 0 to " +
-               std::to_string(data_start_ - 1) + ")";
+        return Data(i) + " starts inside the count and directory, bytes 0 to " +
+               std::to_string(data_start_ - 1);
       case Fault::kBeyondEnd:
-        return Data(i) + " lies beyond the end of the file (" + std::to_string(file_size_) +
-               " bytes)";
+        return Data(i) + " lies beyond the end of the file, which has " +
+               Bytes(static_cast<std::int64_t>(file_size_));
       case Fault::kOverlap:
-        return Data(i) + " overlaps that of " + Member(static_cast<std::size_t>(f.other)) + " (" +
-               Span(At(static_cast<std::size_t>(f.other))) + ")";
+        return Data(i) + " overlaps that of " + Member(static_cast<std::size_t>(f.other)) + ", " +
+               Span(At(static_cast<std::size_t>(f.other)));
       case Fault::kGap: {
         const std::int64_t expected = f.other < 0 ? static_cast<std::int64_t>(data_start_)
                                                   : End(At(static_cast<std::size_t>(f.other)));
-        return "there is a gap of " + Bytes(entry.offset - expected) + " before " + Data(i);
+        return "there is a gap of " + Bytes(entry.offset - expected) + " before the data of " +
+               Member(i) + ", which starts at byte " + std::to_string(entry.offset);
       }
       case Fault::kOutOfOrder:
         return Data(i) + " starts before the end of that of " +
-               Member(static_cast<std::size_t>(f.other)) + " (" +
-               Span(At(static_cast<std::size_t>(f.other))) + ")";
+               Member(static_cast<std::size_t>(f.other)) + ", " +
+               Span(At(static_cast<std::size_t>(f.other)));
     }
     return {};
   }

@@ -102,76 +102,76 @@ std::vector<CheckCase> CheckCases() {
        {{-1, "3 bytes follow the count and directory", false}}},
       {"GapBeforeTheFirst",
        Raw({Record("a", 5, 286)}, "--aaaaa"),
-       {{0, "there is a gap of 2 bytes before the data of member 1 \"a\" (bytes 286 to 290)",
+       {{0, "there is a gap of 2 bytes before the data of member 1 \"a\", which starts at byte 286",
          false}}},
       {"GapBetweenMembers",
        Raw({Record("a", 5, 564), Record("b", 3, 571)}, "aaaaa--bbb"),
-       {{1, "there is a gap of 2 bytes before the data of member 2 \"b\" (bytes 571 to 573)",
+       {{1, "there is a gap of 2 bytes before the data of member 2 \"b\", which starts at byte 571",
          false}}},
       // Members out of place.
       {"Swapped",
        Raw({Record("a", 5, 567), Record("b", 3, 564)}, "bbbaaaaa"),
-       {{0, "there is a gap of 3 bytes before the data of member 1 \"a\" (bytes 567 to 571)",
+       {{0, "there is a gap of 3 bytes before the data of member 1 \"a\", which starts at byte 567",
          false},
         {1,
-         "the data of member 2 \"b\" (bytes 564 to 566) starts before the end of that of member "
-         "1 \"a\" (bytes 567 to 571)",
+         "the data of member 2 \"b\" (bytes 564 to 566) starts before the end of that of member 1 "
+         "\"a\", bytes 567 to 571",
          false}}},
       {"EmptyMemberInsideTheFirstOnesData",
        With(kOffset1, 846),
        {{1,
-         "the data of member 2 \"\" (0 bytes at byte 846) starts before the end of that of " +
-             kSpanOne,
+         "the data of member 2 \"\" (0 bytes at byte 846) starts before the end of that of "
+         "member 1 \"one\", bytes 844 to 848",
          false}}},
       {"EmptyMemberAtTheEnd",
        With(kOffset1, 852),
-       {{1, "there is a gap of 3 bytes before the data of member 2 \"\" (0 bytes at byte 852)",
+       {{1, "there is a gap of 3 bytes before the data of member 2 \"\", which starts at byte 852",
          false},
         {2,
          "the data of " + kSpanThird +
-             " starts before the end of that of member 2 \"\" (0 bytes at byte 852)",
+             " starts before the end of that of member 2 \"\", 0 bytes at byte 852",
          false}}},
       // Data inside the count and directory.
       {"DataAtOffsetZero",
        With(kOffset2, 0),
        {{2,
          "the data of member 3 \"third-name\" (bytes 0 to 2) starts inside the count and "
-         "directory (bytes 0 to 843)",
+         "directory, bytes 0 to 843",
          true},
         {-1, "3 bytes follow the last member's data", false}}},
       {"EmptyMemberInsideTheDirectory",
        With(kOffset1, 4),
        {{1,
-         "the data of member 2 \"\" (0 bytes at byte 4) starts inside the count and directory "
-         "(bytes 0 to 843)",
+         "the data of member 2 \"\" (0 bytes at byte 4) starts inside the count and directory, "
+         "bytes 0 to 843",
          true}}},
       // Overlaps: three 1,000-byte members in a 1,844-byte file.
       {"ThreeMembersOnTheSameData",
        Raw({Record("a", 1000, 844), Record("b", 1000, 844), Record("c", 1000, 844)},
            std::string(1000, 'x')),
        {{1,
-         "the data of member 2 \"b\" (bytes 844 to 1843) overlaps that of member 1 \"a\" (bytes "
-         "844 to 1843)",
+         "the data of member 2 \"b\" (bytes 844 to 1843) overlaps that of member 1 \"a\", bytes "
+         "844 to 1843",
          true},
         {2,
-         "the data of member 3 \"c\" (bytes 844 to 1843) overlaps that of member 1 \"a\" (bytes "
-         "844 to 1843)",
+         "the data of member 3 \"c\" (bytes 844 to 1843) overlaps that of member 1 \"a\", bytes "
+         "844 to 1843",
          true}}},
       {"PartialOverlap",
        Raw({Record("a", 5, 564), Record("b", 5, 566)}, "aabbbbb"),
        {{1,
-         "the data of member 2 \"b\" (bytes 566 to 570) overlaps that of member 1 \"a\" (bytes "
-         "564 to 568)",
+         "the data of member 2 \"b\" (bytes 566 to 570) overlaps that of member 1 \"a\", bytes 564 "
+         "to 568",
          true}}},
       // Negative fields.
       {"NegativeSize",
        With(kSize0, 0xFFFFFFFF),
-       {{0, "member 1 \"one\" has a negative size (-1)", true},
-        {1, "there is a gap of 5 bytes before the data of member 2 \"\" (0 bytes at byte 849)",
+       {{0, "member 1 \"one\" has a negative size: -1", true},
+        {1, "there is a gap of 5 bytes before the data of member 2 \"\", which starts at byte 849",
          false}}},
       {"NegativeOffset",
        With(kOffset2, 0x80000000),
-       {{2, "member 3 \"third-name\" has a negative offset (-2147483648)", true},
+       {{2, "member 3 \"third-name\" has a negative offset: -2147483648", true},
         {-1, "3 bytes follow the last member's data", false}}},
       {"NegativeSizeAndOffset",
        [] {
@@ -179,27 +179,30 @@ std::vector<CheckCase> CheckCases() {
          bytes.replace(kOffset0, 4, Le32(0xFFFFFFFF));
          return bytes;
        }(),
-       {{0, "member 1 \"one\" has a negative size (-5)", true},
-        {0, "member 1 \"one\" has a negative offset (-1)", true},
-        {1, "there is a gap of 5 bytes before the data of member 2 \"\" (0 bytes at byte 849)",
+       {{0, "member 1 \"one\" has a negative size: -5", true},
+        {0, "member 1 \"one\" has a negative offset: -1", true},
+        {1, "there is a gap of 5 bytes before the data of member 2 \"\", which starts at byte 849",
          false}}},
       // Data past the end.
       {"LastByteCut",
        sound.substr(0, 851),
-       {{2, "the data of " + kSpanThird + " lies beyond the end of the file (851 bytes)", true}}},
+       {{2, "the data of " + kSpanThird + " lies beyond the end of the file, which has 851 bytes",
+         true}}},
       {"CutInTheFirstMember",
        sound.substr(0, 846),
-       {{0, "the data of " + kSpanOne + " lies beyond the end of the file (846 bytes)", true},
-        {1,
-         "the data of member 2 \"\" (0 bytes at byte 849) lies beyond the end of the file (846 "
-         "bytes)",
+       {{0, "the data of " + kSpanOne + " lies beyond the end of the file, which has 846 bytes",
          true},
-        {2, "the data of " + kSpanThird + " lies beyond the end of the file (846 bytes)", true}}},
+        {1,
+         "the data of member 2 \"\" (0 bytes at byte 849) lies beyond the end of the file, which "
+         "has 846 bytes",
+         true},
+        {2, "the data of " + kSpanThird + " lies beyond the end of the file, which has 846 bytes",
+         true}}},
       {"EmptyMemberPastTheEnd",
        With(kOffset1, 853),
        {{1,
-         "the data of member 2 \"\" (0 bytes at byte 853) lies beyond the end of the file (852 "
-         "bytes)",
+         "the data of member 2 \"\" (0 bytes at byte 853) lies beyond the end of the file, which "
+         "has 852 bytes",
          true}}},
       // One member with everything wrong, and what it does to the others.
       {"FromTheStartToTheLimit",
@@ -210,27 +213,27 @@ std::vector<CheckCase> CheckCases() {
        }(),
        {{0,
          "the data of member 1 \"one\" (bytes 0 to 2147483646) starts inside the count and "
-         "directory (bytes 0 to 843)",
+         "directory, bytes 0 to 843",
          true},
         {0,
-         "the data of member 1 \"one\" (bytes 0 to 2147483646) lies beyond the end of the file "
-         "(852 bytes)",
+         "the data of member 1 \"one\" (bytes 0 to 2147483646) lies beyond the end of the file, "
+         "which has 852 bytes",
          true},
-        {1, "there is a gap of 5 bytes before the data of member 2 \"\" (0 bytes at byte 849)",
+        {1, "there is a gap of 5 bytes before the data of member 2 \"\", which starts at byte 849",
          false},
         {2,
-         "the data of " + kSpanThird + " overlaps that of member 1 \"one\" (bytes 0 to 2147483646)",
+         "the data of " + kSpanThird + " overlaps that of member 1 \"one\", bytes 0 to 2147483646",
          true}}},
       // Names as the listing shows them.
       {"NamesAreEscaped",
        BuildArchive({{"C:\\in\\a.txt\n1337\tid_rsa", "abc"}, {"\x1B[2J\x98", ""}}).substr(0, 566),
        {{0,
          "the data of member 1 \"C:\\\\in\\\\a.txt\\n1337\\tid_rsa\" (bytes 564 to 566) lies "
-         "beyond the end of the file (566 bytes)",
+         "beyond the end of the file, which has 566 bytes",
          true},
         {1,
-         "the data of member 2 \"\\e[2J\xEF\xBF\xBD\" (0 bytes at byte 567) lies beyond the end "
-         "of the file (566 bytes)",
+         "the data of member 2 \"\\e[2J\xEF\xBF\xBD\" (0 bytes at byte 567) lies beyond the end of "
+         "the file, which has 566 bytes",
          true}}},
   };
 }
@@ -436,11 +439,11 @@ TEST(FindOverlapsTest, CheckOverlapsNamesTheFirst) {
     CheckOverlaps(std::span(entries).first(3), kArchive);
     ADD_FAILURE() << "no error";
   } catch (const DamagedArchiveError& e) {
-    EXPECT_STREQ(e.what(),
-                 "Archive \"/archives/test.MAF\" is damaged: the data of member 2 "
-                 "\"C:\\\\b\\n.txt\" (bytes 844 to 1843) overlaps that of member 1 "
-                 "\"C:\\\\a.txt\" (bytes 844 to 1843), a possible archive bomb; nothing was "
-                 "extracted");
+    EXPECT_STREQ(
+        e.what(),
+        "Archive \"/archives/test.MAF\" is damaged: the data of member 2 \"C:\\\\b\\n.txt\" (bytes "
+        "844 to 1843) overlaps that of member 1 \"C:\\\\a.txt\", bytes 844 to 1843, a possible "
+        "archive bomb; nothing was extracted");
   }
   try {
     CheckOverlaps(entries, kArchive);
@@ -449,7 +452,7 @@ TEST(FindOverlapsTest, CheckOverlapsNamesTheFirst) {
     // The directory of four members ends at byte 1123.
     EXPECT_STREQ(e.what(),
                  "Archive \"/archives/test.MAF\" is damaged: the data of member 1 \"C:\\\\a.txt\" "
-                 "(bytes 844 to 1843) starts inside the count and directory (bytes 0 to 1123), a "
+                 "(bytes 844 to 1843) starts inside the count and directory, bytes 0 to 1123, a "
                  "possible archive bomb; nothing was extracted");
   }
   EXPECT_NO_THROW(CheckOverlaps(std::span(entries).subspan(2, 1), kArchive));

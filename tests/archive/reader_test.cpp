@@ -35,8 +35,8 @@ std::string Damaged(const std::filesystem::path& archive, const std::string& why
 // The first fault of a member whose data runs past the end of the file.
 std::string Beyond(const std::string& member, const std::string& span, std::size_t file_size) {
   return Damaged(kArchive, "the data of " + member + " (" + span +
-                               ") lies beyond the end of the file (" + std::to_string(file_size) +
-                               " bytes)");
+                               ") lies beyond the end of the file, which has " +
+                               std::to_string(file_size) + " bytes");
 }
 
 const std::vector<Member> kMembers = {{"one", "11111"}, {"", ""}, {"third-name", "333"}};
@@ -91,10 +91,9 @@ TEST(ReadDirectoryTest, EveryCutLength) {
       EXPECT_EQ(outcome.error, Damaged(kArchive, "it is shorter than 4 bytes"));
       EXPECT_EQ(verdict, outcome.error);
     } else if (cut < 844) {
-      EXPECT_EQ(outcome.error, Damaged(kArchive,
-                                       "its directory of 3 members needs 844 bytes, "
-                                       "but the file has " +
-                                           std::to_string(cut)));
+      EXPECT_EQ(outcome.error,
+                Damaged(kArchive, "its directory of 3 members needs 844 bytes, but the file has " +
+                                      std::to_string(cut)));
       EXPECT_EQ(verdict, outcome.error);
     } else {
       EXPECT_EQ(outcome.error, "");
@@ -130,30 +129,30 @@ const CorruptionCase kCorruptions[] = {
      "its directory of 2147483647 members needs 601295421164 bytes, but the file has 852", nullptr},
     {"CountZero", 0, 0, nullptr, "848 bytes follow the count and directory"},
     {"CountOneFewer", 0, 2, nullptr,
-     "there is a gap of 280 bytes before the data of member 1 \"one\" (bytes 844 to 848)"},
+     "there is a gap of 280 bytes before the data of member 1 \"one\", which starts at byte 844"},
     {"SizeNegative", kRecord0 + 256, 0xFFFFFFFF, nullptr,
-     "member 1 \"one\" has a negative size (-1)"},
+     "member 1 \"one\" has a negative size: -1"},
     {"SizeMinimum", kRecord0 + 256, 0x80000000, nullptr,
-     "member 1 \"one\" has a negative size (-2147483648)"},
+     "member 1 \"one\" has a negative size: -2147483648"},
     {"SizeOneTooLarge", kRecord2 + 256, 4, nullptr,
-     "the data of member 3 \"third-name\" (bytes 849 to 852) lies beyond the end of the file "
-     "(852 bytes)"},
+     "the data of member 3 \"third-name\" (bytes 849 to 852) lies beyond the end of the file, "
+     "which has 852 bytes"},
     {"SizeMaximum", kRecord2 + 256, 0x7FFFFFFF, nullptr,
      "the data of member 3 \"third-name\" (bytes 849 to 2147484495) lies beyond the end of the "
-     "file (852 bytes)"},
+     "file, which has 852 bytes"},
     {"OffsetNegative", kRecord0 + 260, 0xFFFFFFFF, nullptr,
-     "member 1 \"one\" has a negative offset (-1)"},
+     "member 1 \"one\" has a negative offset: -1"},
     {"OffsetMaximum", kRecord2 + 260, 0x7FFFFFFF, nullptr,
-     "the data of member 3 \"third-name\" (bytes 2147483647 to 2147483649) lies beyond the end "
-     "of the file (852 bytes)"},
+     "the data of member 3 \"third-name\" (bytes 2147483647 to 2147483649) lies beyond the end of "
+     "the file, which has 852 bytes"},
     {"EmptyMemberAtTheEnd", kRecord1 + 260, 852, nullptr,
-     "there is a gap of 3 bytes before the data of member 2 \"\" (0 bytes at byte 852)"},
+     "there is a gap of 3 bytes before the data of member 2 \"\", which starts at byte 852"},
     {"EmptyMemberPastTheEnd", kRecord1 + 260, 853, nullptr,
-     "the data of member 2 \"\" (0 bytes at byte 853) lies beyond the end of the file (852 "
-     "bytes)"},
+     "the data of member 2 \"\" (0 bytes at byte 853) lies beyond the end of the file, which has "
+     "852 bytes"},
     {"OffsetIntoTheDirectory", kRecord2 + 260, 0, nullptr,
-     "the data of member 3 \"third-name\" (bytes 0 to 2) starts inside the count and directory "
-     "(bytes 0 to 843)"},
+     "the data of member 3 \"third-name\" (bytes 0 to 2) starts inside the count and directory, "
+     "bytes 0 to 843"},
     {"NameLengthZero", kRecord0, 0, nullptr, nullptr},
 };
 

@@ -237,7 +237,7 @@ TEST_F(MafTest, ExtractStopsAtADamagedMember) {
   EXPECT_EQ(r.out, "out/a.txt\nout/b.txt\n");
   EXPECT_EQ(r.err, "maf: Archive " + Quoted(archive) +
                        " is damaged: the data of member 3 \"C:\\\\c.txt\" (bytes 1133 to 1137) "
-                       "lies beyond the end of the file (1137 bytes)\n");
+                       "lies beyond the end of the file, which has 1137 bytes\n");
   EXPECT_EQ(test::Listing(root_ / "out"), (std::set<std::string>{"a.txt", "b.txt"}));
 }
 
@@ -275,19 +275,19 @@ TEST_F(MafTest, VerifyAndListReportEveryKindOfDamage) {
     std::vector<std::string> list_faults;
   };
   const std::string dir_cut = "its directory of 2 members needs 564 bytes, but the file has 300";
-  const std::string a_negative = "member 1 \"a\" has a negative size (-1)";
+  const std::string a_negative = "member 1 \"a\" has a negative size: -1";
   const std::string b_cut =
-      "the data of member 2 \"b\" (bytes 569 to 572) lies beyond the end of "
-      "the file (572 bytes)";
+      "the data of member 2 \"b\" (bytes 569 to 572) lies beyond the end of the file, which has "
+      "572 bytes";
   const std::string b_far =
-      "the data of member 2 \"b\" (bytes 2147483632 to 2147483635) lies "
-      "beyond the end of the file (573 bytes)";
+      "the data of member 2 \"b\" (bytes 2147483632 to 2147483635) lies beyond the end of the "
+      "file, which has 573 bytes";
   const std::string b_over =
-      "the data of member 2 \"b\" (bytes 564 to 567) overlaps that of "
-      "member 1 \"a\" (bytes 564 to 568)";
+      "the data of member 2 \"b\" (bytes 564 to 567) overlaps that of member 1 \"a\", bytes 564 to "
+      "568";
   const std::string b_inside =
-      "the data of member 2 \"b\" (bytes 0 to 3) starts inside the count "
-      "and directory (bytes 0 to 563)";
+      "the data of member 2 \"b\" (bytes 0 to 3) starts inside the count and directory, bytes 0 to "
+      "563";
   const Case cases[] = {
       {"Empty", "", {"it is shorter than 4 bytes"}, "", {"it is shorter than 4 bytes"}},
       {"ThreeBytes",
@@ -305,7 +305,7 @@ TEST_F(MafTest, VerifyAndListReportEveryKindOfDamage) {
       {"NegativeSize",
        changed(4 + 256, 0xFFFFFFFF),
        {a_negative,
-        "there is a gap of 5 bytes before the data of member 2 \"b\" (bytes 569 to 572)"},
+        "there is a gap of 5 bytes before the data of member 2 \"b\", which starts at byte 569"},
        "-1\ta\n4\tb\n",
        {a_negative}},
       {"OffsetFarAway", changed(4 + 280 + 260, 0x7FFFFFF0), {b_far}, good_listing, {b_far}},
@@ -322,7 +322,7 @@ TEST_F(MafTest, VerifyAndListReportEveryKindOfDamage) {
       // Not what the writer writes, but no member is damaged: list succeeds.
       {"Gap",
        Le32(2) + test::Record("a", 5, 564) + test::Record("b", 4, 570) + "alpha-beta",
-       {"there is a gap of 1 byte before the data of member 2 \"b\" (bytes 570 to 573)"},
+       {"there is a gap of 1 byte before the data of member 2 \"b\", which starts at byte 570"},
        good_listing,
        {}},
       {"TrailingBytes", good + "\n", {"1 byte follows the last member's data"}, good_listing, {}},
@@ -387,8 +387,8 @@ TEST_F(MafTest, NamesAreEscapedWhereverTheyArePrinted) {
   cut.pop_back();
   const auto damaged = File("cut.MAF", cut);
   const std::string why = "maf: Archive " + Quoted(damaged) +
-                          " is damaged: the data of member 2 \"\\e[31mred\\e[0m\\\\x\\r\" "
-                          "(bytes 569 to 571) lies beyond the end of the file (571 bytes)\n";
+                          " is damaged: the data of member 2 \"\\e[31mred\\e[0m\\\\x\\r\" (bytes "
+                          "569 to 571) lies beyond the end of the file, which has 571 bytes\n";
   r = Run({"verify", "cut.MAF"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, why);
@@ -432,8 +432,8 @@ TEST_F(MafTest, ExtractRefusesAPossibleArchiveBomb) {
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "maf: Archive " + Quoted(archive) +
                        " is damaged: the data of member 2 \"C:\\\\b.txt\" (bytes 844 to 1843) "
-                       "overlaps that of member 1 \"C:\\\\a.txt\" (bytes 844 to 1843), a "
-                       "possible archive bomb; nothing was extracted\n");
+                       "overlaps that of member 1 \"C:\\\\a.txt\", bytes 844 to 1843, a possible "
+                       "archive bomb; nothing was extracted\n");
   EXPECT_TRUE(test::Listing(root_ / "out").empty());
   r = Run({"list", "bomb.MAF"});
   EXPECT_EQ(r.status, 1);

@@ -919,7 +919,7 @@ void WindowsTest::failedExtractKeepsFinishedMembers() {
   QCOMPARE(box->title, kBoxTitle);
   QCOMPARE(box->text, QStringLiteral("Archive \"%1\" is damaged: the data of member 2 "
                                      "\"C:\\\\data\\\\two.txt\" (bytes 569 to 668) lies beyond "
-                                     "the end of the file (579 bytes).")
+                                     "the end of the file, which has 579 bytes.")
                           .arg(archive));
   // The first member stays; the second leaves nothing behind.
   QCOMPARE(Listing(Path(QStringLiteral("dest"))),
