@@ -94,9 +94,9 @@ struct ArchiveFault {
   std::int64_t member = -1;  // position in directory order; -1: the archive as a whole
   // One line, UTF-8, naming the member and what is wrong, without the
   // archive's name: "the data of member 2 "C:\\b.txt" (bytes 849 to 851) lies
-  // beyond the end of the file (850 bytes)". Members are counted from 1
-  // here; names are escaped as EscapedName does. DamagedArchive(archive,
-  // message) makes the line to show.
+  // beyond the end of the file, which has 850 bytes". Members are counted
+  // from 1 here; names are escaped as EscapedName does.
+  // DamagedArchive(archive, message) makes the line to show.
   std::string message;
 };
 
