@@ -332,7 +332,45 @@ TEST(CheckArchiveTest, ShortReadIsAStreamReadError) {
   }
 }
 
-// A position's place in the sorted order: offset, then position.
+// The check extraction makes before it copies a member, with and without
+// the member's position.
+TEST(CheckMemberDataTest, DataOutsideTheFile) {
+  struct Case {
+    TFileNfo member;
+    std::string why;  // empty: the data lies inside the file
+  };
+  const Case cases[] = {
+      {{"a\\b", 10, 90}, ""},
+      {{"a\\b", 0, 100}, ""},
+      {{"a\\b", 11, 90},
+       "the data of member 8 \"a\\\\b\" (bytes 90 to 100) lies beyond the end of the file, which "
+       "has 100 bytes"},
+      {{"a\\b", 0, 101},
+       "the data of member 8 \"a\\\\b\" (0 bytes at byte 101) lies beyond the end of the file, "
+       "which has 100 bytes"},
+      {{"a\\b", -1, 90}, "member 8 \"a\\\\b\" has a negative size: -1"},
+      {{"a\\b", 1, -90}, "member 8 \"a\\\\b\" has a negative offset: -90"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    try {
+      CheckMemberData(c.member, 7, 100, kArchive);
+      EXPECT_EQ(c.why, "");
+    } catch (const DamagedArchiveError& e) {
+      EXPECT_EQ(e.what(), "Archive \"/archives/test.MAF\" is damaged: " + c.why);
+    }
+    try {
+      CheckMemberData(c.member, 100, kArchive);
+      EXPECT_EQ(c.why, "");
+    } catch (const DamagedArchiveError& e) {
+      std::string unnumbered = c.why;
+      unnumbered.erase(unnumbered.find("member 8 ") + 7, 2);
+      EXPECT_EQ(e.what(), "Archive \"/archives/test.MAF\" is damaged: " + unnumbered);
+    }
+  }
+}
+
+// Where a member's data lies, as its record says.
 struct Place {
   std::int32_t offset;
   std::int32_t size;
