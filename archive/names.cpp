@@ -67,84 +67,6 @@ std::size_t Utf8SequenceLength(std::string_view text) {
   return length;
 }
 
-void AppendOctal(unsigned char byte, std::string& out) {
-  out += '\\';
-  out += static_cast<char>('0' + (byte >> 6));
-  out += static_cast<char>('0' + ((byte >> 3) & 7));
-  out += static_cast<char>('0' + (byte & 7));
-}
-
-// `well_formed`: the text is known to be well-formed UTF-8 (what the
-// converters make), so that only C1 controls among the non-ASCII
-// characters need a look.
-void AppendEscaped(std::string_view text, bool escape_backslashes, std::string& out,
-                   bool well_formed = false) {
-  out.reserve(out.size() + text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    // A run of printable characters goes over in one piece; a backslash
-    // (escaped or not) ends it.
-    std::size_t run = i;
-    while (run < text.size()) {
-      const auto b = static_cast<unsigned char>(text[run]);
-      if (b >= 0x20 && b < 0x7F && b != '\\') {
-        ++run;
-        continue;
-      }
-      if (b < 0x80) break;
-      if (well_formed) {
-        // Lead and continuation bytes alike; C2 80 to C2 9F are the C1
-        // controls, and no continuation byte is C2.
-        if (b == 0xC2 && run + 1 < text.size() &&
-            static_cast<unsigned char>(text[run + 1]) < 0xA0) {
-          break;
-        }
-        ++run;
-        continue;
-      }
-      const std::size_t length = Utf8SequenceLength(text.substr(run));
-      if (length == 0 || (b == 0xC2 && static_cast<unsigned char>(text[run + 1]) < 0xA0)) break;
-      run += length;
-    }
-    if (run > i) {
-      out.append(text.substr(i, run - i));
-      i = run;
-      continue;
-    }
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c == '\\') {
-      out += escape_backslashes ? "\\\\" : "\\";
-      ++i;
-      continue;
-    }
-    switch (c) {
-      case '\n':
-        out += "\\n";
-        ++i;
-        continue;
-      case '\t':
-        out += "\\t";
-        ++i;
-        continue;
-      case '\r':
-        out += "\\r";
-        ++i;
-        continue;
-      case 0x1B:
-        out += "\\e";
-        ++i;
-        continue;
-    }
-    // Other C0 controls, DEL, malformed bytes (one at a time), and C1
-    // controls (U+0080 to U+009F, encoded as C2 80 to C2 9F), which some
-    // terminals obey.
-    const std::size_t length = std::max<std::size_t>(Utf8SequenceLength(text.substr(i)), 1);
-    for (std::size_t k = 0; k < length; ++k) {
-      AppendOctal(static_cast<unsigned char>(text[i + k]), out);
-    }
-    i += length;
-  }
-}
-
 // Long listings show every member's name, and most names need nothing
 // done to them: names are tested eight bytes at a time.
 constexpr std::uint64_t kOnes = 0x0101010101010101;
@@ -184,6 +106,107 @@ bool MayNeedEscapes(std::string_view text) {
   return AnyWord(text, [](std::uint64_t w) {
     return AnyBelow(w, 0x20) | AnyEqual(w, 0x7F) | AnyEqual(w, '\\') | AnyEqual(w, 0xC2);
   });
+}
+
+// "\ooo" for `byte`, written at `out`; returns the end.
+char* WriteOctal(unsigned char byte, char* out) {
+  out[0] = '\\';
+  out[1] = static_cast<char>('0' + (byte >> 6));
+  out[2] = static_cast<char>('0' + ((byte >> 3) & 7));
+  out[3] = static_cast<char>('0' + (byte & 7));
+  return out + 4;
+}
+
+// How each ASCII byte is shown: itself or its escape, at most four bytes.
+struct AsciiForms {
+  std::array<std::array<char, 4>, 128> bytes{};
+  std::array<std::uint8_t, 128> length{};
+};
+
+constexpr AsciiForms MakeAsciiForms(bool escape_backslashes) {
+  AsciiForms forms;
+  for (std::size_t c = 0; c < 128; ++c) {
+    const auto two = [&](char second) {
+      forms.bytes[c] = {'\\', second};
+      forms.length[c] = 2;
+    };
+    if (c == '\\' && escape_backslashes) {
+      two('\\');
+    } else if (c == '\n') {
+      two('n');
+    } else if (c == '\t') {
+      two('t');
+    } else if (c == '\r') {
+      two('r');
+    } else if (c == 0x1B) {
+      two('e');
+    } else if (c < 0x20 || c == 0x7F) {
+      forms.bytes[c] = {'\\', static_cast<char>('0' + (c >> 6)),
+                        static_cast<char>('0' + ((c >> 3) & 7)), static_cast<char>('0' + (c & 7))};
+      forms.length[c] = 4;
+    } else {
+      forms.bytes[c] = {static_cast<char>(c)};
+      forms.length[c] = 1;
+    }
+  }
+  return forms;
+}
+
+constexpr AsciiForms kEscapingBackslashes = MakeAsciiForms(true);
+constexpr AsciiForms kKeepingBackslashes = MakeAsciiForms(false);
+
+// Writes the escaped form of `text` (well-formed UTF-8) at `out`, which has
+// room for four bytes a byte; returns the end.
+char* WriteEscapedUtf8(std::string_view text, const AsciiForms& forms, char* out) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      std::memcpy(out, forms.bytes[c].data(), 4);
+      out += forms.length[c];
+    } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xA0) {
+      out = WriteOctal(c, out);
+      out = WriteOctal(static_cast<unsigned char>(text[++i]), out);
+    } else {
+      *out++ = static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+// Escapes text known to be well-formed UTF-8 (what the converters make),
+// where only ASCII bytes and the C1 controls (C2 80 to C2 9F) can call for
+// an escape. Names are short: they are written on the stack first.
+void AppendEscapedUtf8(std::string_view text, const AsciiForms& forms, std::string& out) {
+  constexpr std::size_t kShort = 1024;
+  if (text.size() <= kShort) {
+    char buffer[4 * kShort];
+    out.append(buffer, WriteEscapedUtf8(text, forms, buffer));
+    return;
+  }
+  const std::size_t start = out.size();
+  out.resize(start + 4 * text.size());
+  out.resize(
+      static_cast<std::size_t>(WriteEscapedUtf8(text, forms, out.data() + start) - out.data()));
+}
+
+// Escapes any bytes: well-formed stretches as above, every byte that is not
+// part of well-formed UTF-8 as "\ooo".
+void AppendEscaped(std::string_view text, const AsciiForms& forms, std::string& out) {
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t end = i;
+    while (end < text.size()) {
+      const std::size_t length = Utf8SequenceLength(text.substr(end));
+      if (length == 0) break;
+      end += length;
+    }
+    AppendEscapedUtf8(text.substr(i, end - i), forms, out);
+    if (end < text.size()) {
+      char octal[4];
+      out.append(octal, WriteOctal(static_cast<unsigned char>(text[end]), octal));
+      ++end;
+    }
+    i = end;
+  }
 }
 
 // Longest file name we create, in bytes, leaving room under the usual
@@ -242,17 +265,19 @@ std::string SafeFileName(std::string_view stored_name) {
   return name;
 }
 
-void AppendEscapedText(std::string_view utf8, std::string& out) { AppendEscaped(utf8, true, out); }
+void AppendEscapedText(std::string_view utf8, std::string& out) {
+  AppendEscaped(utf8, kEscapingBackslashes, out);
+}
 
 std::string EscapeText(std::string_view utf8) {
   std::string out;
-  AppendEscaped(utf8, true, out);
+  AppendEscapedText(utf8, out);
   return out;
 }
 
 std::string EscapeControls(std::string_view utf8) {
   std::string out;
-  AppendEscaped(utf8, false, out);
+  AppendEscaped(utf8, kKeepingBackslashes, out);
   return out;
 }
 
@@ -260,7 +285,7 @@ void AppendEscapedName(std::string_view stored_name, std::string& out) {
   // ASCII means the same in every ANSI code page: no decoding.
   if (IsAscii(stored_name)) {
     if (MayNeedEscapes(stored_name)) {
-      AppendEscaped(stored_name, true, out, true);
+      AppendEscapedUtf8(stored_name, kEscapingBackslashes, out);
     } else {
       out.append(stored_name);
     }
@@ -273,7 +298,7 @@ void AppendEscapedName(std::string_view stored_name, std::string& out) {
   thread_local std::string decoded;
   decoded.assign(out, start);
   out.resize(start);
-  AppendEscaped(decoded, true, out, true);
+  AppendEscapedUtf8(decoded, kEscapingBackslashes, out);
 }
 
 std::string EscapedName(std::string_view stored_name) {
@@ -286,7 +311,8 @@ std::string EscapedPath(const std::filesystem::path& path) {
   // On Windows a backslash separates folders and is never part of a name.
   constexpr bool kBackslashIsPartOfNames = std::filesystem::path::preferred_separator != L'\\';
   std::string out;
-  AppendEscaped(Utf16ToUtf8(PathToUtf16(path)), kBackslashIsPartOfNames, out);
+  AppendEscapedUtf8(Utf16ToUtf8(PathToUtf16(path)),
+                    kBackslashIsPartOfNames ? kEscapingBackslashes : kKeepingBackslashes, out);
   return out;
 }
 

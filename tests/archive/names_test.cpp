@@ -149,7 +149,18 @@ TEST(EscapeTextTest, ControlsAndBackslashesAreEscaped) {
       {"\xE6\x97", "\\346\\227"},                    // cut short
       {"\xFF", "\\377"},
   };
-  for (const Case& c : cases) {
+  // Long texts too, past what is escaped on the stack.
+  std::string long_text, long_escaped;
+  for (int i = 0; i < 700; ++i) {
+    long_text += "a\n\\é\u009B\xFF";
+    long_escaped += "a\\n\\\\é\\302\\233\\377";
+  }
+  const std::vector<Case> all_cases = [&] {
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    all.push_back({long_text, long_escaped});
+    return all;
+  }();
+  for (const Case& c : all_cases) {
     EXPECT_EQ(EscapeText(c.text), c.escaped) << c.escaped;
     std::string appended = "x";
     AppendEscapedText(c.text, appended);
@@ -206,6 +217,8 @@ TEST(EscapeTextTest, EveryPositionOfAStoredName) {
 
 TEST(EscapeTextTest, PathsKeepTheirSeparators) {
   EXPECT_EQ(EscapedPath("/tmp/out/a.txt"), "/tmp/out/a.txt");
+  EXPECT_EQ(EscapedPath("/tmp/" + std::string(3000, 'x') + "\n"),
+            "/tmp/" + std::string(3000, 'x') + "\\n");
   EXPECT_EQ(EscapedPath("/tmp/new\nline/a\\b.txt"), "/tmp/new\\nline/a\\\\b.txt");
   EXPECT_EQ(EscapedPath(std::filesystem::path(u8"папка/Отчёт.txt")), "папка/Отчёт.txt");
 }
