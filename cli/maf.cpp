@@ -13,6 +13,7 @@
 #include "console.h"
 #include "errors.h"
 #include "extract.h"
+#include "names.h"
 #include "reader.h"
 #include "writer.h"
 
@@ -70,6 +71,11 @@ void ReadListFile(const std::string& list_file, maf::NativePathList& paths) {
   }
 }
 
+// Error lines: "maf: MESSAGE", on one line whatever names the message holds.
+void PrintError(const std::string& message) {
+  Print(stderr, "maf: " + maf::EscapeControls(message) + "\n");
+}
+
 int Pack(const std::vector<std::string>& args) {
   if (args.empty() || args[0].empty()) throw UsageError{"pack needs an archive name"};
   // A forgotten archive name would otherwise make the first option or file
@@ -98,9 +104,20 @@ int Pack(const std::vector<std::string>& args) {
   // empty archive; an empty archive is made on purpose with an empty list.
   if (paths.empty() && !listed) throw UsageError{"pack needs files to pack (or -T LISTFILE)"};
   maf::WriteArchiveNative(archive, paths, {}, [](std::string_view notice) {
-    Print(stderr, "maf: " + std::string(notice) + "\n");
+    PrintError(std::string(notice));
   });
   return 0;
+}
+
+// Each fault of `archive` on a line of its own; standard output first, so
+// that on a terminal the report follows what was printed.
+void PrintFaults(const std::filesystem::path& archive,
+                 const std::vector<maf::ArchiveFault>& faults) {
+  if (faults.empty()) return;
+  std::fflush(stdout);
+  for (const maf::ArchiveFault& fault : faults) {
+    PrintError(maf::DamagedArchive(archive, fault.message).what());
+  }
 }
 
 int List(const std::vector<std::string>& args) {
@@ -109,18 +126,20 @@ int List(const std::vector<std::string>& args) {
   maf::FileSource source(archive);
   std::string out;
   out.reserve(1u << 17);
-  maf::ForEachRecord(source, archive, [&out](const maf::TFileNfo& entry) {
-    out += std::to_string(entry.size);
-    out += '\t';
-    maf::AppendNameUtf8(entry.fn, out);
-    out += '\n';
-    if (out.size() >= (1u << 16)) {
-      Print(stdout, out);
-      out.clear();
-    }
-  });
+  const std::vector<maf::ArchiveFault> faults =
+      maf::ListArchive(source, archive, [&out](const maf::TFileNfo& entry) {
+        out += std::to_string(entry.size);
+        out += '\t';
+        maf::AppendEscapedName(entry.fn, out);
+        out += '\n';
+        if (out.size() >= (1u << 16)) {
+          Print(stdout, out);
+          out.clear();
+        }
+      });
   Print(stdout, out);
-  return 0;
+  PrintFaults(archive, faults);
+  return faults.empty() ? 0 : kExitFailure;
 }
 
 int Extract(const std::vector<std::string>& args) {
@@ -142,7 +161,9 @@ int Extract(const std::vector<std::string>& args) {
   if (archive.empty()) throw UsageError{"extract needs an archive"};
   maf::WrittenCallback written;
   if (verbose) {
-    written = [](const std::filesystem::path& path) { Print(stdout, PathText(path) + "\n"); };
+    written = [](const std::filesystem::path& path) {
+      Print(stdout, maf::EscapedPath(path) + "\n");
+    };
   }
   maf::ExtractArchive(ArgPath(archive), destination, {}, written);
   return 0;
@@ -150,9 +171,14 @@ int Extract(const std::vector<std::string>& args) {
 
 int Verify(const std::vector<std::string>& args) {
   if (args.size() != 1) throw UsageError{"verify needs exactly one archive"};
-  const maf::ArchiveSummary summary = maf::VerifyArchive(ArgPath(args[0]));
-  Print(stdout, args[0] + ": sound, " + std::to_string(summary.count) + " members, " +
-                    std::to_string(summary.data_size) + " bytes of data\n");
+  const std::filesystem::path archive = ArgPath(args[0]);
+  const maf::ArchiveCheck check = maf::CheckArchive(archive);
+  if (!check.sound()) {
+    PrintFaults(archive, check.faults);
+    return kExitFailure;
+  }
+  Print(stdout, maf::EscapedPath(archive) + ": sound, " + std::to_string(check.summary.count) +
+                    " members, " + std::to_string(check.summary.data_size) + " bytes of data\n");
   return 0;
 }
 
@@ -193,13 +219,14 @@ int Main(std::vector<std::string> args) {
   try {
     status = Run(std::move(args));
   } catch (const UsageError& e) {
-    Print(stderr, "maf: " + e.message + "\nTry 'maf --help'.\n");
+    PrintError(e.message);
+    Print(stderr, "Try 'maf --help'.\n");
     status = kExitUsage;
   } catch (const maf::ArchiveError& e) {
-    Print(stderr, "maf: " + maf::UserMessage(e) + "\n");
+    PrintError(maf::UserMessage(e));
     status = kExitFailure;
   } catch (const std::exception& e) {
-    Print(stderr, std::string("maf: ") + e.what() + "\n");
+    PrintError(e.what());
     status = kExitFailure;
   }
   return FinishOutput(status);
