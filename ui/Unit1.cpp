@@ -377,7 +377,7 @@ void TForm1::TestArchive() {
     if (Busy() || ArchiveName.empty()) return;
     auto job = std::make_unique<ui::TestJob>(ArchiveName);
     connect(job.get(), &ui::TestJob::Checked, this,
-            [this](const ui::ArchiveCheck& check) { check_ = check; });
+            [this](const maf::ArchiveCheck& check) { check_ = check; });
     connect(job.get(), &ui::Job::Failed, this,
             [this](std::exception_ptr failure) { failure_ = std::move(failure); });
     SetStatusText(QString::fromUtf16(kTestingText));
@@ -411,7 +411,7 @@ void TForm1::FinishJob() {
   if (close_when_idle_) close();
 }
 
-void TForm1::ShowCheck(const ui::ArchiveCheck& check) {
+void TForm1::ShowCheck(const maf::ArchiveCheck& check) {
   const QString name = ui::PathText(ArchiveName.filename());
   if (check.sound()) {
     SetStatusText(QString::fromUtf16(kSoundText));
@@ -422,8 +422,12 @@ void TForm1::ShowCheck(const ui::ArchiveCheck& check) {
   }
   SetStatusText(QString::fromUtf16(kDamagedText));
   QStringList faults;
-  for (const ui::ArchiveFault& fault : check.faults) {
-    faults << ui::WithFullStop(QString::fromStdString(fault.message));
+  for (const maf::ArchiveFault& fault : check.faults) {
+    // The library's line names the member, not the archive, and starts in
+    // lower case: a sentence of its own in the list.
+    QString line = QString::fromStdString(fault.message);
+    if (!line.isEmpty()) line[0] = line[0].toUpper();
+    faults << ui::WithFullStop(line);
   }
   QStringList shown = faults.mid(0, kFaultsShown);
   if (faults.size() > kFaultsShown) {

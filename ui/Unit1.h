@@ -13,8 +13,8 @@
 #include <optional>
 #include <vector>
 
-#include "archive_check.h"
 #include "archive_model.h"
+#include "reader.h"
 #include "report_view.h"
 #include "worker.h"
 
@@ -141,7 +141,7 @@ class TForm1 : public QMainWindow {
                     std::vector<std::size_t> members, JobKind kind);
   void ShowExtractProgress(qint64 done, qint64 total, qint64 member);
   void FinishJob();
-  void ShowCheck(const ui::ArchiveCheck& check);
+  void ShowCheck(const maf::ArchiveCheck& check);
   // Lists what the reader read last, or nothing, and sets the status text
   // and the progress bar back to what a newly opened archive shows.
   void ShowOpenArchive();
@@ -167,7 +167,7 @@ class TForm1 : public QMainWindow {
   JobKind job_kind_ = JobKind::kExtract;
   std::exception_ptr failure_;
   QString extracted_;  // the first file an extraction wrote
-  std::optional<ui::ArchiveCheck> check_;
+  std::optional<maf::ArchiveCheck> check_;
   ui::Worker worker_;
 };
 

@@ -56,6 +56,6 @@ void ExtractJob::Run() {
   emit Extracted(PathText(folder), written, first);
 }
 
-void TestJob::Run() { emit Checked(CheckArchive(archive_)); }
+void TestJob::Run() { emit Checked(maf::CheckArchive(archive_)); }
 
 }  // namespace ui

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "archive_check.h"
+#include "reader.h"
 #include "worker.h"
 #include "writer.h"
 
@@ -69,6 +69,7 @@ class ExtractJob : public Job {
   const ExtractRequest request_;
 };
 
+// Checks the archive with CheckArchive, which names every damaged member.
 class TestJob : public Job {
   Q_OBJECT
 
@@ -77,7 +78,7 @@ class TestJob : public Job {
   void Run() override;
 
  signals:
-  void Checked(const ui::ArchiveCheck& check);
+  void Checked(const maf::ArchiveCheck& check);
 
  private:
   const std::filesystem::path archive_;
@@ -85,4 +86,4 @@ class TestJob : public Job {
 
 }  // namespace ui
 
-Q_DECLARE_METATYPE(ui::ArchiveCheck)
+Q_DECLARE_METATYPE(maf::ArchiveCheck)

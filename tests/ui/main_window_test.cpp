@@ -470,18 +470,18 @@ void MainWindowTest::namedPipeDoesNotBlock() {
 }
 
 void MainWindowTest::failedExtract_data() {
-  QTest::addColumn<int>("damaged");            // the member whose data runs past the end; -1: none
+  QTest::addColumn<int>("damaged");  // the member whose data lies beyond the end; -1: none
   QTest::addColumn<bool>("destination_gone");  // removed once chosen in the dialog
   QTest::addColumn<QStringList>("left");       // what the destination holds afterwards
   QTest::addColumn<QString>("message");        // %1: the archive, %2: the destination
   QTest::newRow("second member damaged")
       << 1 << false << QStringList{"damaged", "damaged/one.txt"}
-      << "Archive \"%1\" is damaged: the data of member \"C:\\data\\two.txt\" lies beyond the "
-         "end of the file.";
+      << "Archive \"%1\" is damaged: the data of member 2 \"C:\\\\data\\\\two.txt\" (bytes "
+         "10000 to 10009) lies beyond the end of the file, which has 579 bytes.";
   QTest::newRow("first member damaged: no empty folder left")
       << 0 << false << QStringList{}
-      << "Archive \"%1\" is damaged: the data of member \"C:\\data\\one.txt\" lies beyond the "
-         "end of the file.";
+      << "Archive \"%1\" is damaged: the data of member 1 \"C:\\\\data\\\\one.txt\" (bytes "
+         "10000 to 10004) lies beyond the end of the file, which has 579 bytes.";
   QTest::newRow("folder cannot be created")
       << -1 << true << QStringList{}
       << "Cannot create folder \"%2/damaged\". No such file or directory.";
@@ -498,7 +498,7 @@ void MainWindowTest::failedExtract() {
   const qint32 start = 4 + 2 * 280;
   std::vector<maf::TFileNfo> records{{"C:\\data\\one.txt", 5, start},
                                      {"C:\\data\\two.txt", 10, start + 5}};
-  if (damaged >= 0) records[damaged].size = 100;
+  if (damaged >= 0) records[damaged].offset = 10000;
   const QString archive =
       MakeFile(QStringLiteral("damaged.MAF"), harness::ArchiveBytes(records, "111112222222222"));
   QVERIFY(OpenArchive(archive));
@@ -923,24 +923,46 @@ void MainWindowTest::testArchive_data() {
   QTest::addColumn<QByteArray>("bytes");
   QTest::addColumn<int>("icon");
   QTest::addColumn<QString>("text");
-  QTest::addColumn<QString>("informative");  // %1: the archive's path
+  QTest::addColumn<QString>("informative");
+  QTest::addColumn<int>("details");  // lines of the box's details; 0: none
   QTest::addColumn<QString>("status");
-  const qint32 start = 4 + 3 * 280;
   QTest::newRow("sound") << harness::ArchiveOf(
                                 {"C:\\a.txt", "C:\\b.txt", "C:\\c.txt"},
                                 {QByteArray(11, 'a'), QByteArray(512, 'b'), QByteArray(4, 'c')})
                          << int{QMessageBox::Information} << "Архив test.MAF в порядке."
-                         << "3 файла, 527 bytes."
-                         << "Архив в порядке";
-  QTest::newRow("member beyond the end")
+                         << "3 файла, 527 bytes." << 0 << "Архив в порядке";
+  const qint32 start = 4 + 3 * 280;
+  QTest::newRow("two members beyond the end")
       << harness::ArchiveBytes({{"C:\\a.txt", 1, start},
                                 {"C:\\data\\two.txt", 100, start + 1},
                                 {"C:\\c.txt", 1, start + 101}},
                                "ab")
       << int{QMessageBox::Warning} << "Архив test.MAF повреждён."
-      << "Archive \"%1\" is damaged: the data of member \"C:\\data\\two.txt\" lies beyond the "
-         "end of the file."
-      << "Архив повреждён";
+      << "The data of member 2 \"C:\\\\data\\\\two.txt\" (bytes 845 to 944) lies beyond the "
+         "end of the file, which has 846 bytes.\nThe data of member 3 \"C:\\\\c.txt\" (bytes 945 "
+         "to 945) lies beyond the end of the file, which has 846 bytes."
+      << 0 << "Архив повреждён";
+  // Twelve members, each one byte beyond the end: ten are listed, all twelve
+  // in the details.
+  std::vector<maf::TFileNfo> records;
+  const qint32 twelve_start = 4 + 12 * 280;
+  for (int i = 0; i < 12; ++i) {
+    records.push_back({"m" + std::to_string(i + 1), 2, twelve_start + 2 * i});
+  }
+  QString listed;
+  for (int i = 1; i <= 10; ++i) {
+    listed += QStringLiteral(
+                  "The data of member %1 \"m%1\" (bytes %2 to %3) lies beyond the end "
+                  "of the file, which has %4 bytes.\n")
+                  .arg(i)
+                  .arg(twelve_start + 2 * (i - 1))
+                  .arg(twelve_start + 2 * (i - 1) + 1)
+                  .arg(twelve_start);
+  }
+  QTest::newRow("twelve faults") << harness::ArchiveBytes(records, {}) << int{QMessageBox::Warning}
+                                 << "Архив test.MAF повреждён."
+                                 << listed + QStringLiteral("Ошибок всего: 12.") << 12
+                                 << "Архив повреждён";
 }
 
 // Testing runs the library's verification and shows what it found, naming
@@ -950,6 +972,7 @@ void MainWindowTest::testArchive() {
   QFETCH(int, icon);
   QFETCH(QString, text);
   QFETCH(QString, informative);
+  QFETCH(int, details);
   QFETCH(QString, status);
   const QString archive = MakeFile(QStringLiteral("test.MAF"), bytes);
   QVERIFY(OpenArchive(archive));
@@ -960,7 +983,8 @@ void MainWindowTest::testArchive() {
   QCOMPARE(box->title, kBoxTitle);
   QCOMPARE(int{box->icon}, icon);
   QCOMPARE(box->text, text);
-  QCOMPARE(box->informative, informative.replace(QStringLiteral("%1"), archive));
+  QCOMPARE(box->informative, informative);
+  QCOMPARE(box->details.isEmpty() ? 0 : box->details.split(u'\n').size(), details);
   QCOMPARE(form1_->StatusText(), status);
   QVERIFY(!form1_->Busy());
   QCOMPARE(Listing(dir_->path()), QStringList{QStringLiteral("test.MAF")});
