@@ -26,6 +26,8 @@ TForm2* Form2 = nullptr;
 namespace {
 
 constexpr int kProgressSteps = 1000;
+// Notices listed in the box after a pack; all of them are in its details.
+constexpr int kNoticesShown = 10;
 // The widest size a file to pack can have.
 constexpr char kWidestSize[] = "2147483647 bytes";
 
@@ -202,8 +204,10 @@ void TForm2::StartPack(const std::filesystem::path& archive) {
   auto job = std::make_unique<ui::PackJob>(ui::PackRequest{archive, model_->PathList()});
   connect(job.get(), &ui::Job::Progress, this, &TForm2::ShowPackProgress);
   connect(job.get(), &ui::PackJob::Packed, this, &TForm2::Packed);
+  connect(job.get(), &ui::PackJob::Noticed, this,
+          [this](const QStringList& notices) { notices_ = notices; });
   connect(job.get(), &ui::Job::Failed, this,
-          [](std::exception_ptr failure) { ui::ShowFailure(std::move(failure)); });
+          [this](std::exception_ptr failure) { failure_ = std::move(failure); });
 
   // Not modal: the packer window stays free to be closed, which stops the
   // pack as the cancel button does.
@@ -234,6 +238,18 @@ void TForm2::ShowPackProgress(qint64 done, qint64 total, const QString& current)
 void TForm2::FinishPack() {
   delete progress_;
   UpdateActions();
+  if (std::exception_ptr failure = std::exchange(failure_, nullptr)) {
+    ui::ShowFailure(failure);
+  } else if (!notices_.isEmpty()) {
+    // The archive is written; this is what the user should know of it.
+    const bool more = notices_.size() > kNoticesShown;
+    ui::ShowReport(QMessageBox::Warning,
+                   QStringLiteral("Имена некоторых файлов сохранены в архиве сокращёнными."),
+                   notices_.mid(0, kNoticesShown).join(u'\n') +
+                       (more ? QStringLiteral("\nВсего: %1.").arg(notices_.size()) : QString()),
+                   more ? notices_.join(u'\n') : QString());
+  }
+  notices_.clear();
   emit PackFinished();
   if (close_when_idle_) {
     close_when_idle_ = false;

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <QStringList>
 #include <cstdint>
 #include <exception>
 
@@ -93,6 +94,9 @@ class TForm2 : public QDialog {
   QAction* remove_action_;
   QAction* pack_action_;
   QPointer<QProgressDialog> progress_;
+  // What the pack that runs has brought so far.
+  std::exception_ptr failure_;
+  QStringList notices_;
   bool close_when_idle_ = false;
   ui::Worker worker_;
 };

@@ -10,13 +10,18 @@
 namespace ui {
 
 void PackJob::Run() {
-  maf::WriteArchive(request_.archive, request_.paths,
-                    [this](std::uint64_t done, std::uint64_t total, std::string_view current) {
-                      return Report(static_cast<qint64>(done), static_cast<qint64>(total), [&] {
-                        return current.empty() ? QString()
-                                               : DisplayNameText(maf::Utf8ToUtf16(current));
-                      });
-                    });
+  QStringList notices;
+  maf::WriteArchive(
+      request_.archive, request_.paths,
+      [this](std::uint64_t done, std::uint64_t total, std::string_view current) {
+        return Report(static_cast<qint64>(done), static_cast<qint64>(total), [&] {
+          return current.empty() ? QString() : DisplayNameText(maf::Utf8ToUtf16(current));
+        });
+      },
+      [&](std::string_view notice) {
+        notices << QString::fromUtf8(notice.data(), static_cast<qsizetype>(notice.size()));
+      });
+  if (!notices.isEmpty()) emit Noticed(notices);
   emit Packed(PathText(request_.archive));
 }
 

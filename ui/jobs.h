@@ -20,7 +20,8 @@ struct PackRequest {
 };
 
 // Writes a new archive with WriteArchive. Progress is in bytes; the name
-// in hand is the display name of the source being copied.
+// in hand is the display name of the source being copied. What the writer
+// notes on the way (names it had to shorten) comes before Packed.
 class PackJob : public Job {
   Q_OBJECT
 
@@ -29,6 +30,7 @@ class PackJob : public Job {
   void Run() override;
 
  signals:
+  void Noticed(const QStringList& notices);
   void Packed(const QString& archive);
 
  private:

@@ -61,6 +61,7 @@ class PackerWindowTest : public QObject {
   void namedPipeDoesNotBlock();
   void failedPack_data();
   void failedPack();
+  void shortenedNameReported();
   void editCaption_data();
   void editCaption();
   void newShowingKeepsRows();
@@ -506,6 +507,36 @@ void PackerWindowTest::failedPack() {
   QCOMPARE(State(), before);
   QCOMPARE(Listing(dir_->path()), files_before);  // no archive, no temporary file
   QVERIFY(form_->BitBtn4->isEnabled());
+}
+
+// A path too long for its record is packed, and the pack says how it was
+// stored.
+void PackerWindowTest::shortenedNameReported() {
+  QString folder;
+  for (int i = 0; i < 5; ++i)
+    folder += QStringLiteral("/a-folder-name-of-fifty-characters-to-make-it-long%1").arg(i);
+  QVERIFY(QDir(dir_->path()).mkpath(folder.mid(1)));
+  const QString path = MakeFile(folder.mid(1) + QStringLiteral("/the-file.txt"), "abc");
+  QVERIFY(path.toUtf8().size() > 255);
+  QVERIFY(AddFile(path));
+  auto box = ReadMessageBox();
+  QVERIFY(Pack(QStringLiteral("long")));
+  QVERIFY(box->seen());
+  QCOMPARE(box->title, kBoxTitle);
+  QCOMPARE(box->icon, QMessageBox::Warning);
+  QCOMPARE(box->text, QStringLiteral("Имена некоторых файлов сохранены в архиве сокращёнными."));
+  const QString head =
+      QStringLiteral("Name of \"%1\" is longer than 255 bytes; stored as \"").arg(path);
+  QVERIFY2(box->informative.startsWith(head), qPrintable(box->informative));
+  QVERIFY2(box->informative.endsWith(QStringLiteral("the-file.txt\"")),
+           qPrintable(box->informative));
+  QCOMPARE(packed_->count(), 1);
+  bool well_formed = false;
+  const auto members = ReadArchiveFile(Path(QStringLiteral("long.MAF")), &well_formed);
+  QVERIFY(well_formed);
+  QCOMPARE(members.size(), std::size_t{1});
+  QVERIFY(members[0].name.endsWith(QStringLiteral("the-file.txt")));
+  QCOMPARE(members[0].data, QByteArray("abc"));
 }
 
 void PackerWindowTest::editCaption_data() {
