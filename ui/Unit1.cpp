@@ -279,10 +279,9 @@ void TForm1::OpenArchive(const std::filesystem::path& path) {
 }
 
 void TForm1::ShowPackedArchive(const QString& archive) {
-  ui::Guarded([&] {
-    OpenArchive(ui::TextPath(archive));
-    LtvIndex = model_->rowCount();
-  });
+  ui::Guarded([&] { OpenArchive(ui::TextPath(archive)); });
+  // The rows listed: none when the archive could not be read back.
+  LtvIndex = model_->rowCount();
 }
 
 void TForm1::ShowOpenArchive() {

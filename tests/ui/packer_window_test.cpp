@@ -361,6 +361,7 @@ void PackerWindowTest::archiveNames() {
     return;
   }
   QVERIFY(finished.count() == 1 || finished.wait(10000));
+  QVERIFY2(box->seen() == !asked.isEmpty(), qPrintable(box->text));  // no failure either
   bool well_formed = false;
   const std::vector<Member> members = ReadArchiveFile(Path(written), &well_formed);
   QVERIFY(well_formed);
