@@ -82,6 +82,9 @@ CreateError::CreateError(const std::filesystem::path& path, int system_error)
 CreateError::CreateError(const std::filesystem::path& path, const std::string& reason)
     : ArchiveError("Cannot create file \"" + ExpandedPath(path) + "\". " + reason, path) {}
 
+CreateFolderError::CreateFolderError(const std::filesystem::path& path, int system_error)
+    : ArchiveError(Quoted("Cannot create folder", path, system_error), path) {}
+
 OpenError::OpenError(const std::filesystem::path& path, int system_error)
     : ArchiveError(Quoted("Cannot open file", path, system_error), path) {}
 

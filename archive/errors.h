@@ -38,6 +38,12 @@ class CreateError : public ArchiveError {
   CreateError(const std::filesystem::path& path, const std::string& reason);
 };
 
+// "Cannot create folder "%s". %s": a folder could not be created.
+class CreateFolderError : public ArchiveError {
+ public:
+  CreateFolderError(const std::filesystem::path& path, int system_error);
+};
+
 // "Cannot open file "%s". %s": a file to read could not be opened.
 class OpenError : public ArchiveError {
  public:

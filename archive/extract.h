@@ -49,7 +49,7 @@ std::size_t ExtractMembers(const std::filesystem::path& archive_path,
                            const WrittenCallback& written = {});
 
 // Creates a new folder named `name` inside `parent`, or "name (2)" and so on
-// when taken; returns its path. Throws CreateError.
+// when taken; returns its path. Throws CreateFolderError.
 std::filesystem::path CreateUniqueFolder(const std::filesystem::path& parent,
                                          const std::string& name);
 

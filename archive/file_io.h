@@ -186,7 +186,7 @@ std::wstring SystemPath(const std::filesystem::path& path);
 std::string NameInFolder(const std::filesystem::path& file_name);
 
 // Creates the folder `path`; returns false when something of that name
-// exists already. Other failures throw CreateError.
+// exists already. Other failures throw CreateFolderError.
 bool MakeFolder(const std::filesystem::path& path);
 
 // Removes a file, ignoring failure.

@@ -408,7 +408,7 @@ bool Folder::Exists(const std::string& name) const {
 bool MakeFolder(const std::filesystem::path& path) {
   if (::mkdir(path.c_str(), 0777) == 0) return true;
   if (errno == EEXIST) return false;
-  throw CreateError(path, errno);
+  throw CreateFolderError(path, errno);
 }
 
 void RemoveQuietly(const std::filesystem::path& path) noexcept { ::unlink(path.c_str()); }

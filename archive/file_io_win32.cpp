@@ -317,7 +317,7 @@ bool MakeFolder(const std::filesystem::path& path) {
   if (CreateDirectoryW(SystemPath(path).c_str(), nullptr)) return true;
   const DWORD error = GetLastError();
   if (error == ERROR_ALREADY_EXISTS) return false;
-  throw CreateError(path, static_cast<int>(error));
+  throw CreateFolderError(path, static_cast<int>(error));
 }
 
 void RemoveQuietly(const std::filesystem::path& path) noexcept {
