@@ -227,7 +227,10 @@ class ArchiveWriter {
 }  // namespace
 
 std::uint64_t MeasureFileToPack(const std::filesystem::path& path) {
-  const std::uint64_t size = File::OpenForReading(path, FileRole::kArchive).opened_size();
+  File file = File::OpenForReading(path, FileRole::kArchive);
+  // A pipe, a device or a folder is refused now with the writer's own
+  // message rather than when packing.
+  const std::uint64_t size = MeasureSource(path);
   if (size > static_cast<std::uint64_t>(kMaxInt32)) throw SourceTooLargeError(path);
   return size;
 }

@@ -61,8 +61,8 @@ void WriteArchive(const std::filesystem::path& archive_path, const PathList& pat
 
 // The size of a file about to be added to a list to pack, as the packer's
 // list shows it. Throws OpenError when the file cannot be opened, PackError
-// when it could not be packed (2 GiB or larger), with the message
-// WriteArchive would give.
+// when it could not be packed (not a regular file, 2 GiB or larger), with
+// the message WriteArchive would give.
 std::uint64_t MeasureFileToPack(const std::filesystem::path& path);
 
 // WriteArchive for a NativePathList.
