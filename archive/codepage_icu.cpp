@@ -1,4 +1,5 @@
-// Code-page conversion through ICU, with windows-1251 as the ANSI code page.
+// Code-page conversion through ICU, with windows-1251 as the default code
+// page.
 #include <unicode/normalizer2.h>
 #include <unicode/ucnv.h>
 #include <unicode/ustring.h>
@@ -6,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <memory>
 #include <stdexcept>
 
@@ -20,23 +22,54 @@ struct ConverterCloser {
 };
 using ConverterPtr = std::unique_ptr<UConverter, ConverterCloser>;
 
-// ICU converters keep state and are not thread-safe: one per thread.
-UConverter* AnsiConverter() {
-  thread_local ConverterPtr converter = [] {
-    UErrorCode status = U_ZERO_ERROR;
-    ConverterPtr c(ucnv_open("windows-1251", &status));
-    if (U_FAILURE(status) || !c) throw std::runtime_error("windows-1251 converter unavailable");
-    ucnv_setFallback(c.get(), true);
-    ucnv_setSubstChars(c.get(), "?", 1, &status);
-    return c;
+// ICU's names for the tables that match Windows' own.
+const char* IcuName(CodePage code_page) {
+  const unsigned n = code_page.number();
+  switch (n) {
+    case 866:
+      return "ibm-866_P100-1995";
+    case 874:
+      return "windows-874-2000";
+    case 932:
+      return "ibm-943_P15A-2003";
+    case 936:
+      return "windows-936-2000";
+    case 949:
+      return "windows-949-2000";
+    case 950:
+      return "windows-950-2000";
+  }
+  static const std::array<std::string, 9> kWindows = [] {
+    std::array<std::string, 9> names;
+    for (unsigned i = 0; i < names.size(); ++i) names[i] = "windows-" + std::to_string(1250 + i);
+    return names;
   }();
-  return converter.get();
+  if (n >= 1250 && n <= 1258) return kWindows[n - 1250].c_str();
+  throw std::invalid_argument("code page " + std::to_string(n) + " is not available");
+}
+
+// ICU converters keep state and are not thread-safe: one per thread and
+// code page.
+UConverter* Converter(CodePage code_page) {
+  thread_local std::map<unsigned, ConverterPtr> converters;
+  ConverterPtr& slot = converters[code_page.number()];
+  if (!slot) {
+    UErrorCode status = U_ZERO_ERROR;
+    ConverterPtr c(ucnv_open(IcuName(code_page), &status));
+    if (U_FAILURE(status) || !c) {
+      converters.erase(code_page.number());
+      throw std::runtime_error(code_page.Name() + " converter unavailable");
+    }
+    ucnv_setFallback(c.get(), true);
+    slot = std::move(c);
+  }
+  return slot.get();
 }
 
 // Converts `text` with no substitution; returns false when some character
 // has no mapping.
-bool ConvertExact(std::u16string_view text, std::string& out) {
-  UConverter* c = AnsiConverter();
+bool ConvertExact(std::u16string_view text, CodePage code_page, std::string& out) {
+  UConverter* c = Converter(code_page);
   ucnv_reset(c);
   UErrorCode status = U_ZERO_ERROR;
   ucnv_setFromUCallBack(c, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
@@ -55,7 +88,7 @@ bool ConvertExact(std::u16string_view text, std::string& out) {
 // One code point that has no exact mapping: try the base letter of its
 // canonical decomposition (é -> e, Ё stays Ё), as the system's best-fit
 // tables do for accented letters; otherwise the default character "?".
-void AppendBestFit(char32_t cp, std::string& out) {
+void AppendBestFit(char32_t cp, CodePage code_page, std::string& out) {
   UErrorCode status = U_ZERO_ERROR;
   const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
   if (U_SUCCESS(status)) {
@@ -67,7 +100,7 @@ void AppendBestFit(char32_t cp, std::string& out) {
       U16_APPEND_UNSAFE(units, len, base);
       std::string mapped;
       if (base != static_cast<UChar32>(cp) &&
-          ConvertExact(std::u16string_view(units, len), mapped)) {
+          ConvertExact(std::u16string_view(units, len), code_page, mapped)) {
         out += mapped;
         return;
       }
@@ -76,38 +109,63 @@ void AppendBestFit(char32_t cp, std::string& out) {
   out += '?';
 }
 
+// Appends the code points of `text` one by one, each exactly or by best
+// fit, while the result stays within `limit` bytes.
+void AppendByCharacter(std::u16string_view text, CodePage code_page, std::size_t limit,
+                       std::string& out) {
+  for (std::size_t i = 0; i < text.size();) {
+    char32_t cp = text[i];
+    std::size_t n = 1;
+    if (U16_IS_LEAD(text[i]) && i + 1 < text.size() && U16_IS_TRAIL(text[i + 1])) {
+      cp = U16_GET_SUPPLEMENTARY(text[i], text[i + 1]);
+      n = 2;
+    }
+    std::string mapped;
+    if (!ConvertExact(text.substr(i, n), code_page, mapped)) {
+      mapped.clear();
+      AppendBestFit(cp, code_page, mapped);
+    }
+    if (out.size() + mapped.size() > limit) return;
+    out += mapped;
+    i += n;
+  }
+}
+
+bool IsAscii(std::u16string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char16_t u) { return u < 0x80; });
+}
+
 }  // namespace
 
-std::string EncodeName(std::u16string_view text) {
-  text = text.substr(0, std::min(text.size(), kNameCapacity));
+CodePage CodePage::Default() { return CodePage(1251); }
+
+std::string EncodeText(std::u16string_view text, CodePage code_page) {
   std::string out;
-  if (std::all_of(text.begin(), text.end(), [](char16_t u) { return u < 0x80; })) {
+  if (IsAscii(text)) {
     out.assign(text.begin(), text.end());
-  } else if (!ConvertExact(text, out)) {
+  } else if (!ConvertExact(text, code_page, out)) {
     out.clear();
-    for (std::size_t i = 0; i < text.size();) {
-      char32_t cp = text[i];
-      std::size_t n = 1;
-      if (U16_IS_LEAD(text[i]) && i + 1 < text.size() && U16_IS_TRAIL(text[i + 1])) {
-        cp = U16_GET_SUPPLEMENTARY(text[i], text[i + 1]);
-        n = 2;
-      }
-      std::string mapped;
-      if (ConvertExact(text.substr(i, n), mapped)) {
-        out += mapped;
-      } else {
-        AppendBestFit(cp, out);
-      }
-      i += n;
-    }
+    AppendByCharacter(text, code_page, std::string::npos, out);
   }
-  if (out.size() > kNameCapacity) out.resize(kNameCapacity);
   return out;
 }
 
-std::u16string DecodeName(std::string_view bytes) {
+std::string EncodeName(std::u16string_view text, CodePage code_page) {
+  text = text.substr(0, std::min(text.size(), kNameCapacity));
+  std::string out = EncodeText(text, code_page);
+  if (out.size() > kNameCapacity) {
+    // Only where characters take more than one byte: cut between two.
+    out.clear();
+    AppendByCharacter(text, code_page, kNameCapacity, out);
+  }
+  return out;
+}
+
+std::string EncodeName(std::u16string_view text) { return EncodeName(text, CodePage::Default()); }
+
+std::u16string DecodeName(std::string_view bytes, CodePage code_page) {
   if (bytes.empty()) return {};
-  UConverter* c = AnsiConverter();
+  UConverter* c = Converter(code_page);
   ucnv_reset(c);
   UErrorCode status = U_ZERO_ERROR;
   std::u16string out(bytes.size() * 2 + 2, u'\0');
@@ -119,25 +177,40 @@ std::u16string DecodeName(std::string_view bytes) {
   return out;
 }
 
-void AppendNameUtf8(std::string_view bytes, std::string& out) {
-  // The stand-in code page has one byte a character, so each byte's UTF-8
-  // form is taken from the converter once and then looked up.
-  static const std::array<std::string, 256> kUtf8 = [] {
-    std::array<std::string, 256> table;
+std::u16string DecodeName(std::string_view bytes) { return DecodeName(bytes, CodePage::Default()); }
+
+void AppendNameUtf8(std::string_view bytes, std::string& out, CodePage code_page) {
+  if (!code_page.IsSingleByte()) {
+    out += Utf16ToUtf8(DecodeName(bytes, code_page));
+    return;
+  }
+  // One byte a character: each byte's UTF-8 form is taken from the
+  // converter once per code page and thread, and then looked up.
+  using Table = std::array<std::string, 256>;
+  thread_local std::map<unsigned, Table> tables;
+  auto found = tables.find(code_page.number());
+  if (found == tables.end()) {
+    Table table;
     for (int b = 0; b < 256; ++b) {
       const char byte = static_cast<char>(b);
-      table[static_cast<std::size_t>(b)] = Utf16ToUtf8(DecodeName(std::string_view(&byte, 1)));
+      table[static_cast<std::size_t>(b)] =
+          Utf16ToUtf8(DecodeName(std::string_view(&byte, 1), code_page));
     }
-    return table;
-  }();
+    found = tables.emplace(code_page.number(), std::move(table)).first;
+  }
+  const Table& table = found->second;
   for (const char c : bytes) {
     const auto b = static_cast<unsigned char>(c);
     if (b < 0x80) {
       out += c;
     } else {
-      out += kUtf8[b];
+      out += table[b];
     }
   }
+}
+
+void AppendNameUtf8(std::string_view bytes, std::string& out) {
+  AppendNameUtf8(bytes, out, CodePage::Default());
 }
 
 std::u16string Utf8ToUtf16(std::string_view text) {

@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "codepage.h"
 
 namespace maf {
 
@@ -21,7 +24,19 @@ std::string SizeText(std::int64_t size);
 // blanks dropped, names reserved on Windows prefixed with "_", an empty
 // result named "unnamed", and cut to a length every file system takes. The
 // result is UTF-8, never empty, never "." or "..", and holds no separator.
-std::string SafeFileName(std::string_view stored_name);
+std::string SafeFileName(std::string_view stored_name, CodePage code_page);
+std::string SafeFileName(std::string_view stored_name);  // in CodePage::Default()
+
+// The folders and the file name that extraction with full paths creates for
+// a stored name, each a name for Folder (UTF-8, no separator, never empty,
+// "." or ".."): the stored folders, with a drive letter ("C:"), a UNC or
+// device prefix ("\\server\share", "\\?\", "\\?\UNC\server\share"),
+// leading separators and every "." and ".." segment dropped, each made safe
+// by the rules of SafeFileName (a segment left empty is dropped), then
+// SafeFileName of the stored name. Folders are split where DisplayName
+// splits: a name stored from a POSIX path ("/home/u/a.txt") at slashes
+// only, any other at backslashes, slashes and colons.
+std::vector<std::string> SafeRelativePath(std::string_view stored_name, CodePage code_page);
 
 // The n-th alternative to a taken name: "a.txt" -> "a (2).txt" for n = 2.
 std::string NumberedName(const std::string& name, int n);

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "codepage.h"
+
 namespace maf {
 
 struct StoredName {
@@ -18,6 +20,7 @@ struct StoredName {
 // still shows the file's own name: C:\first\...\last\name.txt. Only a file
 // name that cannot fit on its own is cut, before its extension, and never
 // inside a character.
-StoredName MakeStoredName(std::u16string_view path);
+StoredName MakeStoredName(std::u16string_view path, CodePage code_page);
+StoredName MakeStoredName(std::u16string_view path);  // in CodePage::Default()
 
 }  // namespace maf

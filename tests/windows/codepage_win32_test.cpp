@@ -77,20 +77,34 @@ TEST(CodePageTest, CutsNamesToTheirFirst255Characters) {
   EXPECT_EQ(DecodeName(stored), text.substr(0, 255));
 }
 
-TEST(CodePageTest, CutsDoubleByteResultsTo255Bytes) {
+TEST(CodePageTest, CutsDoubleByteResultsBetweenCharacters) {
   CPINFO info;
   ASSERT_TRUE(GetCPInfo(CP_ACP, &info));
   if (info.MaxCharSize != 2) GTEST_SKIP() << "code page " << AnsiCodePage() << " is single-byte";
   // Kanji take two bytes each in the double-byte code pages of East Asia,
-  // so 200 of them (all within the first 255 units) need 400 bytes.
+  // so 200 of them (all within the first 255 units) need 400 bytes: 127
+  // fit in 254 bytes, and the 128th is not cut in two.
   const std::u16string text(200, u'漢');
   const std::string whole = EncodeName(text.substr(0, 100));
   ASSERT_EQ(whole.size(), 200u);
   const std::string stored = EncodeName(text);
-  ASSERT_EQ(stored.size(), 255u);
+  ASSERT_EQ(stored.size(), 254u);
   EXPECT_EQ(stored.substr(0, 200), whole);
-  // The 255th byte is the first half of character 128.
-  EXPECT_EQ(stored[254], whole[0]);
+  EXPECT_EQ(DecodeName(stored), text.substr(0, 127));
+  // One single-byte character first: exactly 255 bytes fit.
+  EXPECT_EQ(EncodeName(u"a" + text).size(), 255u);
+}
+
+// Any code page can be chosen, whatever the system's: the same bytes as on
+// Linux.
+TEST(CodePageTest, ChosenCodePagesAreTheSystemsTables) {
+  EXPECT_EQ(EncodeName(u"Привет", CodePage(1251)), "\xCF\xF0\xE8\xE2\xE5\xF2");
+  EXPECT_EQ(EncodeName(u"Café", CodePage(1252)), "Caf\xE9");
+  EXPECT_EQ(EncodeName(u"Αθήνα", CodePage(1253)), "\xC1\xE8\xDE\xED\xE1");
+  EXPECT_EQ(EncodeName(u"日本", CodePage(932)), "\x93\xFA\x96{");
+  EXPECT_EQ(DecodeName("\x8F\xE0\xA8\xA2\xA5\xE2", CodePage(866)), u"Привет");
+  EXPECT_EQ(EncodeName(std::u16string(200, u'漢'), CodePage(936)).size(), 254u);
+  EXPECT_FALSE(CanDetectCodePage());
 }
 
 TEST(Utf8Test, ConvertsBothWaysAndReplacesMalformedInput) {
