@@ -16,6 +16,36 @@ namespace {
 constexpr std::uint64_t kProgressStep = std::uint64_t{32} << 20;
 // The pieces ReadMemberData hands over.
 constexpr std::uint64_t kMemberDataPiece = std::uint64_t{1} << 20;
+// Members up to this size are written from a block of the archive read
+// ahead, so that a run of small members costs one read rather than one
+// kernel copy each.
+constexpr std::uint64_t kSmallMember = std::uint64_t{64} << 10;
+constexpr std::size_t kReadAhead = std::size_t{1} << 20;
+
+// A block of the archive's bytes read ahead for small members.
+class ReadAhead {
+ public:
+  // The `size` bytes at `offset` (lying inside the archive), from the block
+  // when it holds them, otherwise from a new block starting there.
+  const char* Get(File& archive, std::uint64_t archive_size, std::uint64_t offset,
+                  std::size_t size) {
+    if (offset >= start_ && offset - start_ + size <= length_) {
+      return buffer_.get() + (offset - start_);
+    }
+    if (!buffer_) buffer_ = std::make_unique<char[]>(kReadAhead);
+    const auto want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(kReadAhead, archive_size - offset));
+    length_ = archive.ReadAt(offset, buffer_.get(), std::max(want, size));
+    start_ = offset;
+    if (length_ < size) throw ReadError(archive.path());
+    return buffer_.get();
+  }
+
+ private:
+  std::unique_ptr<char[]> buffer_;
+  std::uint64_t start_ = 0;
+  std::size_t length_ = 0;
+};
 
 // Picks free names in one folder: the wanted name, else "name (2)" and so
 // on. Where a name has been found taken, the next number to try is kept, so
@@ -44,13 +74,20 @@ class NumberedNames {
 // file named only when complete.
 std::filesystem::path ExtractMember(File& archive, std::uint64_t archive_size,
                                     const TFileNfo& member, const std::string& name, Folder& folder,
-                                    NumberedNames& names, const ProgressCallback& progress) {
+                                    NumberedNames& names, ReadAhead& read_ahead,
+                                    const ProgressCallback& progress) {
   CheckMemberData(member, archive_size, archive.path());
   const auto size = static_cast<std::uint64_t>(member.size);
   const auto offset = static_cast<std::uint64_t>(member.offset);
 
   PendingFile pending(folder, ".maf", name);
   std::uint64_t done = 0;
+  if (size > 0 && size <= kSmallMember) {
+    if (progress && !progress(0, size, name)) throw Cancelled();
+    const auto small = static_cast<std::size_t>(size);
+    pending.file().Write(read_ahead.Get(archive, archive_size, offset, small), small);
+    done = size;
+  }
   while (done < size) {
     if (progress && !progress(done, size, name)) throw Cancelled();
     const std::uint64_t step = std::min(size - done, kProgressStep);
@@ -111,11 +148,10 @@ class FolderTree {
   std::unordered_map<std::string, NumberedNames> names_;
 };
 
-std::vector<std::filesystem::path> ExtractEntries(FileSource& source,
-                                                  const std::vector<TFileNfo>& entries,
-                                                  const std::vector<std::size_t>& indices,
-                                                  const std::filesystem::path& destination,
-                                                  const ExtractOptions& options) {
+std::size_t ExtractEntries(FileSource& source, const std::vector<TFileNfo>& entries,
+                           const std::vector<std::size_t>& indices,
+                           const std::filesystem::path& destination,
+                           const ExtractOptions& options) {
   const std::uint64_t archive_size = source.Size();
   std::uint64_t total = 0;
   for (const std::size_t index : indices)
@@ -123,8 +159,7 @@ std::vector<std::filesystem::path> ExtractEntries(FileSource& source,
 
   Folder folder(destination);
   FolderTree tree(folder);
-  std::vector<std::filesystem::path> paths;
-  paths.reserve(indices.size());
+  ReadAhead read_ahead;
   std::uint64_t finished = 0;
   for (const std::size_t index : indices) {
     const TFileNfo& entry = entries[index];
@@ -134,30 +169,30 @@ std::vector<std::filesystem::path> ExtractEntries(FileSource& source,
         return options.progress(finished + done, total, name);
       };
     }
+    std::filesystem::path path;
     if (options.full_paths) {
       CheckMemberData(entry, archive_size, source.file().path());
       const std::vector<std::string> parts = SafeRelativePath(entry.fn, options.code_page);
       const std::span<const std::string> folders(parts.data(), parts.size() - 1);
       Folder& target = tree.Open(folders);
-      paths.push_back(ExtractMember(source.file(), archive_size, entry, parts.back(), target,
-                                    tree.NamesIn(folders), member_progress));
+      path = ExtractMember(source.file(), archive_size, entry, parts.back(), target,
+                           tree.NamesIn(folders), read_ahead, member_progress);
     } else {
-      paths.push_back(ExtractMember(source.file(), archive_size, entry,
-                                    SafeFileName(entry.fn, options.code_page), folder,
-                                    tree.NamesIn({}), member_progress));
+      path = ExtractMember(source.file(), archive_size, entry,
+                           SafeFileName(entry.fn, options.code_page), folder, tree.NamesIn({}),
+                           read_ahead, member_progress);
     }
     finished += static_cast<std::uint64_t>(entry.size);
-    if (options.written) options.written(paths.back());
+    if (options.written) options.written(path);
   }
-  return paths;
+  return indices.size();
 }
 
 }  // namespace
 
-std::vector<std::filesystem::path> ExtractArchive(const std::filesystem::path& archive_path,
-                                                  const std::filesystem::path& destination,
-                                                  const ProgressCallback& progress,
-                                                  const WrittenCallback& written) {
+std::size_t ExtractArchive(const std::filesystem::path& archive_path,
+                           const std::filesystem::path& destination,
+                           const ProgressCallback& progress, const WrittenCallback& written) {
   FileSource source(archive_path);
   const std::vector<TFileNfo> entries = ReadDirectory(source, archive_path);
   std::vector<std::size_t> indices(entries.size());
@@ -168,21 +203,20 @@ std::vector<std::filesystem::path> ExtractArchive(const std::filesystem::path& a
   return ExtractEntries(source, entries, indices, destination, options);
 }
 
-std::vector<std::filesystem::path> ExtractMembers(const std::filesystem::path& archive_path,
-                                                  const std::vector<std::size_t>& indices,
-                                                  const std::filesystem::path& destination,
-                                                  const ProgressCallback& progress,
-                                                  const WrittenCallback& written) {
+std::size_t ExtractMembers(const std::filesystem::path& archive_path,
+                           const std::vector<std::size_t>& indices,
+                           const std::filesystem::path& destination,
+                           const ProgressCallback& progress, const WrittenCallback& written) {
   ExtractOptions options;
   options.progress = progress;
   options.written = written;
   return ExtractMembers(archive_path, indices, destination, options);
 }
 
-std::vector<std::filesystem::path> ExtractMembers(const std::filesystem::path& archive_path,
-                                                  const std::vector<std::size_t>& indices,
-                                                  const std::filesystem::path& destination,
-                                                  const ExtractOptions& options) {
+std::size_t ExtractMembers(const std::filesystem::path& archive_path,
+                           const std::vector<std::size_t>& indices,
+                           const std::filesystem::path& destination,
+                           const ExtractOptions& options) {
   FileSource source(archive_path);
   const std::vector<TFileNfo> entries = ReadDirectory(source, archive_path);
   return ExtractEntries(source, entries, indices, destination, options);

@@ -26,24 +26,26 @@ using WrittenCallback = std::function<void(const std::filesystem::path& written)
 // process leaves nothing of the member in hand. Members written before a
 // failure stay; the member in hand leaves nothing. `progress` gets bytes
 // done over all members and the current member's output name; `written`, if
-// given, the path of each file as it is completed. Returns those paths.
+// given, the path of each file as it is completed. Returns how many files
+// were written; the paths are not kept, so that memory does not grow with
+// the number of members.
 // Throws what ReadDirectory throws; DamagedArchiveError naming the member
 // when its data lies beyond the end of the archive; ReadError, CreateError
 // (also when the destination is not a folder that can be opened),
 // WriteError, or Cancelled.
-std::vector<std::filesystem::path> ExtractArchive(const std::filesystem::path& archive_path,
-                                                  const std::filesystem::path& destination,
-                                                  const ProgressCallback& progress = {},
-                                                  const WrittenCallback& written = {});
+std::size_t ExtractArchive(const std::filesystem::path& archive_path,
+                           const std::filesystem::path& destination,
+                           const ProgressCallback& progress = {},
+                           const WrittenCallback& written = {});
 
 // ExtractArchive for the members at `indices` only (positions in directory
 // order, each at most once), in the order given. Throws std::out_of_range
 // before anything is written when an index is not a member's.
-std::vector<std::filesystem::path> ExtractMembers(const std::filesystem::path& archive_path,
-                                                  const std::vector<std::size_t>& indices,
-                                                  const std::filesystem::path& destination,
-                                                  const ProgressCallback& progress = {},
-                                                  const WrittenCallback& written = {});
+std::size_t ExtractMembers(const std::filesystem::path& archive_path,
+                           const std::vector<std::size_t>& indices,
+                           const std::filesystem::path& destination,
+                           const ProgressCallback& progress = {},
+                           const WrittenCallback& written = {});
 
 struct ExtractOptions {
   // The code page stored names are read in, for the names of the files.
@@ -69,10 +71,10 @@ struct ExtractOptions {
 // promises; with `full_paths`, the folders created before a failure stay.
 // Throws as ExtractMembers does, and CreateError when a folder cannot be
 // created or opened.
-std::vector<std::filesystem::path> ExtractMembers(const std::filesystem::path& archive_path,
-                                                  const std::vector<std::size_t>& indices,
-                                                  const std::filesystem::path& destination,
-                                                  const ExtractOptions& options);
+std::size_t ExtractMembers(const std::filesystem::path& archive_path,
+                           const std::vector<std::size_t>& indices,
+                           const std::filesystem::path& destination,
+                           const ExtractOptions& options);
 
 // Pieces of member data, in order.
 using DataSink = std::function<void(std::string_view bytes)>;

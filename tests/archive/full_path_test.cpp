@@ -145,14 +145,12 @@ TEST_P(FullPathTest, RecreatesFoldersInsideTheDestination) {
   for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
   ExtractOptions options;
   options.full_paths = true;
-  std::vector<std::filesystem::path> reported;
-  options.written = [&](const std::filesystem::path& path) { reported.push_back(path); };
+  std::vector<std::filesystem::path> written;
+  options.written = [&](const std::filesystem::path& path) { written.push_back(path); };
 
-  const std::vector<std::filesystem::path> written =
-      ExtractMembers(root_ / "test.MAF", all, dest_, options);
+  EXPECT_EQ(ExtractMembers(root_ / "test.MAF", all, dest_, options), c.expected.size());
 
   ASSERT_EQ(written.size(), c.expected.size());
-  EXPECT_EQ(reported, written);
   for (std::size_t i = 0; i < c.expected.size(); ++i) {
     const std::filesystem::path expected = dest_ / std::filesystem::u8path(c.expected[i]);
     EXPECT_EQ(written[i], expected);
