@@ -193,13 +193,19 @@ std::size_t ExtractEntries(FileSource& source, const std::vector<TFileNfo>& entr
 std::size_t ExtractArchive(const std::filesystem::path& archive_path,
                            const std::filesystem::path& destination,
                            const ProgressCallback& progress, const WrittenCallback& written) {
+  ExtractOptions options;
+  options.progress = progress;
+  options.written = written;
+  return ExtractArchive(archive_path, destination, options);
+}
+
+std::size_t ExtractArchive(const std::filesystem::path& archive_path,
+                           const std::filesystem::path& destination,
+                           const ExtractOptions& options) {
   FileSource source(archive_path);
   const std::vector<TFileNfo> entries = ReadDirectory(source, archive_path);
   std::vector<std::size_t> indices(entries.size());
   for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = i;
-  ExtractOptions options;
-  options.progress = progress;
-  options.written = written;
   return ExtractEntries(source, entries, indices, destination, options);
 }
 

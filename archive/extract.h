@@ -73,8 +73,11 @@ struct ExtractOptions {
 // created or opened.
 std::size_t ExtractMembers(const std::filesystem::path& archive_path,
                            const std::vector<std::size_t>& indices,
-                           const std::filesystem::path& destination,
-                           const ExtractOptions& options);
+                           const std::filesystem::path& destination, const ExtractOptions& options);
+
+// ExtractArchive with options.
+std::size_t ExtractArchive(const std::filesystem::path& archive_path,
+                           const std::filesystem::path& destination, const ExtractOptions& options);
 
 // Pieces of member data, in order.
 using DataSink = std::function<void(std::string_view bytes)>;
