@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Measures an edit in place against copying the archive: `maf delete` of one
-# member from an archive of 1,000 x 1 MiB, against `cp` of the same archive
-# (and `cp` followed by `sync` of the copy, since maf flushes the archive it
-# writes before putting it in place).
+# member from an archive of 1,000 x 1 MiB, against `cp` of the same archive,
+# `cp` followed by `sync` of the copy (maf flushes the archive it writes
+# before putting it in place), and the same `cp` and `sync` over an older
+# copy (maf's new archive replaces the old one, whose blocks the file system
+# then frees).
 #
 #   bench/edit.sh [BUILD_DIR]        (default: build)
 #
@@ -54,7 +56,7 @@ measure() {
   sh -c "$prepare"
   local rss
   rss=$(/usr/bin/time -f %M sh -c "$cmd" 2>&1 >/dev/null | tail -1)
-  printf '%s\t%s\t%s\n' "$name" "$stats" "$rss" | tr ' ' '\t' >> "$results"
+  printf '%s\t%s\t%s\t%s\n' "$name" "${stats% *}" "${stats#* }" "$rss" >> "$results"
   printf '  %-10s %s s  %8s KiB\n' "$name" "$stats" "$rss"
 }
 
@@ -64,6 +66,8 @@ echo "Deleting one member of 1,000 x 1 MiB ..."
 measure "maf delete" "cp $work/base.MAF $work/x.MAF && sync" "$maf delete $work/x.MAF '#500'"
 measure "cp" "rm -f $work/y.MAF && sync" "cp $work/base.MAF $work/y.MAF"
 measure "cp+sync" "rm -f $work/y.MAF && sync" "cp $work/base.MAF $work/y.MAF && sync $work/y.MAF"
+measure "cp+sync over a copy" "cp $work/base.MAF $work/y.MAF && sync" \
+  "cp $work/base.MAF $work/y.MAF && sync $work/y.MAF"
 
 echo
 python3 - "$results" <<'PY'
@@ -72,7 +76,7 @@ rows = [l.rstrip('\n').split('\t') for l in open(sys.argv[1])]
 t = {n: (float(m), float(s), int(r)) for n, m, s, r in rows}
 print('| deleting 1 of 1,000 x 1 MiB | wall s (mean ± σ) | peak RSS MiB | vs cp | vs cp+sync |')
 print('|---|---|---|---|---|')
-for n in ('maf delete', 'cp', 'cp+sync'):
+for n in ('maf delete', 'cp', 'cp+sync', 'cp+sync over a copy'):
     m, s, r = t[n]
     print(f"| {n} | {m:.3f} ± {s:.3f} | {r/1024:.1f} | {m/t['cp'][0]:.2f} | {m/t['cp+sync'][0]:.2f} |")
 PY
