@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "codepage.h"
+#include "file_io.h"
 
 namespace maf {
 namespace {
@@ -20,10 +21,7 @@ std::string Quoted(const char* head, const std::filesystem::path& path, int syst
 }  // namespace
 
 std::string ExpandedPath(const std::filesystem::path& path) {
-  std::error_code ec;
-  std::filesystem::path absolute = std::filesystem::absolute(path, ec);
-  if (ec) absolute = path;
-  return Utf16ToUtf8(PathToUtf16(absolute.lexically_normal()));
+  return PathToUtf8(AbsolutePath(path));
 }
 
 std::string SystemErrorText(int system_error) {
@@ -56,6 +54,8 @@ std::string SourceErrorText(int system_error) {
   switch (system_error) {
     case 2:
       return "The specified file was not found";
+    case 3:
+      return "The specified path was not found";
     case 4:
       return "Too many open files";
     case 5:

@@ -52,7 +52,9 @@ class ReadError : public ArchiveError {
 
 // A source file to pack could not be opened, measured or read: "The
 // specified file was not found", "Too many open files", "File access
-// denied" or "I/O error %d". The text names no file; path() does.
+// denied" or "I/O error %d", and on Windows, where a missing folder has
+// its own number, "The specified path was not found". The text names no
+// file; path() does.
 class SourceError : public ArchiveError {
  public:
   SourceError(const std::filesystem::path& path, int system_error);

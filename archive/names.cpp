@@ -43,8 +43,14 @@ bool IsReservedOnWindows(const std::string& name) {
   static constexpr std::array<std::string_view, 6> kDevices = {"CON", "PRN",    "AUX",
                                                                "NUL", "CONIN$", "CONOUT$"};
   if (std::find(kDevices.begin(), kDevices.end(), base) != kDevices.end()) return true;
-  return base.size() == 4 && (base.starts_with("COM") || base.starts_with("LPT")) &&
-         std::isdigit(static_cast<unsigned char>(base[3]));
+  if (!base.starts_with("COM") && !base.starts_with("LPT")) return false;
+  const std::string_view number = std::string_view(base).substr(3);
+  // Windows also reserves the superscript digits of its Latin code page,
+  // which it reads as 1, 2 and 3: COM¹, LPT², COM³ (here in UTF-8).
+  static constexpr std::array<std::string_view, 3> kSuperscripts = {"\xC2\xB9", "\xC2\xB2",
+                                                                    "\xC2\xB3"};
+  return (number.size() == 1 && std::isdigit(static_cast<unsigned char>(number[0]))) ||
+         std::find(kSuperscripts.begin(), kSuperscripts.end(), number) != kSuperscripts.end();
 }
 
 // Longest file name we create, in bytes, leaving room under the usual

@@ -91,13 +91,12 @@ using console::Print;
 
 std::string PathText(const std::filesystem::path& path) { return maf::PathToUtf8(path); }
 
-// The lines of a list file. Blank lines are skipped; a byte-order mark
-// that Windows editors put at the start is not part of the first line.
+// The lines of a list file, read in the encoding the list is in
+// (console::ListFileText). Blank lines are skipped.
 std::vector<std::string> ReadListLines(const std::string& list_file) {
-  const std::string content = console::ReadWholeFile(list_file);
+  const std::string content = console::ListFileText(console::ReadWholeFile(list_file));
   std::vector<std::string> lines;
   std::string_view rest(content);
-  if (rest.starts_with("\xEF\xBB\xBF")) rest.remove_prefix(3);
   while (!rest.empty()) {
     const std::size_t end = rest.find('\n');
     std::string_view line = rest.substr(0, end);
@@ -113,6 +112,28 @@ void ReadListFile(const std::string& list_file, maf::NativePathList& paths) {
   for (const std::string& line : ReadListLines(list_file)) {
     paths.push_back(Absolute(ArgPath(line)).native());
   }
+}
+
+// The files that pack and add take, after the archive: FILE arguments
+// (patterns expanded where the shell leaves them to the program) and the
+// files of -T lists, in order. Returns whether some -T was given, even an
+// empty list.
+bool CollectFiles(const std::vector<std::string>& args, maf::NativePathList& paths) {
+  bool listed = false;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == "-T") {
+      if (i + 1 >= args.size()) throw UsageError{"-T needs a list file"};
+      ReadListFile(args[++i], paths);
+      listed = true;
+    } else {
+      // An empty name cannot be made absolute; say so plainly.
+      if (args[i].empty()) throw UsageError{"empty file name"};
+      for (const std::filesystem::path& path : console::SourcePaths(args[i])) {
+        paths.push_back(Absolute(path).native());
+      }
+    }
+  }
+  return listed;
 }
 
 void PrintNotice(std::string_view notice) { Print(stderr, "maf: " + std::string(notice) + "\n"); }
@@ -452,17 +473,7 @@ int Add(const std::vector<std::string>& args) {
   }
   const std::filesystem::path archive = ArgPath(args[0]);
   maf::NativePathList paths;
-  bool listed = false;
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    if (args[i] == "-T") {
-      if (i + 1 >= args.size()) throw UsageError{"-T needs a list file"};
-      ReadListFile(args[++i], paths);
-      listed = true;
-    } else {
-      if (args[i].empty()) throw UsageError{"empty file name"};
-      paths.push_back(Absolute(ArgPath(args[i])).native());
-    }
-  }
+  const bool listed = CollectFiles(args, paths);
   if (paths.empty() && !listed) throw UsageError{"add needs files to add (or -T LISTFILE)"};
   maf::WriteOptions options;
   options.notice = PrintNotice;
@@ -519,18 +530,7 @@ int Pack(const std::vector<std::string>& args) {
   }
   const std::filesystem::path archive = ArgPath(args[0]);
   maf::NativePathList paths;
-  bool listed = false;
-  for (std::size_t i = 1; i < args.size(); ++i) {
-    if (args[i] == "-T") {
-      if (i + 1 >= args.size()) throw UsageError{"-T needs a list file"};
-      ReadListFile(args[++i], paths);
-      listed = true;
-    } else {
-      // An empty name cannot be made absolute; say so plainly.
-      if (args[i].empty()) throw UsageError{"empty file name"};
-      paths.push_back(Absolute(ArgPath(args[i])).native());
-    }
-  }
+  const bool listed = CollectFiles(args, paths);
   // "maf pack *.doc" matching a single document must not replace it with an
   // empty archive; an empty archive is made on purpose with an empty list.
   if (paths.empty() && !listed) throw UsageError{"pack needs files to pack (or -T LISTFILE)"};

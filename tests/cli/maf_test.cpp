@@ -86,14 +86,19 @@ Result RunMaf(const std::vector<std::string>& args, const RunOptions& options = 
   posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
   if (!options.cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.cwd.c_str());
 
+#ifdef MAF_EMULATOR
+  // maf is built for another machine and runs under this program.
+  std::vector<std::string> arguments = {MAF_EMULATOR, MAF_BINARY};
+#else
   std::vector<std::string> arguments = {MAF_BINARY};
+#endif
   arguments.insert(arguments.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& a : arguments) argv.push_back(a.data());
   argv.push_back(nullptr);
 
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, MAF_BINARY, &actions, nullptr, argv.data(), environ);
+  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(in[0]);
   close(out[1]);
