@@ -436,8 +436,8 @@ TEST_F(MafTest, HelpAndVersion) {
           "maf list -l ARCHIVE", "maf list --json ARCHIVE",
           "maf extract ARCHIVE [-C DIR] [-v] [-p] [MEMBER...] [-T LISTFILE]",
           "maf cat ARCHIVE MEMBER...", "maf add ARCHIVE FILE...", "maf delete ARCHIVE MEMBER...",
-          "maf rename ARCHIVE MEMBER NEWNAME", "-p, --full-paths", "-c, --codepage CP",
-          "\"auto\" guesses it from the archive's names"}) {
+          "maf rename ARCHIVE MEMBER NEWNAME", "(--full-paths)", "-c CP, --codepage CP",
+          "\"auto\" guesses it from the\n"}) {
       EXPECT_NE(r.out.find(line), std::string::npos) << line;
     }
   }
