@@ -232,7 +232,7 @@ class ArchiveWriter {
     std::uint64_t current_end = static_cast<std::uint64_t>(sizes_[first]);
     const auto report = [&](std::uint64_t copied) {
       if (!progress_) return;
-      while (current + 1 < end && copied >= current_end && sizes_[current + 1] >= 0) {
+      while (current + 1 < end && copied >= current_end) {
         ++current;
         current_end += static_cast<std::uint64_t>(sizes_[current]);
       }

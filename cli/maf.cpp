@@ -309,13 +309,18 @@ struct Chosen {
   maf::MemberSelection selection;
 };
 
-Chosen Choose(const std::filesystem::path& archive, const std::vector<std::string>& names) {
-  maf::FileSource source(archive);
+Chosen Choose(maf::FileSource& source, const std::filesystem::path& archive,
+              const std::vector<std::string>& names) {
   Chosen chosen;
   chosen.entries = maf::ReadDirectory(source, archive);
   chosen.code_page = NamesCodePage(chosen.entries, archive);
   chosen.selection = maf::SelectMembers(chosen.entries, names, chosen.code_page);
   return chosen;
+}
+
+Chosen Choose(const std::filesystem::path& archive, const std::vector<std::string>& names) {
+  maf::FileSource source(archive);
+  return Choose(source, archive, names);
 }
 
 // One error line for each name that chose no member; the exit status.
@@ -446,10 +451,7 @@ int Cat(const std::vector<std::string>& args) {
   }
   const std::filesystem::path archive = ArgPath(*parsed.archive);
   maf::FileSource source(archive);
-  Chosen chosen;
-  chosen.entries = maf::ReadDirectory(source, archive);
-  chosen.code_page = NamesCodePage(chosen.entries, archive);
-  chosen.selection = maf::SelectMembers(chosen.entries, parsed.members, chosen.code_page);
+  const Chosen chosen = Choose(source, archive, parsed.members);
   try {
     for (const std::size_t index : chosen.selection.indices) {
       maf::ReadMemberData(source, chosen.entries[index], archive, [](std::string_view bytes) {
@@ -563,7 +565,7 @@ int List(const std::vector<std::string>& args) {
 }
 
 int Extract(const std::vector<std::string>& args) {
-  MemberArgs parsed = ParseMemberArgs(args, "extract");
+  const MemberArgs parsed = ParseMemberArgs(args, "extract");
   if (!parsed.archive) throw UsageError{"extract needs an archive"};
   const std::filesystem::path archive = ArgPath(*parsed.archive);
   maf::ExtractOptions options;
