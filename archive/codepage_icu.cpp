@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -174,39 +175,70 @@ std::u16string DecodeName(std::string_view bytes, CodePage code_page) {
                     bytes.data(), static_cast<int32_t>(bytes.size()), &status);
   if (U_FAILURE(status)) return std::u16string(bytes.size(), u'\uFFFD');
   out.resize(static_cast<std::size_t>(n));
+  // windows-1251 gives every byte but 0x98 a character, and no byte a C1
+  // control; ICU maps the undefined byte to the control U+0098 all the
+  // same. An undefined byte is shown as the replacement character instead.
+  for (char16_t& c : out) {
+    if (c >= 0x80 && c <= 0x9F) c = u'\uFFFD';
+  }
   return out;
 }
 
 std::u16string DecodeName(std::string_view bytes) { return DecodeName(bytes, CodePage::Default()); }
+
+namespace {
+
+// A byte's UTF-8 form in a code page with one byte a character: at most
+// three bytes.
+struct Utf8Form {
+  std::array<char, 3> bytes;
+  std::size_t length;
+};
+using Utf8Table = std::array<Utf8Form, 256>;
+
+// The UTF-8 forms of the bytes of `code_page`, taken from the converter once
+// per code page and thread; the table last used is kept at hand, since long
+// listings decode a name for every member.
+const Utf8Table& Utf8FormsOf(CodePage code_page) {
+  thread_local std::map<unsigned, Utf8Table> tables;
+  thread_local const Utf8Table* last = nullptr;
+  thread_local unsigned last_number = 0;
+  if (last != nullptr && last_number == code_page.number()) return *last;
+  auto found = tables.find(code_page.number());
+  if (found == tables.end()) {
+    Utf8Table table{};
+    for (int b = 0; b < 256; ++b) {
+      const char byte = static_cast<char>(b);
+      const std::string utf8 = Utf16ToUtf8(DecodeName(std::string_view(&byte, 1), code_page));
+      Utf8Form& form = table[static_cast<std::size_t>(b)];
+      form.length = std::min(utf8.size(), form.bytes.size());
+      std::copy_n(utf8.begin(), form.length, form.bytes.begin());
+    }
+    found = tables.emplace(code_page.number(), table).first;
+  }
+  last = &found->second;
+  last_number = code_page.number();
+  return *last;
+}
+
+}  // namespace
 
 void AppendNameUtf8(std::string_view bytes, std::string& out, CodePage code_page) {
   if (!code_page.IsSingleByte()) {
     out += Utf16ToUtf8(DecodeName(bytes, code_page));
     return;
   }
-  // One byte a character: each byte's UTF-8 form is taken from the
-  // converter once per code page and thread, and then looked up.
-  using Table = std::array<std::string, 256>;
-  thread_local std::map<unsigned, Table> tables;
-  auto found = tables.find(code_page.number());
-  if (found == tables.end()) {
-    Table table;
-    for (int b = 0; b < 256; ++b) {
-      const char byte = static_cast<char>(b);
-      table[static_cast<std::size_t>(b)] =
-          Utf16ToUtf8(DecodeName(std::string_view(&byte, 1), code_page));
-    }
-    found = tables.emplace(code_page.number(), std::move(table)).first;
-  }
-  const Table& table = found->second;
+  // Each byte's form is copied into place.
+  const Utf8Table& forms = Utf8FormsOf(code_page);
+  const std::size_t start = out.size();
+  out.resize(start + 3 * bytes.size());
+  char* next = out.data() + start;
   for (const char c : bytes) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 0x80) {
-      out += c;
-    } else {
-      out += table[b];
-    }
+    const Utf8Form& form = forms[static_cast<unsigned char>(c)];
+    std::memcpy(next, form.bytes.data(), form.bytes.size());
+    next += form.length;
   }
+  out.resize(static_cast<std::size_t>(next - out.data()));
 }
 
 void AppendNameUtf8(std::string_view bytes, std::string& out) {

@@ -143,4 +143,14 @@ std::string UserMessage(const ArchiveError& error) {
   return error.what();
 }
 
+DamagedArchiveError DamagedArchive(const std::filesystem::path& archive, const std::string& why) {
+  return DamagedArchiveError("Archive \"" + ExpandedPath(archive) + "\" is damaged: " + why,
+                             archive);
+}
+
+DamagedArchiveError PossibleArchiveBomb(const std::filesystem::path& archive,
+                                        const std::string& why) {
+  return DamagedArchive(archive, why + ", a possible archive bomb; nothing was extracted");
+}
+
 }  // namespace maf

@@ -124,4 +124,14 @@ std::string SystemErrorText(int system_error);
 // The message for a failure of a source file, by system error number.
 std::string SourceErrorText(int system_error);
 
+// "Archive "%s" is damaged: WHY", where WHY names the member to blame, if
+// any, and what is wrong.
+DamagedArchiveError DamagedArchive(const std::filesystem::path& archive, const std::string& why);
+
+// The same for members whose data overlaps another member's or the
+// directory, which extraction refuses before it writes anything: WHY,
+// followed by ", a possible archive bomb; nothing was extracted".
+DamagedArchiveError PossibleArchiveBomb(const std::filesystem::path& archive,
+                                        const std::string& why);
+
 }  // namespace maf

@@ -1,5 +1,6 @@
 #include "select.h"
 
+#include <algorithm>
 #include <charconv>
 #include <unordered_map>
 
@@ -152,20 +153,25 @@ MemberSelection SelectMembers(std::span<const TFileNfo> entries,
   if (!exact.empty()) {
     for (std::size_t i = 0; i < entries.size(); ++i) {
       const std::u16string decoded = DecodeName(entries[i].fn, code_page);
-      const std::string stored = Utf16ToUtf8(decoded);
-      const std::string display = Utf16ToUtf8(DisplayName(decoded));
-      for (const std::string* text : {&stored, &display}) {
-        const auto [first, last] = exact.equal_range(*text);
+      std::vector<std::string> texts = {Utf16ToUtf8(decoded), Utf16ToUtf8(DisplayName(decoded))};
+      // The names as listings print them, escaped, where that differs.
+      for (std::size_t t = 0; t < 2; ++t) {
+        std::string escaped = EscapeText(texts[t]);
+        if (escaped != texts[t]) texts.push_back(std::move(escaped));
+      }
+      for (const std::string& text : texts) {
+        const auto [first, last] = exact.equal_range(text);
         for (auto it = first; it != last; ++it) {
           chosen[i] = true;
           used[it->second] = true;
         }
       }
       if (patterns.empty()) continue;
-      const std::u32string stored_points = CodePoints(stored);
-      const std::u32string display_points = CodePoints(display);
+      std::vector<std::u32string> points;
+      for (const std::string& text : texts) points.push_back(CodePoints(text));
       for (const auto& [pattern, k] : patterns) {
-        if (Match(pattern, stored_points) || Match(pattern, display_points)) {
+        if (std::any_of(points.begin(), points.end(),
+                        [&](const std::u32string& text) { return Match(pattern, text); })) {
           chosen[i] = true;
           used[k] = true;
         }

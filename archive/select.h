@@ -26,8 +26,10 @@ struct MemberSelection {
 // - "#N", N decimal digits: the member at position N, counted from 1 as
 //   `maf list -l` counts (and nothing else, whatever the names);
 // - the member's stored name decoded in `code_page`, or its display name
-//   (DisplayName), exactly;
-// - a shell pattern that matches either (MatchesPattern).
+//   (DisplayName), exactly, or either as listings print it (EscapeText:
+//   "C:\\a.txt" for C:\a.txt), so that a name copied from `maf list`
+//   chooses its member;
+// - a shell pattern that matches any of these (MatchesPattern).
 MemberSelection SelectMembers(std::span<const TFileNfo> entries,
                               const std::vector<std::string>& names, CodePage code_page);
 

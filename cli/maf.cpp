@@ -88,8 +88,6 @@ using console::Absolute;
 using console::ArgPath;
 using console::Print;
 
-std::string PathText(const std::filesystem::path& path) { return maf::PathToUtf8(path); }
-
 // The lines of a list file, read in the encoding the list is in
 // (console::ListFileText). Blank lines are skipped.
 std::vector<std::string> ReadListLines(const std::string& list_file) {
@@ -135,12 +133,25 @@ bool CollectFiles(const std::vector<std::string>& args, maf::NativePathList& pat
   return listed;
 }
 
-void PrintNotice(std::string_view notice) { Print(stderr, "maf: " + std::string(notice) + "\n"); }
-
-// An error line printed after what went to standard output.
+// Error lines: "maf: MESSAGE", on one line whatever names the message
+// holds; standard output first, so that on a terminal an error follows what
+// was printed before it.
 void PrintError(const std::string& message) {
   std::fflush(stdout);
-  Print(stderr, "maf: " + message + "\n");
+  Print(stderr, "maf: " + maf::EscapeControls(message) + "\n");
+}
+
+void PrintNotice(std::string_view notice) { PrintError(std::string(notice)); }
+
+// Each fault of `archive` on a line of its own; standard output first, so
+// that on a terminal the report follows what was printed.
+void PrintFaults(const std::filesystem::path& archive,
+                 const std::vector<maf::ArchiveFault>& faults) {
+  if (faults.empty()) return;
+  std::fflush(stdout);
+  for (const maf::ArchiveFault& fault : faults) {
+    PrintError(maf::DamagedArchive(archive, fault.message).what());
+  }
 }
 
 // --- Code pages -------------------------------------------------------------
@@ -330,7 +341,8 @@ int ReportUnmatched(const std::filesystem::path& archive,
   for (const std::string& name : unmatched) {
     const bool position = name.size() > 1 && name[0] == '#' &&
                           name.find_first_not_of("0123456789", 1) == std::string::npos;
-    PrintError("Archive " + quoted + " has no member " + (position ? name : "\"" + name + "\""));
+    PrintError("Archive " + quoted + " has no member " +
+               (position ? name : "\"" + maf::EscapeText(name) + "\""));
   }
   return unmatched.empty() ? 0 : kExitFailure;
 }
@@ -411,32 +423,34 @@ int ListDetailed(const std::vector<std::string>& args) {
     out += ",\"code_page\":\"" + code_page.Name() + "\",\"members\":[";
   }
   std::size_t position = 0;
-  maf::ForEachRecord(source, archive, [&](const maf::TFileNfo& entry) {
-    ++position;
-    if (json) {
-      const std::u16string name = maf::DecodeName(entry.fn, code_page);
-      out += position == 1 ? "\n" : ",\n";
-      out += "{\"position\":" + std::to_string(position) +
-             ",\"size\":" + std::to_string(entry.size) +
-             ",\"offset\":" + std::to_string(entry.offset) + ",\"name\":";
-      AppendJsonString(maf::Utf16ToUtf8(name), out);
-      out += ",\"display_name\":";
-      AppendJsonString(maf::Utf16ToUtf8(maf::DisplayName(name)), out);
-      out += '}';
-    } else {
-      out += std::to_string(position) + '\t' + std::to_string(entry.size) + '\t' +
-             std::to_string(entry.offset) + '\t';
-      maf::AppendNameUtf8(entry.fn, out, code_page);
-      out += '\n';
-    }
-    if (out.size() >= (1u << 16)) {
-      Print(stdout, out);
-      out.clear();
-    }
-  });
+  const std::vector<maf::ArchiveFault> faults =
+      maf::ListArchive(source, archive, [&](const maf::TFileNfo& entry) {
+        ++position;
+        if (json) {
+          const std::u16string name = maf::DecodeName(entry.fn, code_page);
+          out += position == 1 ? "\n" : ",\n";
+          out += "{\"position\":" + std::to_string(position) +
+                 ",\"size\":" + std::to_string(entry.size) +
+                 ",\"offset\":" + std::to_string(entry.offset) + ",\"name\":";
+          AppendJsonString(maf::Utf16ToUtf8(name), out);
+          out += ",\"display_name\":";
+          AppendJsonString(maf::Utf16ToUtf8(maf::DisplayName(name)), out);
+          out += '}';
+        } else {
+          out += std::to_string(position) + '\t' + std::to_string(entry.size) + '\t' +
+                 std::to_string(entry.offset) + '\t';
+          maf::AppendEscapedName(entry.fn, out, code_page);
+          out += '\n';
+        }
+        if (out.size() >= (1u << 16)) {
+          Print(stdout, out);
+          out.clear();
+        }
+      });
   if (json) out += position == 0 ? "]}\n" : "\n]}\n";
   Print(stdout, out);
-  return 0;
+  PrintFaults(archive, faults);
+  return faults.empty() ? 0 : kExitFailure;
 }
 
 // --- cat, add, delete, rename -----------------------------------------------
@@ -510,8 +524,9 @@ int Rename(const std::vector<std::string>& args) {
   const Chosen chosen = Choose(archive, {args[1]});
   if (chosen.selection.indices.empty()) return ReportUnmatched(archive, {args[1]});
   if (chosen.selection.indices.size() > 1) {
-    PrintError("\"" + args[1] + "\" names " + std::to_string(chosen.selection.indices.size()) +
-               " members of \"" + maf::ExpandedPath(archive) +
+    PrintError("\"" + maf::EscapeText(args[1]) + "\" names " +
+               std::to_string(chosen.selection.indices.size()) + " members of \"" +
+               maf::ExpandedPath(archive) +
                "\"; name one by its position (#N, as list -l shows it)");
     return kExitFailure;
   }
@@ -550,18 +565,20 @@ int List(const std::vector<std::string>& args) {
   const maf::CodePage code_page = NamesCodePage(source, archive);
   std::string out;
   out.reserve(1u << 17);
-  maf::ForEachRecord(source, archive, [&out, code_page](const maf::TFileNfo& entry) {
-    out += std::to_string(entry.size);
-    out += '\t';
-    maf::AppendNameUtf8(entry.fn, out, code_page);
-    out += '\n';
-    if (out.size() >= (1u << 16)) {
-      Print(stdout, out);
-      out.clear();
-    }
-  });
+  const std::vector<maf::ArchiveFault> faults =
+      maf::ListArchive(source, archive, [&out, code_page](const maf::TFileNfo& entry) {
+        out += std::to_string(entry.size);
+        out += '\t';
+        maf::AppendEscapedName(entry.fn, out, code_page);
+        out += '\n';
+        if (out.size() >= (1u << 16)) {
+          Print(stdout, out);
+          out.clear();
+        }
+      });
   Print(stdout, out);
-  return 0;
+  PrintFaults(archive, faults);
+  return faults.empty() ? 0 : kExitFailure;
 }
 
 int Extract(const std::vector<std::string>& args) {
@@ -572,7 +589,7 @@ int Extract(const std::vector<std::string>& args) {
   options.full_paths = parsed.full_paths;
   if (parsed.verbose) {
     options.written = [](const std::filesystem::path& path) {
-      Print(stdout, PathText(path) + "\n");
+      Print(stdout, maf::EscapedPath(path) + "\n");
     };
   }
   if (parsed.members.empty() && !parsed.listed) {
@@ -588,9 +605,14 @@ int Extract(const std::vector<std::string>& args) {
 
 int Verify(const std::vector<std::string>& args) {
   if (args.size() != 1) throw UsageError{"verify needs exactly one archive"};
-  const maf::ArchiveSummary summary = maf::VerifyArchive(ArgPath(args[0]));
-  Print(stdout, args[0] + ": sound, " + std::to_string(summary.count) + " members, " +
-                    std::to_string(summary.data_size) + " bytes of data\n");
+  const std::filesystem::path archive = ArgPath(args[0]);
+  const maf::ArchiveCheck check = maf::CheckArchive(archive);
+  if (!check.sound()) {
+    PrintFaults(archive, check.faults);
+    return kExitFailure;
+  }
+  Print(stdout, maf::EscapedPath(archive) + ": sound, " + std::to_string(check.summary.count) +
+                    " members, " + std::to_string(check.summary.data_size) + " bytes of data\n");
   return 0;
 }
 
@@ -636,13 +658,14 @@ int Main(std::vector<std::string> args) {
   try {
     status = Run(std::move(args));
   } catch (const UsageError& e) {
-    Print(stderr, "maf: " + e.message + "\nTry 'maf --help'.\n");
+    PrintError(e.message);
+    Print(stderr, "Try 'maf --help'.\n");
     status = kExitUsage;
   } catch (const maf::ArchiveError& e) {
-    Print(stderr, "maf: " + maf::UserMessage(e) + "\n");
+    PrintError(maf::UserMessage(e));
     status = kExitFailure;
   } catch (const std::exception& e) {
-    Print(stderr, std::string("maf: ") + e.what() + "\n");
+    PrintError(e.what());
     status = kExitFailure;
   }
   return FinishOutput(status);

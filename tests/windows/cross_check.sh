@@ -33,11 +33,13 @@ check() {  # LABEL EXPECTED ACTUAL
   fi
 }
 
-# Wine shows the root of this system as drive Z:.
+# Wine shows the root of this system as drive Z:. Listings double the
+# backslashes of stored names.
 windows_dir="Z:${work//\//\\}"
+listed_dir=${windows_dir//\\/\\\\}
 windows_maf pack from-windows.MAF 'Ёжик в тумане.txt' 'Привет.txt' 'пусто'
-expected=$(printf '8\t%s\\Ёжик в тумане.txt\n5\t%s\\Привет.txt\n0\t%s\\пусто' \
-  "$windows_dir" "$windows_dir" "$windows_dir")
+expected=$(printf '8\t%s\\\\Ёжик в тумане.txt\n5\t%s\\\\Привет.txt\n0\t%s\\\\пусто' \
+  "$listed_dir" "$listed_dir" "$listed_dir")
 check "Windows maf lists its archive" "$expected" "$(windows_maf list from-windows.MAF)"
 check "host maf lists the Windows archive alike" "$expected" "$("$host_maf" list from-windows.MAF)"
 mkdir from-windows

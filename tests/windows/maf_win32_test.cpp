@@ -30,6 +30,14 @@ std::filesystem::path maf_program;
 
 std::string Text(const std::filesystem::path& path) { return Utf16ToUtf8(PathToUtf16(path)); }
 
+// A stored name as maf list shows it: its backslashes doubled.
+std::string Listed(std::string name) {
+  for (std::size_t at = 0; (at = name.find('\\', at)) != std::string::npos; at += 2) {
+    name.insert(at, 1, '\\');
+  }
+  return name;
+}
+
 // One argument quoted as the C run-time's command-line parser reads it.
 std::wstring Quote(const std::wstring& arg) {
   if (!arg.empty() && arg.find_first_of(L" \t\"") == std::wstring::npos) return arg;
@@ -148,8 +156,8 @@ TEST_F(MafTest, PacksListsAndExtractsUnicodeNames) {
   const std::string folder = Text(root_.path()) + "\\";
   const MafRun list = Maf({u"list", u"Архив.MAF"});
   EXPECT_EQ(list.status, 0u) << list.err;
-  EXPECT_EQ(list.out, "8\t" + folder + Utf16ToUtf8(cyrillic_stored) + "\n7\t" + folder +
-                          Utf16ToUtf8(latin_stored) + "\n");
+  EXPECT_EQ(list.out, "8\t" + Listed(folder + Utf16ToUtf8(cyrillic_stored)) + "\n7\t" +
+                          Listed(folder + Utf16ToUtf8(latin_stored)) + "\n");
 
   const MafRun verify = Maf({u"verify", u"Архив.MAF"});
   EXPECT_EQ(verify.out, "Архив.MAF: sound, 2 members, 15 bytes of data\n");
