@@ -175,9 +175,10 @@ std::u16string DecodeName(std::string_view bytes, CodePage code_page) {
                     bytes.data(), static_cast<int32_t>(bytes.size()), &status);
   if (U_FAILURE(status)) return std::u16string(bytes.size(), u'\uFFFD');
   out.resize(static_cast<std::size_t>(n));
-  // windows-1251 gives every byte but 0x98 a character, and no byte a C1
-  // control; ICU maps the undefined byte to the control U+0098 all the
-  // same. An undefined byte is shown as the replacement character instead.
+  // No Windows code page gives a byte a C1 control, but ICU maps their
+  // undefined bytes (0x98 in windows-1251, 0x81 in windows-1252, ...) to
+  // the C1 control of the same number all the same. An undefined byte is
+  // shown as the replacement character instead.
   for (char16_t& c : out) {
     if (c >= 0x80 && c <= 0x9F) c = u'\uFFFD';
   }

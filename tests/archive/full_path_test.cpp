@@ -258,7 +258,8 @@ TEST(ReadMemberDataTest, DamagedMembersAreRefusedBeforeAnyByte) {
     FAIL() << "no error";
   } catch (const DamagedArchiveError& e) {
     const std::string message = e.what();
-    EXPECT_NE(message.find("\"C:\\b.txt\""), std::string::npos) << message;
+    // Names in messages are escaped: a backslash is written twice.
+    EXPECT_NE(message.find("\"C:\\\\b.txt\""), std::string::npos) << message;
     EXPECT_NE(message.find("lies beyond the end of the file"), std::string::npos) << message;
   }
   EXPECT_EQ(out, "");

@@ -129,6 +129,9 @@ TEST(SelectMembersTest, ChoosesByPositionNameAndPattern) {
        {"zzz", "*.doc", "#42"}},
       {"SameMissingNameTwice", {"zzz", "zzz"}, {}, {"zzz", "zzz"}},
       {"CaseMatters", {"A.TXT"}, {}, {"A.TXT"}},
+      // Names as `maf list` prints them, backslashes escaped, choose too.
+      {"AsListed", {"C:\\\\docs\\\\b.txt"}, {1}, {}},
+      {"PatternAsListed", {"C:\\\\docs\\\\*"}, {0, 1}, {}},
   };
   const std::vector<TFileNfo> entries = Members();
   for (const Case& c : cases) {

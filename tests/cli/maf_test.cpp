@@ -737,6 +737,10 @@ TEST_F(MafTest, ExtractChoosesMembersByNamePatternAndPosition) {
        {"b.txt"},
        {"\"nope.txt\"", "#7", "\"*.doc\""}},
       {"OnlyMissing", {"nope"}, "", {}, {"\"nope\""}},
+      // Names are printed as listings print them: backslashes escaped. A
+      // name copied from `maf list` chooses its member.
+      {"MissingWithBackslashes", {"C:\\no\\pe"}, "", {}, {"\"C:\\\\no\\\\pe\""}},
+      {"AsListed", {"C:\\\\docs\\\\b.txt"}, "", {"b.txt"}, {}},
       {"ListFile", {"-T", "list.txt", "a.jpg"}, "", {"b.txt", "a.jpg", "Лето.jpg"}, {}},
       {"ListFromStandardInput", {"-T", "-"}, "#6\nnope\n", {"[1].txt"}, {"\"nope\""}},
       {"EmptyListChoosesNothing", {"-T", "-"}, "", {}, {}},
@@ -764,7 +768,9 @@ TEST_F(MafTest, ExtractChoosesMembersByNamePatternAndPosition) {
     EXPECT_EQ(r.out, out);
     EXPECT_EQ(r.err, err);
     EXPECT_EQ(test::Listing(root_ / "out"), files);
-    if (files.count("[1].txt")) EXPECT_EQ(ReadBytes(root_ / "out" / "[1].txt"), "brackets");
+    if (files.count("[1].txt")) {
+      EXPECT_EQ(ReadBytes(root_ / "out" / "[1].txt"), "brackets");
+    }
   }
 }
 
@@ -824,9 +830,9 @@ TEST_F(MafTest, ListLongAndJson) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out,
-            "1\t5\t1124\tC:\\docs\\a.txt\n"
-            "2\t0\t1129\tD:\\Фото\\\"q\" \xC2\x98\x01.jpg\n"
-            "3\t3\t1129\t/home/u/back\\slash\n"
+            "1\t5\t1124\tC:\\\\docs\\\\a.txt\n"
+            "2\t0\t1129\tD:\\\\Фото\\\\\"q\" \uFFFD\\001.jpg\n"
+            "3\t3\t1129\t/home/u/back\\\\slash\n"
             "4\t1\t1132\t\n");
 
   r = Run({"list", "test.MAF", "--json"});
@@ -837,12 +843,25 @@ TEST_F(MafTest, ListLongAndJson) {
             "{\"position\":1,\"size\":5,\"offset\":1124,\"name\":\"C:\\\\docs\\\\a.txt\","
             "\"display_name\":\"a.txt\"},\n"
             "{\"position\":2,\"size\":0,\"offset\":1129,"
-            "\"name\":\"D:\\\\Фото\\\\\\\"q\\\" \\u0098\\u0001.jpg\","
-            "\"display_name\":\"\\\"q\\\" \\u0098\\u0001.jpg\"},\n"
+            "\"name\":\"D:\\\\Фото\\\\\\\"q\\\" \\ufffd\\u0001.jpg\","
+            "\"display_name\":\"\\\"q\\\" \\ufffd\\u0001.jpg\"},\n"
             "{\"position\":3,\"size\":3,\"offset\":1129,\"name\":\"/home/u/back\\\\slash\","
             "\"display_name\":\"back\\\\slash\"},\n"
             "{\"position\":4,\"size\":1,\"offset\":1132,\"name\":\"\",\"display_name\":\"\"}\n"
             "]}\n");
+
+  // A damaged member is listed, then reported.
+  std::string damaged = BuildArchive({{"C:\\a.txt", "alpha"}, {"C:\\b.txt", "beta"}});
+  damaged.pop_back();
+  File("damaged.MAF", damaged);
+  for (const char* option : {"-l", "--json"}) {
+    r = Run({"list", option, "damaged.MAF"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("b.txt"), std::string::npos) << r.out;
+    EXPECT_TRUE(r.err.starts_with("maf: Archive " + Quoted(root_ / "damaged.MAF") +
+                                  " is damaged: the data of member 2 \"C:\\\\b.txt\""))
+        << r.err;
+  }
 
   // In another code page, the same bytes are other letters; no members is
   // an empty list.
@@ -851,7 +870,7 @@ TEST_F(MafTest, ListLongAndJson) {
   EXPECT_EQ(r.out, "{\"archive\":\"empty.MAF\",\"code_page\":\"cp866\",\"members\":[]}\n");
   r = Run({"--codepage", "1252", "list", "-l", "test.MAF"});
   EXPECT_EQ(r.out.substr(0, r.out.find('\n', r.out.find('\n') + 1)),
-            "1\t5\t1124\tC:\\docs\\a.txt\n2\t0\t1129\tD:\\Ôîòî\\\"q\" ˜\x01.jpg");
+            "1\t5\t1124\tC:\\\\docs\\\\a.txt\n2\t0\t1129\tD:\\\\Ôîòî\\\\\"q\" ˜\\001.jpg");
 }
 
 TEST_F(MafTest, ExtractFullPaths) {
@@ -1106,18 +1125,18 @@ TEST_F(MafTest, AutoDetectsTheCodePageOfTheNames) {
         "\xE3\xEE\xE4.docx",
         "C:\\\xC4\xEE\xEA\xF3\xEC\xE5\xED\xF2\xFB\\\xC4\xEE\xE3\xEE\xE2\xEE\xF0 "
         "\xE0\xF0\xE5\xED\xE4\xFB.pdf"},
-       "C:\\Документы\\Отчёт за 2023 год.docx",
+       "C:\\\\Документы\\\\Отчёт за 2023 год.docx",
        "Names in \"%s\" read as windows-1251 (detected)"},
       {"Greek",
        {"C:\\\xB8\xE3\xE3\xF1\xE1\xF6\xE1\\\xC1\xED\xE1\xF6\xEF\xF1\xDC \xF0\xF9\xEB\xDE\xF3"
         "\xE5\xF9\xED.doc",
         "C:\\\xD6\xF9\xF4\xEF\xE3\xF1\xE1\xF6\xDF\xE5\xF2\\\xC4\xE9\xE1\xEA\xEF\xF0\xDD\xF2 "
         "\xF3\xF4\xE7 \xCA\xF1\xDE\xF4\xE7.jpg"},
-       "C:\\Έγγραφα\\Αναφορά πωλήσεων.doc",
+       "C:\\\\Έγγραφα\\\\Αναφορά πωλήσεων.doc",
        "Names in \"%s\" read as windows-1253 (detected)"},
       {"PlainAscii",
        {"C:\\a.txt"},
-       "C:\\a.txt",
+       "C:\\\\a.txt",
        "Code page of the names in \"%s\" not clear (detector: ASCII); read as windows-1251"},
   };
   for (const Case& c : cases) {
