@@ -50,13 +50,13 @@ void CheckIndex(const OldArchive& old, std::size_t index) {
 // The members of `old` that are not `removed`, in order, each checked to
 // lie inside the old archive.
 std::vector<KeptMember> Kept(const OldArchive& old, const std::vector<bool>& removed,
-                             const std::filesystem::path& path) {
+                             const std::filesystem::path& path, CodePage code_page) {
   std::vector<KeptMember> kept;
   kept.reserve(old.entries.size());
   for (std::size_t i = 0; i < old.entries.size(); ++i) {
     if (!removed.empty() && removed[i]) continue;
     const TFileNfo& entry = old.entries[i];
-    CheckMemberData(entry, old.size, path);
+    CheckMemberData(entry, i, old.size, path, code_page);
     kept.push_back({entry.fn, entry.size, static_cast<std::uint64_t>(entry.offset)});
   }
   return kept;
@@ -67,7 +67,7 @@ std::vector<KeptMember> Kept(const OldArchive& old, const std::vector<bool>& rem
 void AddToArchive(const std::filesystem::path& archive_path, const PathList& files,
                   const WriteOptions& options) {
   OldArchive old = OpenOld(archive_path);
-  std::vector<KeptMember> kept = Kept(old, {}, archive_path);
+  std::vector<KeptMember> kept = Kept(old, {}, archive_path, options.code_page);
   BuildArchive(archive_path, std::move(old.file), std::move(kept), files, options);
 }
 
@@ -79,7 +79,7 @@ void DeleteFromArchive(const std::filesystem::path& archive_path,
     CheckIndex(old, index);
     removed[index] = true;
   }
-  std::vector<KeptMember> kept = Kept(old, removed, archive_path);
+  std::vector<KeptMember> kept = Kept(old, removed, archive_path, options.code_page);
   BuildArchive(archive_path, std::move(old.file), std::move(kept), {}, options);
 }
 
@@ -97,7 +97,7 @@ void RenameMember(const std::filesystem::path& archive_path, std::size_t index,
   std::string bytes = StoredNameFor(new_name, options.code_page);
   OldArchive old = OpenOld(archive_path);
   CheckIndex(old, index);
-  std::vector<KeptMember> kept = Kept(old, {}, archive_path);
+  std::vector<KeptMember> kept = Kept(old, {}, archive_path, options.code_page);
   kept[index].name = std::move(bytes);
   BuildArchive(archive_path, std::move(old.file), std::move(kept), {}, options);
 }

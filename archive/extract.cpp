@@ -164,7 +164,7 @@ std::size_t ExtractEntries(FileSource& source, const std::vector<TFileNfo>& entr
   for (const std::size_t index : indices) {
     const TFileNfo& entry = entries[index];
     // Checked here too, where the member's position is known for the message.
-    CheckMemberData(entry, index, archive_size, source.file().path());
+    CheckMemberData(entry, index, archive_size, source.file().path(), options.code_page);
     ProgressCallback member_progress;
     if (options.progress) {
       member_progress = [&](std::uint64_t done, std::uint64_t, std::string_view name) {
@@ -205,7 +205,7 @@ std::size_t ExtractArchive(const std::filesystem::path& archive_path,
                            const ExtractOptions& options) {
   FileSource source(archive_path);
   const std::vector<TFileNfo> entries = ReadDirectory(source, archive_path);
-  CheckOverlaps(entries, archive_path);
+  CheckOverlaps(entries, archive_path, options.code_page);
   std::vector<std::size_t> indices(entries.size());
   for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = i;
   return ExtractEntries(source, entries, indices, destination, options);
@@ -227,14 +227,14 @@ std::size_t ExtractMembers(const std::filesystem::path& archive_path,
                            const ExtractOptions& options) {
   FileSource source(archive_path);
   const std::vector<TFileNfo> entries = ReadDirectory(source, archive_path);
-  CheckOverlaps(entries, archive_path);
+  CheckOverlaps(entries, archive_path, options.code_page);
   return ExtractEntries(source, entries, indices, destination, options);
 }
 
 void ReadMemberData(ByteSource& source, const TFileNfo& member,
                     const std::filesystem::path& archive, const DataSink& sink,
                     const ProgressCallback& progress, CodePage code_page) {
-  CheckMemberData(member, source.Size(), archive);
+  CheckMemberData(member, source.Size(), archive, code_page);
   const auto size = static_cast<std::uint64_t>(member.size);
   const auto offset = static_cast<std::uint64_t>(member.offset);
   const std::string name = progress ? NameToUtf8(member.fn, code_page) : std::string();

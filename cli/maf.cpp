@@ -423,8 +423,9 @@ int ListDetailed(const std::vector<std::string>& args) {
     out += ",\"code_page\":\"" + code_page.Name() + "\",\"members\":[";
   }
   std::size_t position = 0;
-  const std::vector<maf::ArchiveFault> faults =
-      maf::ListArchive(source, archive, [&](const maf::TFileNfo& entry) {
+  const std::vector<maf::ArchiveFault> faults = maf::ListArchive(
+      source, archive,
+      [&](const maf::TFileNfo& entry) {
         ++position;
         if (json) {
           const std::u16string name = maf::DecodeName(entry.fn, code_page);
@@ -446,7 +447,8 @@ int ListDetailed(const std::vector<std::string>& args) {
           Print(stdout, out);
           out.clear();
         }
-      });
+      },
+      code_page);
   if (json) out += position == 0 ? "]}\n" : "\n]}\n";
   Print(stdout, out);
   PrintFaults(archive, faults);
@@ -467,13 +469,19 @@ int Cat(const std::vector<std::string>& args) {
   maf::FileSource source(archive);
   const Chosen chosen = Choose(source, archive, parsed.members);
   try {
+    const std::uint64_t archive_size = source.Size();
     for (const std::size_t index : chosen.selection.indices) {
-      maf::ReadMemberData(source, chosen.entries[index], archive, [](std::string_view bytes) {
-        // Bytes as they are, never through the console's text conversion.
-        if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) {
-          throw OutputFailed{};
-        }
-      });
+      // Checked here, where the member's position is known for the message.
+      maf::CheckMemberData(chosen.entries[index], index, archive_size, archive, chosen.code_page);
+      maf::ReadMemberData(
+          source, chosen.entries[index], archive,
+          [](std::string_view bytes) {
+            // Bytes as they are, never through the console's text conversion.
+            if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) {
+              throw OutputFailed{};
+            }
+          },
+          {}, chosen.code_page);
     }
   } catch (const OutputFailed&) {
     return kExitFailure;  // FinishOutput says why
@@ -565,8 +573,9 @@ int List(const std::vector<std::string>& args) {
   const maf::CodePage code_page = NamesCodePage(source, archive);
   std::string out;
   out.reserve(1u << 17);
-  const std::vector<maf::ArchiveFault> faults =
-      maf::ListArchive(source, archive, [&out, code_page](const maf::TFileNfo& entry) {
+  const std::vector<maf::ArchiveFault> faults = maf::ListArchive(
+      source, archive,
+      [&out, code_page](const maf::TFileNfo& entry) {
         out += std::to_string(entry.size);
         out += '\t';
         maf::AppendEscapedName(entry.fn, out, code_page);
@@ -575,7 +584,8 @@ int List(const std::vector<std::string>& args) {
           Print(stdout, out);
           out.clear();
         }
-      });
+      },
+      code_page);
   Print(stdout, out);
   PrintFaults(archive, faults);
   return faults.empty() ? 0 : kExitFailure;
@@ -606,7 +616,7 @@ int Extract(const std::vector<std::string>& args) {
 int Verify(const std::vector<std::string>& args) {
   if (args.size() != 1) throw UsageError{"verify needs exactly one archive"};
   const std::filesystem::path archive = ArgPath(args[0]);
-  const maf::ArchiveCheck check = maf::CheckArchive(archive);
+  const maf::ArchiveCheck check = maf::CheckArchive(archive, ArchiveCodePage(archive));
   if (!check.sound()) {
     PrintFaults(archive, check.faults);
     return kExitFailure;

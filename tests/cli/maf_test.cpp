@@ -1112,6 +1112,31 @@ TEST_F(MafTest, EveryCodePageRoundTrips) {
   }
 }
 
+// Names in messages are read in the code page chosen, as listings are.
+TEST_F(MafTest, CodePageReachesMessages) {
+  std::string bytes =
+      BuildArchive({{"C:\\x.txt", "x"}, {"C:\\\xC1\xE8\xDE\xED\xE1.txt", "athens"}});
+  bytes.pop_back();
+  File("greek.MAF", bytes);
+  const std::string damaged = "maf: Archive " + Quoted(root_ / "greek.MAF") +
+                              " is damaged: the data of member 2 \"C:\\\\Αθήνα.txt\"";
+  std::filesystem::create_directory(root_ / "out");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"verify", "-c", "1253", "greek.MAF"},
+        {"list", "-c", "1253", "greek.MAF"},
+        {"list", "-l", "greek.MAF", "--codepage", "windows-1253"},
+        {"extract", "-c", "1253", "greek.MAF", "-C", "out"},
+        {"cat", "-c", "1253", "greek.MAF", "#2"},
+        {"delete", "-c", "1253", "greek.MAF", "#1"}}) {
+    const Result r = Run(args);
+    EXPECT_EQ(r.status, 1) << args[0];
+    EXPECT_TRUE(r.err.starts_with(damaged)) << r.err;
+  }
+  // Extraction stopped at the damaged member, after the one before it.
+  EXPECT_EQ(test::Listing(root_ / "out"), std::set<std::string>{"x.txt"});
+  EXPECT_EQ(ReadBytes(root_ / "greek.MAF"), bytes);
+}
+
 TEST_F(MafTest, AutoDetectsTheCodePageOfTheNames) {
   struct Case {
     const char* label;
