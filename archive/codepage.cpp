@@ -144,4 +144,15 @@ CodePageGuess DetectCodePage(const std::vector<std::string_view>& names) {
   return guess;
 }
 
+CodePageGuess DetectCodePage(std::span<const TFileNfo> entries) {
+  std::vector<std::string_view> names;
+  std::size_t bytes = 0;
+  for (const TFileNfo& entry : entries) {
+    if (bytes >= kMaxDetectorInput) break;
+    names.push_back(entry.fn);
+    bytes += entry.fn.size() + 1;
+  }
+  return DetectCodePage(names);
+}
+
 }  // namespace maf

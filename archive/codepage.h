@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "maf_format.h"
+
 namespace maf {
 
 // A code page that names are stored in, by its Windows number (1251). A
@@ -120,5 +122,8 @@ bool CanDetectCodePage();
 // Guesses the code page of stored names (code-page bytes) from all of them
 // together. Reads at most the first few megabytes of names.
 CodePageGuess DetectCodePage(const std::vector<std::string_view>& names);
+
+// The same for the names of a directory (FileTable, for example).
+CodePageGuess DetectCodePage(std::span<const TFileNfo> entries);
 
 }  // namespace maf

@@ -203,14 +203,9 @@ std::vector<std::string> TakeCodePageOption(std::vector<std::string> args) {
   return rest;
 }
 
-// Names are collected for guessing up to this many bytes.
-constexpr std::size_t kMaxNamesToGuessFrom = std::size_t{4} << 20;
-
-// The code page detected from `names` of `archive`, and what was made of
-// it, on standard error.
-maf::CodePage Guess(const std::vector<std::string_view>& names,
-                    const std::filesystem::path& archive) {
-  const maf::CodePageGuess guess = maf::DetectCodePage(names);
+// What the detector made of the names of `archive`, said on standard
+// error; the code page to read them in.
+maf::CodePage Report(const maf::CodePageGuess& guess, const std::filesystem::path& archive) {
   const std::string quoted = "\"" + maf::ExpandedPath(archive) + "\"";
   if (guess.confident) {
     PrintError("Names in " + quoted + " read as " + guess.code_page.Name() + " (detected)");
@@ -223,34 +218,29 @@ maf::CodePage Guess(const std::vector<std::string_view>& names,
 }
 
 // The code page of the names of `archive`: the one chosen, or the one
-// detected. A directory too damaged to read is left for the command itself
-// to report.
+// detected.
 maf::CodePage NamesCodePage(maf::ByteSource& source, const std::filesystem::path& archive) {
   if (!code_page_choice.automatic) return code_page_choice.code_page;
-  std::vector<std::string> names;
-  std::size_t bytes = 0;
+  // The detector reads the first few megabytes of names: no more are kept.
+  constexpr std::size_t kNamesToKeep = std::size_t{4} << 20;
+  std::vector<maf::TFileNfo> entries;
+  std::size_t kept = 0;
   try {
     maf::ForEachRecord(source, archive, [&](const maf::TFileNfo& entry) {
-      if (bytes >= kMaxNamesToGuessFrom) return;
-      names.push_back(entry.fn);
-      bytes += entry.fn.size() + 1;
+      if (kept >= kNamesToKeep) return;
+      entries.push_back(entry);
+      kept += entry.fn.size() + 1;
     });
   } catch (const maf::ArchiveError&) {
+    // A directory too damaged to read is left for the command to report.
   }
-  return Guess(std::vector<std::string_view>(names.begin(), names.end()), archive);
+  return Report(maf::DetectCodePage(entries), archive);
 }
 
 maf::CodePage NamesCodePage(const std::vector<maf::TFileNfo>& entries,
                             const std::filesystem::path& archive) {
   if (!code_page_choice.automatic) return code_page_choice.code_page;
-  std::vector<std::string_view> names;
-  std::size_t bytes = 0;
-  for (const maf::TFileNfo& entry : entries) {
-    if (bytes >= kMaxNamesToGuessFrom) break;
-    names.push_back(entry.fn);
-    bytes += entry.fn.size() + 1;
-  }
-  return Guess(names, archive);
+  return Report(maf::DetectCodePage(entries), archive);
 }
 
 // NamesCodePage of the archive at `path`, opened only to guess.
