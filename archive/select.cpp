@@ -169,11 +169,11 @@ MemberSelection SelectMembers(std::span<const TFileNfo> entries,
       if (patterns.empty()) continue;
       std::vector<std::u32string> points;
       for (const std::string& text : texts) points.push_back(CodePoints(text));
-      for (const auto& [pattern, k] : patterns) {
+      for (const auto& pattern : patterns) {
         if (std::any_of(points.begin(), points.end(),
-                        [&](const std::u32string& text) { return Match(pattern, text); })) {
+                        [&](const std::u32string& text) { return Match(pattern.first, text); })) {
           chosen[i] = true;
-          used[k] = true;
+          used[pattern.second] = true;
         }
       }
     }

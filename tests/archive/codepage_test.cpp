@@ -267,6 +267,10 @@ TEST(DetectCodePageTest, EachNameSetIsDetectedInItsOwnCodePage) {
     const CodePageGuess guess = Detect(stored);
     EXPECT_TRUE(guess.confident) << guess.detected;
     EXPECT_EQ(guess.code_page, code_page) << guess.detected;
+    // The same from a directory's entries.
+    std::vector<TFileNfo> entries(stored.size());
+    for (std::size_t i = 0; i < stored.size(); ++i) entries[i].fn = stored[i];
+    EXPECT_EQ(DetectCodePage(entries).code_page, code_page);
     // Read in the code page chosen, every name comes back as it was.
     for (std::size_t i = 0; i < stored.size(); ++i) {
       EXPECT_EQ(DecodeName(stored[i], guess.code_page), set.names[i]);
