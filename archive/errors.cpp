@@ -127,6 +127,18 @@ PackError SourceNotRegularError(const std::filesystem::path& source, const std::
                    source);
 }
 
+PackError ArchiveTooLargeAtMemberError(const std::string& member) {
+  return PackError("The archive would grow beyond 2 GiB at member \"" + member + "\"");
+}
+
+PackError NameTooLongError(const std::string& name, const std::string& code_page) {
+  return PackError("Name \"" + name + "\" is longer than 255 bytes in " + code_page);
+}
+
+PackError NameNotInCodePageError(const std::string& name, const std::string& code_page) {
+  return PackError("Name \"" + name + "\" has characters that " + code_page + " cannot hold");
+}
+
 std::string UserMessage(const ArchiveError& error) {
   if (dynamic_cast<const SourceError*>(&error) != nullptr) {
     return ExpandedPath(error.path()) + ": " + error.what();

@@ -108,6 +108,14 @@ PackError SourceChangedError(const std::filesystem::path& source);
 PackError SourceIsFolderError(const std::filesystem::path& source);
 PackError SourceNotRegularError(const std::filesystem::path& source, const std::string& kind);
 
+// Edit errors: a member kept from the old archive whose data would lie
+// beyond 2 GiB in the new one (`member` UTF-8); a new stored name (UTF-8)
+// longer than the 255 bytes a record holds once in `code_page` (its name),
+// or holding characters that code page cannot store.
+PackError ArchiveTooLargeAtMemberError(const std::string& member);
+PackError NameTooLongError(const std::string& name, const std::string& code_page);
+PackError NameNotInCodePageError(const std::string& name, const std::string& code_page);
+
 // What maf and the windows show for a failure: the message, preceded by
 // the file's path where the message itself names no file.
 std::string UserMessage(const ArchiveError& error);
