@@ -47,8 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
       maf::NameToUtf8(names[i], code_page);
       for (const std::string& part : maf::SafeRelativePath(names[i], code_page)) {
-        if (part.empty() || part == "." || part == ".." ||
-            part.find('/') != std::string::npos) {
+        if (part.empty() || part == "." || part == ".." || part.find('/') != std::string::npos) {
           std::abort();
         }
       }

@@ -17,8 +17,8 @@
 
 namespace {
 
-constexpr const char* kPatterns[] = {"*",      "*.txt", "?",     "[!a-z]*", "[]-]",   "[",
-                                     "*[*]*", "#1",    "#0",    "#2",      "*\\*",   "[^\\]]?*"};
+constexpr const char* kPatterns[] = {"*",     "*.txt", "?",  "[!a-z]*", "[]-]", "[",
+                                     "*[*]*", "#1",    "#0", "#2",      "*\\*", "[^\\]]?*"};
 
 }  // namespace
 
@@ -51,7 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const maf::TFileNfo& entry = entries[index];
       std::string out;
       try {
-        maf::ReadMemberData(source, entry, "fuzz.MAF", [&](std::string_view piece) { out += piece; });
+        maf::ReadMemberData(source, entry, "fuzz.MAF",
+                            [&](std::string_view piece) { out += piece; });
       } catch (const maf::ArchiveError&) {
         // Refused: the data must indeed not lie inside the input.
         if (entry.size >= 0 && entry.offset >= 0 &&

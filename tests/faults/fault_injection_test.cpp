@@ -191,7 +191,10 @@ struct Edit {
 };
 
 const Edit kEdits[] = {
-    {"add", [](const fs::path& a, const maf::PathList& s) { maf::AddToArchive(a, {s[1], s[2]}); }},
+    {"add",
+     [](const fs::path& a, const maf::PathList& s) {
+       maf::AddToArchive(a, {s[1], s[2]});
+     }},
     {"delete", [](const fs::path& a, const maf::PathList&) { maf::DeleteFromArchive(a, {1}); }},
     {"rename", [](const fs::path& a, const maf::PathList&) { maf::RenameMember(a, 2, u"C:\\x"); }},
 };
