@@ -262,9 +262,10 @@ TEST_F(MafTest, ExpandsWildcardsInFileArgumentsInNameOrder) {
 
   const std::string folder = Text(root_.path()) + "\\";
   const MafRun list = Maf({u"list", u"w.MAF"});
-  EXPECT_EQ(list.out, "1\t" + folder + "a.txt\n1\t" + folder + "b.txt\n1\t" + folder +
-                          "C.txt\n2\t" + folder + "sub\\x1.dat\n2\t" + folder + "sub\\x2.dat\n5\t" +
-                          folder + "notes.doc\n");
+  EXPECT_EQ(list.out,
+            "1\t" + Listed(folder + "a.txt") + "\n1\t" + Listed(folder + "b.txt") + "\n1\t" +
+                Listed(folder + "C.txt") + "\n2\t" + Listed(folder + "sub\\x1.dat") + "\n2\t" +
+                Listed(folder + "sub\\x2.dat") + "\n5\t" + Listed(folder + "notes.doc") + "\n");
 }
 
 TEST_F(MafTest, ReadsListFilesAsWindowsWritesThem) {
@@ -297,7 +298,8 @@ TEST_F(MafTest, ReadsListFilesAsWindowsWritesThem) {
     const MafRun pack = Maf({u"pack", u"l.MAF", u"-T", u"list.txt"});
     EXPECT_EQ(pack.status, 0u) << pack.err;
     const MafRun list = Maf({u"list", u"l.MAF"});
-    EXPECT_EQ(list.out, "5\t" + folder + Utf16ToUtf8(name) + "\n2\t" + folder + "two.txt\n");
+    EXPECT_EQ(list.out, "5\t" + Listed(folder + Utf16ToUtf8(name)) + "\n2\t" +
+                            Listed(folder + "two.txt") + "\n");
   }
 }
 
@@ -322,8 +324,9 @@ TEST_F(MafTest, NetworkSharesKeepTheirNames) {
                            u"\\\\?\\UNC\\" + server + u"\\share\\doc.txt"});
   EXPECT_EQ(pack.status, 0u) << pack.err;
   const MafRun list = Maf({u"list", archive});
-  EXPECT_EQ(list.out, "12\t" + unc + "\\doc.txt\n5\t" + Text(root_ / u"local.txt") + "\n12\t" +
-                          unc + "\\doc.txt\n");
+  EXPECT_EQ(list.out, "12\t" + Listed(unc + "\\doc.txt") + "\n5\t" +
+                          Listed(Text(root_ / u"local.txt")) + "\n12\t" +
+                          Listed(unc + "\\doc.txt") + "\n");
 
   const MafRun missing = Maf({u"pack", u"x.MAF", u"\\\\" + server + u"\\share\\нет.txt"});
   EXPECT_EQ(missing.status, 1u);
