@@ -10,6 +10,7 @@
 
 #include "codepage.h"
 #include "file_io.h"
+#include "writer.h"
 
 namespace maf {
 namespace {

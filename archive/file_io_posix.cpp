@@ -18,6 +18,7 @@
 
 #include "errors.h"
 #include "file_io.h"
+#include "writer.h"
 
 namespace maf {
 namespace {

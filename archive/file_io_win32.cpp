@@ -12,6 +12,7 @@
 #include "codepage.h"
 #include "errors.h"
 #include "file_io.h"
+#include "writer.h"
 
 namespace maf {
 namespace {

@@ -25,6 +25,13 @@ using NativePathList = std::vector<std::filesystem::path::string_type>;
 using ProgressCallback =
     std::function<bool(std::uint64_t done, std::uint64_t total, std::string_view current)>;
 
+// `path` made absolute against the current folder, with "." and ".."
+// resolved, as the system resolves it: the form in which sources are
+// stored. On Windows the system does it (GetFullPathNameW), so that network
+// paths (\\server\share\...) and extended-length paths (\\?\C:\...) stay
+// what they are.
+std::filesystem::path AbsolutePath(const std::filesystem::path& path);
+
 // Something the user should know of a pack that goes on: one line, UTF-8
 // (a name that had to be shortened to fit its record, for example).
 using NoticeCallback = std::function<void(std::string_view notice)>;

@@ -11,6 +11,7 @@
 #include "codepage.h"
 #include "console.h"
 #include "errors.h"
+#include "writer.h"
 
 namespace console {
 namespace {
@@ -84,22 +85,10 @@ std::vector<std::filesystem::path> SourcePaths(const std::string& arg) {
 }
 
 std::filesystem::path Absolute(const std::filesystem::path& path) {
-  // std::filesystem::absolute of mingw-w64 gives a path that begins with
-  // \\ no root, and so puts \\server\share\a.txt on the current drive.
-  const std::wstring& native = path.native();
-  std::wstring full(std::max<std::size_t>(native.size() + 1, MAX_PATH), L'\0');
-  for (;;) {
-    const DWORD n =
-        GetFullPathNameW(native.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-    if (n == 0) return path;
-    // Too small a buffer: n is the size needed, terminator included.
-    if (n >= full.size()) {
-      full.resize(n);
-      continue;
-    }
-    full.resize(n);
-    return full;
-  }
+  // Not std::filesystem::absolute: that of mingw-w64 gives a path that
+  // begins with \\ no root, and so puts \\server\share\a.txt on the
+  // current drive.
+  return maf::AbsolutePath(path);
 }
 
 void Print(std::FILE* stream, std::string_view text) {

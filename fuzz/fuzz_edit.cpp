@@ -20,16 +20,8 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Workspace {
-  Workspace() {
-    std::string pattern = (maf::fuzz::ScratchFolder() / "maf-fuzz-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    root = pattern;
-    std::ofstream(root / "added") << "added";
-  }
-  ~Workspace() {
-    std::error_code ec;
-    fs::remove_all(root, ec);
-  }
+  Workspace() : root(run.path()) { std::ofstream(root / "added") << "added"; }
+  maf::fuzz::RunFolder run;
   fs::path root;
 };
 

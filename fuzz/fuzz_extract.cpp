@@ -17,18 +17,11 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Workspace {
-  Workspace() {
-    char pattern[] = "/tmp/maf-fuzz-XXXXXX";
-    if (!mkdtemp(pattern)) std::abort();
-    root = pattern;
-    destination = root / "out";
+  Workspace() : root(run.path()), destination(root / "out") {
     fs::create_directory(destination);
     std::ofstream(root / "sentinel") << "sentinel";
   }
-  ~Workspace() {
-    std::error_code ec;
-    fs::remove_all(root, ec);
-  }
+  maf::fuzz::RunFolder run;
   fs::path root;
   fs::path destination;
 };

@@ -20,21 +20,14 @@ namespace fs = std::filesystem;
 namespace {
 
 struct Workspace {
-  Workspace() {
-    std::string pattern = (maf::fuzz::ScratchFolder() / "maf-fuzz-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    root = pattern;
-    destination = root / "out";
+  Workspace() : root(run.path()), destination(root / "out") {
     fs::create_directory(destination);
     fs::create_directory(root / "outside");
     std::ofstream(root / "outside" / "sentinel") << "sentinel";
     // Stored folders often begin so; a link of that name must not be taken.
     fs::create_directory_symlink("../outside", destination / "docs");
   }
-  ~Workspace() {
-    std::error_code ec;
-    fs::remove_all(root, ec);
-  }
+  maf::fuzz::RunFolder run;
   fs::path root;
   fs::path destination;
 };
