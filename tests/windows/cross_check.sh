@@ -64,7 +64,8 @@ mkdir -p "$prefix/dosdevices/unc/$share_server" share
 ln -s "$work/share" "$prefix/dosdevices/unc/$share_server/share"
 printf 'on the share' >share/doc.txt
 windows_maf pack from-share.MAF "\\\\$share_server\\share\\doc.txt"
-expected=$(printf '12\t\\\\%s\\share\\doc.txt' "$share_server")
+# maf list escapes a backslash by doubling it.
+expected=$(printf '12\t\\\\\\\\%s\\\\share\\\\doc.txt' "$share_server")
 check "host maf lists the share's name" "$expected" "$("$host_maf" list from-share.MAF)"
 
 [ "$failures" -eq 0 ]
