@@ -1,10 +1,9 @@
 #include "extract.h"
 
-#include <unordered_map>
-
 #include "codepage.h"
 #include "errors.h"
 #include "names.h"
+#include "numbered_names.h"
 #include "pending_file.h"
 #include "reader.h"
 
@@ -12,28 +11,6 @@ namespace maf {
 namespace {
 
 constexpr std::uint64_t kProgressStep = std::uint64_t{32} << 20;
-
-// Picks free names in one folder: the wanted name, else "name (2)" and so
-// on. Where a name has been found taken, the next number to try is kept, so
-// that many members of one name cost one attempt each, not one per earlier
-// member; only names that were taken are remembered.
-class NumberedNames {
- public:
-  template <typename TryName>
-  std::string Take(const std::string& wanted, const TryName& try_name) {
-    const auto hint = next_.find(wanted);
-    int n = hint == next_.end() ? 1 : hint->second;
-    for (;; ++n) {
-      const std::string name = n == 1 ? wanted : NumberedName(wanted, n);
-      if (try_name(name)) break;
-    }
-    if (n > 1 || hint != next_.end()) next_[wanted] = n + 1;
-    return n == 1 ? wanted : NumberedName(wanted, n);
-  }
-
- private:
-  std::unordered_map<std::string, int> next_;
-};
 
 // Writes the data of `member` into `folder` under SafeFileName of its stored
 // name, numbered when that name is taken; returns the path written. The
@@ -62,8 +39,6 @@ std::filesystem::path ExtractMember(File& archive, std::uint64_t archive_size,
 }
 
 }  // namespace
-
-namespace {
 
 std::vector<std::filesystem::path> ExtractEntries(FileSource& source,
                                                   const std::vector<TFileNfo>& entries,
@@ -96,8 +71,6 @@ std::vector<std::filesystem::path> ExtractEntries(FileSource& source,
   }
   return paths;
 }
-
-}  // namespace
 
 std::vector<std::filesystem::path> ExtractArchive(const std::filesystem::path& archive_path,
                                                   const std::filesystem::path& destination,

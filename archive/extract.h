@@ -41,6 +41,20 @@ std::vector<std::filesystem::path> ExtractMembers(const std::filesystem::path& a
                                                   const ProgressCallback& progress = {},
                                                   const WrittenCallback& written = {});
 
+class FileSource;
+
+// ExtractMembers for a directory already read from the open `source`: the
+// members `entries[i]` for each i of `indices`, in that order. Each member
+// is checked on its own as it comes (data beyond the end of the archive
+// throws DamagedArchiveError); the directory as a whole is the caller's
+// business.
+std::vector<std::filesystem::path> ExtractEntries(FileSource& source,
+                                                  const std::vector<TFileNfo>& entries,
+                                                  const std::vector<std::size_t>& indices,
+                                                  const std::filesystem::path& destination,
+                                                  const ProgressCallback& progress = {},
+                                                  const WrittenCallback& written = {});
+
 // Creates a new folder named `name` inside `parent`, or "name (2)" and so on
 // when taken; returns its path. Throws CreateError.
 std::filesystem::path CreateUniqueFolder(const std::filesystem::path& parent,

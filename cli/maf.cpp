@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "codepage.h"
+#include "commands.h"
 #include "console.h"
 #include "errors.h"
 #include "extract.h"
@@ -36,6 +37,10 @@ constexpr const char* kUsage =
     "  maf extract ARCHIVE [-C DIR] [-v]\n"
     "                                write every member into DIR (default: the\n"
     "                                current folder); -v prints each path written\n"
+    "  maf extract --salvage ARCHIVE [-C DIR] [-v]\n"
+    "                                every member a damaged archive still holds\n"
+    "                                (whole, inside the file, overlapping nothing);\n"
+    "                                each lost member is named on standard error\n"
     "  maf verify ARCHIVE            check that the archive is sound\n"
     "\n"
     "Options:\n"
@@ -45,9 +50,7 @@ constexpr const char* kUsage =
     "The archive name is used as given. Existing files are never overwritten\n"
     "by extract: a numbered name such as \"a (2).txt\" is chosen instead.\n";
 
-struct UsageError {
-  std::string message;
-};
+using cli::UsageError;
 
 using console::Absolute;
 using console::ArgPath;
@@ -127,8 +130,11 @@ int Extract(const std::vector<std::string>& args) {
   std::string archive;
   std::filesystem::path destination = ".";
   bool verbose = false;
+  bool salvage = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "-C") {
+    if (args[i] == "--salvage") {
+      salvage = true;
+    } else if (args[i] == "-C") {
       if (i + 1 >= args.size()) throw UsageError{"-C needs a folder"};
       destination = ArgPath(args[++i]);
     } else if (args[i] == "-v") {
@@ -140,6 +146,7 @@ int Extract(const std::vector<std::string>& args) {
     }
   }
   if (archive.empty()) throw UsageError{"extract needs an archive"};
+  if (salvage) return cli::ExtractSalvage(ArgPath(archive), destination, verbose);
   maf::WrittenCallback written;
   if (verbose) {
     written = [](const std::filesystem::path& path) { Print(stdout, PathText(path) + "\n"); };

@@ -530,5 +530,59 @@ TEST_F(MafTest, UnwritableOutputIsAFailure) {
   }
 }
 
+// extract --salvage takes out every member a damaged archive still holds,
+// names each lost one on standard error and fails; on a sound archive it
+// is a plain extraction.
+TEST_F(MafTest, ExtractSalvageTakesOutWhatIsLeft) {
+  std::string bytes = BuildArchive({{"C:\\a.txt", "alpha"},
+                                    {"C:\\b.txt", "beta"},
+                                    {"D:\\a.txt", "second a"},
+                                    {"C:\\c.txt", "gamma"}});
+  bytes.resize(bytes.size() - 3);                     // the end of c
+  bytes.replace(4 + 280 + 256, 4, Le32(0x7FFFFFFF));  // b's size garbled
+  const auto archive = File("cut.MAF", bytes);
+  std::filesystem::create_directory(root_ / "out");
+  Result r = Run({"extract", "--salvage", "cut.MAF", "-C", "out", "-v"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "out/a.txt\nout/a (2).txt\n");
+  const std::string damaged = "maf: Archive " + Quoted(archive) + " is damaged: ";
+  EXPECT_EQ(r.err, damaged +
+                       "member 2 \"C:\\b.txt\": its data (bytes 1129 to 2147484775) lies beyond "
+                       "the end of the file (1143 bytes)\n" +
+                       damaged +
+                       "member 4 \"C:\\c.txt\": its data (bytes 1141 to 1145) lies beyond the "
+                       "end of the file (1143 bytes)\n"
+                       "maf: Recovered 2 of 4 members of " +
+                       Quoted(archive) + "\n");
+  EXPECT_EQ(ReadBytes(root_ / "out/a.txt"), "alpha");
+  EXPECT_EQ(ReadBytes(root_ / "out/a (2).txt"), "second a");
+  EXPECT_EQ(test::Listing(root_ / "out"), (std::set<std::string>{"a.txt", "a (2).txt"}));
+
+  // A directory cut short: the missing records are lost members too.
+  File("dircut.MAF", BuildArchive({{"a", "alpha"}, {"b", "beta"}, {"c", "gamma"}}).substr(0, 500));
+  r = Run({"extract", "dircut.MAF", "--salvage", "-C", "out"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  const std::string dircut = "maf: Archive " + Quoted(root_ / "dircut.MAF") + " is damaged: ";
+  EXPECT_EQ(r.err,
+            dircut + "its directory of 3 members needs 844 bytes, but the file has 500\n" + dircut +
+                "member 1 \"a\": its data (bytes 844 to 848) lies beyond the end of the "
+                "file (500 bytes)\n" +
+                dircut + "member 2: its directory record is cut short by the end of the file\n" +
+                dircut + "member 3: its directory record lies beyond the end of the file\n" +
+                "maf: Recovered 0 of 3 members of " + Quoted(root_ / "dircut.MAF") + "\n");
+
+  File("sound.MAF", BuildArchive({{"C:\\s.txt", "sound"}}));
+  std::filesystem::create_directory(root_ / "sound");
+  r = Run({"extract", "--salvage", "sound.MAF", "-C", "sound"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(ReadBytes(root_ / "sound/s.txt"), "sound");
+
+  r = Run({"extract", "--salvage"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "maf: extract needs an archive\nTry 'maf --help'.\n");
+}
+
 }  // namespace
 }  // namespace maf

@@ -1,0 +1,33 @@
+// The commands of maf that live outside maf.cpp, and what they share with it.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+// A mistake on the command line: maf prints it with a hint and exits 2.
+struct UsageError {
+  std::string message;
+};
+
+// maf extract --salvage ARCHIVE [-C DIR] [-v]: every member a damaged
+// archive still holds; each lost one reported on standard error. Returns 1
+// when any member was lost.
+int ExtractSalvage(const std::filesystem::path& archive, const std::filesystem::path& destination,
+                   bool verbose);
+
+// maf diff ARCHIVE [DIR]
+int Diff(const std::vector<std::string>& args);
+
+// maf mount ARCHIVE MOUNTPOINT
+int Mount(const std::vector<std::string>& args);
+
+// maf convert ARCHIVE OUTPUT
+int Convert(const std::vector<std::string>& args);
+
+// maf pack ARCHIVE --from OTHER
+int PackFrom(const std::vector<std::string>& args);
+
+}  // namespace cli
