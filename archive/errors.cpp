@@ -19,6 +19,15 @@ std::string Quoted(const char* head, const std::filesystem::path& path, int syst
 
 }  // namespace
 
+bool IsNotFoundError(int system_error) {
+#ifdef _WIN32
+  return system_error == ERROR_FILE_NOT_FOUND || system_error == ERROR_PATH_NOT_FOUND ||
+         system_error == ERROR_INVALID_NAME;
+#else
+  return system_error == ENOENT || system_error == ENOTDIR;
+#endif
+}
+
 std::string ExpandedPath(const std::filesystem::path& path) {
   std::error_code ec;
   std::filesystem::path absolute = std::filesystem::absolute(path, ec);

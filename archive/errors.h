@@ -19,6 +19,10 @@ inline constexpr int kFileExistsError = 80;  // ERROR_FILE_EXISTS
 inline constexpr int kFileExistsError = EEXIST;
 #endif
 
+// True for the system's errors that say a file does not exist: no such
+// file, or a folder on its path that does not exist or is not a folder.
+bool IsNotFoundError(int system_error);
+
 class ArchiveError : public std::runtime_error {
  public:
   ArchiveError(const std::string& message, std::filesystem::path path = {})

@@ -42,6 +42,11 @@ constexpr const char* kUsage =
     "                                (whole, inside the file, overlapping nothing);\n"
     "                                each lost member is named on standard error\n"
     "  maf verify ARCHIVE            check that the archive is sound\n"
+    "  maf diff ARCHIVE [DIR]        compare each member with the file it was packed\n"
+    "                                from (its stored path), or with the file in DIR\n"
+    "                                that extract would write it to; one line each:\n"
+    "                                identical, differs at offset N, of another size,\n"
+    "                                missing on disk; exit 0 only when all identical\n"
     "\n"
     "Options:\n"
     "  --help     show this help\n"
@@ -179,6 +184,7 @@ int Run(std::vector<std::string> args) {
   if (command == "list") return List(args);
   if (command == "extract") return Extract(args);
   if (command == "verify") return Verify(args);
+  if (command == "diff") return cli::Diff(args);
   throw UsageError{"unknown command \"" + command + "\""};
 }
 

@@ -5,6 +5,7 @@
 #include "codepage.h"
 #include "commands.h"
 #include "console.h"
+#include "diff.h"
 #include "errors.h"
 #include "salvage.h"
 
@@ -30,6 +31,66 @@ int ExtractSalvage(const std::filesystem::path& archive, const std::filesystem::
                     std::to_string(survey.recoverable_count() + lost) + " members of \"" +
                     maf::ExpandedPath(archive) + "\"\n");
   return 1;
+}
+
+namespace {
+
+// One line for a member's outcome: the file compared with, then what was
+// found.
+std::string DiffLine(const maf::MemberDiff& diff) {
+  std::string line = maf::PathToUtf8(diff.file) + ": ";
+  switch (diff.result) {
+    case maf::DiffResult::kIdentical:
+      line += "identical";
+      break;
+    case maf::DiffResult::kDifferent:
+      line += "differs at offset " + std::to_string(diff.first_difference);
+      break;
+    case maf::DiffResult::kOtherSize:
+      line += "of another size: " + std::to_string(diff.member.size) + " bytes in the archive, " +
+              std::to_string(diff.file_size) + " on disk";
+      break;
+    case maf::DiffResult::kMissing:
+      line += "missing on disk";
+      break;
+    case maf::DiffResult::kUnreadable:
+      line += "cannot be read: " + diff.reason;
+      break;
+    case maf::DiffResult::kDamaged:
+      line += "damaged in the archive (member " + std::to_string(diff.position + 1) + " \"" +
+              maf::NameToUtf8(diff.member.fn) + "\": " + diff.reason + ")";
+      break;
+  }
+  return line + "\n";
+}
+
+}  // namespace
+
+int Diff(const std::vector<std::string>& args) {
+  std::vector<std::string> operands;
+  for (const std::string& arg : args) {
+    if (arg.size() > 1 && arg[0] == '-') throw UsageError{"diff: unknown option \"" + arg + "\""};
+    operands.push_back(arg);
+  }
+  if (operands.empty() || operands.size() > 2) {
+    throw UsageError{"diff needs an archive and at most one folder"};
+  }
+  maf::DiffSources sources;
+  if (operands.size() == 2) sources.folder = console::ArgPath(operands[1]);
+  std::string out;
+  const bool identical =
+      maf::DiffArchive(console::ArgPath(operands[0]), sources, [&out](const maf::MemberDiff& diff) {
+        out += DiffLine(diff);
+        // Lines are gathered, as listing does, but each slow comparison
+        // still shows up soon.
+        if (out.size() >= (1u << 16) || diff.member.size >= (1 << 20)) {
+          Print(stdout, out);
+          std::fflush(stdout);
+          out.clear();
+        }
+      });
+  Print(stdout, out);
+  return identical ? 0 : 1;
 }
 
 }  // namespace cli

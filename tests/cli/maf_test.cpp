@@ -584,5 +584,49 @@ TEST_F(MafTest, ExtractSalvageTakesOutWhatIsLeft) {
   EXPECT_EQ(r.err, "maf: extract needs an archive\nTry 'maf --help'.\n");
 }
 
+// diff prints one line per member and succeeds only when every member is
+// identical to its file.
+TEST_F(MafTest, DiffComparesWithTheSourcesOrAFolder) {
+  const auto a = File("src/a.txt", "alpha");
+  const auto b = File("src/b.txt", "beta");
+  const auto c = File("src/c.txt", "gamma");
+  const auto d = File("src/d.txt", "delta");
+  ASSERT_EQ(Run({"pack", "t.MAF", "src/a.txt", "src/b.txt", "src/c.txt", "src/d.txt"}).status, 0);
+  Result r = Run({"diff", "t.MAF"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, a.string() + ": identical\n" + b.string() + ": identical\n" + c.string() +
+                       ": identical\n" + d.string() + ": identical\n");
+
+  WriteBytes(b, "bet!");
+  WriteBytes(c, "gam");
+  std::filesystem::rename(d, root_ / "src/d.old");
+  r = Run({"diff", "t.MAF"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, a.string() + ": identical\n" + b.string() + ": differs at offset 3\n" +
+                       c.string() + ": of another size: 5 bytes in the archive, 3 on disk\n" +
+                       d.string() + ": missing on disk\n");
+
+  // Against a folder: by the names extraction gives.
+  std::filesystem::create_directory(root_ / "x");
+  ASSERT_EQ(Run({"extract", "t.MAF", "-C", "x"}).status, 0);
+  r = Run({"diff", "t.MAF", "x"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "x/a.txt: identical\nx/b.txt: identical\nx/c.txt: identical\nx/d.txt: identical\n");
+
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"diff"}, {"diff", "t.MAF", "x", "y"}}) {
+    r = Run(args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "maf: diff needs an archive and at most one folder\nTry 'maf --help'.\n");
+  }
+  r = Run({"diff", "missing.MAF"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "maf: Cannot open file " + Quoted(root_ / "missing.MAF") +
+                       ". No such file or directory\n");
+}
+
 }  // namespace
 }  // namespace maf
