@@ -47,6 +47,9 @@ constexpr const char* kUsage =
     "                                that extract would write it to; one line each:\n"
     "                                identical, differs at offset N, of another size,\n"
     "                                missing on disk; exit 0 only when all identical\n"
+    "  maf mount ARCHIVE MOUNTPOINT  show the members as read-only files in the folder\n"
+    "                                MOUNTPOINT (FUSE), named as extract names them,\n"
+    "                                until `fusermount3 -u MOUNTPOINT` or Ctrl+C\n"
     "\n"
     "Options:\n"
     "  --help     show this help\n"
@@ -185,6 +188,7 @@ int Run(std::vector<std::string> args) {
   if (command == "extract") return Extract(args);
   if (command == "verify") return Verify(args);
   if (command == "diff") return cli::Diff(args);
+  if (command == "mount") return cli::Mount(args);
   throw UsageError{"unknown command \"" + command + "\""};
 }
 

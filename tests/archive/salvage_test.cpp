@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "browse.h"
 #include "errors.h"
 #include "numbered_names.h"
 #include "test_support.h"
@@ -410,6 +411,31 @@ TEST(SalvageTest, ProgressCountsRecoverableBytesAndCancels) {
                    [](std::uint64_t done, std::uint64_t, std::string_view) { return done < 1500; }),
                Cancelled);
   EXPECT_EQ(test::Listing(folder / "cancelled"), (std::set<std::string>{"a"}));
+}
+
+// What a mount shows: the recoverable members, named among themselves as
+// extraction names them, each with where its data lies.
+TEST(SalvageTest, BrowseListsTheRecoverableMembersUnderExtractionNames) {
+  const std::string bytes = Archive(4,
+                                    {{"C:\\a.txt", 5, 1124},
+                                     {"D:\\a.txt", -1, 1129},
+                                     {"E:\\a.txt", 3, 1129},
+                                     {"x/../a.txt", 0, 1132}},
+                                    "alphabcd");
+  MemorySource source(bytes);
+  const BrowseListing listing = BrowseArchive(source, "t.MAF");
+  ASSERT_EQ(listing.files.size(), 3u);
+  const std::pair<std::string, std::uint64_t> expected[] = {
+      {"a.txt", 1124}, {"a (2).txt", 1129}, {"a (3).txt", 1132}};
+  const std::size_t positions[] = {0, 2, 3};
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(listing.files[i].path, expected[i].first);
+    EXPECT_EQ(listing.files[i].offset, expected[i].second);
+    EXPECT_EQ(listing.files[i].position, positions[i]);
+  }
+  EXPECT_EQ(listing.files[0].size, 5u);
+  EXPECT_EQ(listing.losses,
+            std::vector<std::string>{"member 2 \"D:\\a.txt\": its size is negative (-1)"});
 }
 
 TEST(SalvageTest, SurveyOfAMissingArchiveThrowsOpenError) {

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -626,6 +627,223 @@ TEST_F(MafTest, DiffComparesWithTheSourcesOrAFolder) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "maf: Cannot open file " + Quoted(root_ / "missing.MAF") +
                        ". No such file or directory\n");
+}
+
+// A program other than maf run to its end: its exit status and standard
+// output.
+Result RunProgram(const std::vector<std::string>& args, const std::filesystem::path& out_file) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_file.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  std::vector<std::string> arguments = args;
+  std::vector<char*> argv;
+  for (std::string& a : arguments) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  errno = spawned;
+  Check(spawned == 0, "posix_spawnp");
+  int wait_status = 0;
+  Check(waitpid(pid, &wait_status, 0) == pid, "waitpid");
+  Result result;
+  result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -WTERMSIG(wait_status);
+  result.out = ReadBytes(out_file);
+  return result;
+}
+
+bool IsMountPoint(const std::filesystem::path& folder) {
+  struct stat here, above;
+  return stat(folder.c_str(), &here) == 0 && stat(folder.parent_path().c_str(), &above) == 0 &&
+         here.st_dev != above.st_dev;
+}
+
+// Why FUSE cannot be used here, or empty when it can.
+std::string FuseUnusable() {
+  const int fd = open("/dev/fuse", O_RDWR | O_CLOEXEC);
+  if (fd < 0) return std::string("/dev/fuse cannot be opened: ") + std::strerror(errno);
+  close(fd);
+  if (system("command -v fusermount3 >/dev/null 2>&1") != 0) return "fusermount3 is missing";
+  return {};
+}
+
+// A `maf mount` running in the background; unmounted and ended, whatever
+// the test did, when the object goes.
+class MountProcess {
+ public:
+  MountProcess(const std::vector<std::string>& args, const std::filesystem::path& cwd,
+               const std::filesystem::path& mountpoint)
+      : mountpoint_(mountpoint), err_(cwd / "mount.err") {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+    std::vector<std::string> arguments = {MAF_BINARY, "mount"};
+    arguments.insert(arguments.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const int spawned = posix_spawn(&pid_, MAF_BINARY, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    errno = spawned;
+    Check(spawned == 0, "posix_spawn");
+  }
+  ~MountProcess() {
+    if (pid_ <= 0) return;
+    if (IsMountPoint(mountpoint_)) {
+      (void)!system(("fusermount3 -uz '" + mountpoint_.string() + "' 2>/dev/null").c_str());
+    }
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+
+  // True once the folder is mounted; false when maf ends first or it takes
+  // longer than 20 seconds.
+  bool WaitMounted() {
+    for (int tries = 0; tries < 2000; ++tries) {
+      if (IsMountPoint(mountpoint_)) return true;
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        exit_status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+        pid_ = 0;
+        return false;
+      }
+      usleep(10000);
+    }
+    return false;
+  }
+
+  // maf's exit status once it ends.
+  int Wait() {
+    if (pid_ > 0) {
+      int status = 0;
+      Check(waitpid(pid_, &status, 0) == pid_, "waitpid");
+      exit_status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+      pid_ = 0;
+    }
+    return exit_status_;
+  }
+
+  void Signal(int signal) { kill(pid_, signal); }
+  std::string err() const { return ReadBytes(err_); }
+
+ private:
+  std::filesystem::path mountpoint_;
+  std::filesystem::path err_;
+  pid_t pid_ = 0;
+  int exit_status_ = -1;
+};
+
+// The archive as a folder: files under the names extraction gives, read by
+// other programs in place and at any offset, never written; ended by
+// fusermount3 -u or by Ctrl+C.
+TEST_F(MafTest, MountShowsMembersAsFiles) {
+  const std::string unusable = FuseUnusable();
+  if (!unusable.empty()) GTEST_SKIP() << "maf mount not tested: " << unusable;
+  std::string big(5 << 20, '\0');
+  std::mt19937 random(99);
+  for (char& c : big) c = static_cast<char>(random());
+  const auto big_file = File("src/big.bin", big);
+  File("src/a.txt", "alpha");
+  File("src/sub/a.txt", "second a");
+  File("src/empty", "");
+  ASSERT_EQ(Run({"pack", "t.MAF", "src/a.txt", "src/big.bin", "src/sub/a.txt", "src/empty"}).status,
+            0);
+  const std::filesystem::path mnt = root_ / "mnt";
+  std::filesystem::create_directory(mnt);
+  {
+    MountProcess mount({"t.MAF", "mnt"}, root_.path(), mnt);
+    ASSERT_TRUE(mount.WaitMounted()) << mount.err();
+    EXPECT_EQ(test::Listing(mnt),
+              (std::set<std::string>{"a.txt", "big.bin", "a (2).txt", "empty"}));
+    EXPECT_EQ(std::filesystem::file_size(mnt / "big.bin"), big.size());
+
+    Result r = RunProgram(
+        {"cat", (mnt / "a.txt").string(), (mnt / "a (2).txt").string(), (mnt / "empty").string()},
+        root_ / "cat.out");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "alphasecond a");
+    r = RunProgram({"cmp", (mnt / "big.bin").string(), big_file.string()}, root_ / "cmp.out");
+    EXPECT_EQ(r.status, 0) << r.out;
+
+    // Reads at random offsets and of random lengths, some running past the
+    // end, each compared with the member's bytes.
+    const int fd = open((mnt / "big.bin").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    std::string buffer(1 << 20, '\0');
+    for (int i = 0; i < 300; ++i) {
+      const std::size_t offset = random() % (big.size() + 100);
+      const std::size_t length = 1 + random() % buffer.size();
+      const ssize_t got = pread(fd, buffer.data(), length, static_cast<off_t>(offset));
+      const std::size_t expected = offset >= big.size() ? 0 : std::min(length, big.size() - offset);
+      ASSERT_EQ(got, static_cast<ssize_t>(expected)) << "at " << offset;
+      ASSERT_EQ(buffer.compare(0, expected, big, std::min(offset, big.size()), expected), 0)
+          << "at " << offset;
+    }
+    close(fd);
+
+    // Nothing can be written, created or removed.
+    errno = 0;
+    EXPECT_LT(open((mnt / "a.txt").c_str(), O_WRONLY), 0);
+    EXPECT_EQ(errno, EROFS);
+    EXPECT_LT(open((mnt / "new").c_str(), O_WRONLY | O_CREAT, 0600), 0);
+    EXPECT_NE(unlink((mnt / "a.txt").c_str()), 0);
+
+    EXPECT_EQ(RunProgram({"fusermount3", "-u", mnt.string()}, root_ / "umount.out").status, 0);
+    EXPECT_EQ(mount.Wait(), 0);
+    EXPECT_EQ(mount.err(), "");
+    EXPECT_FALSE(IsMountPoint(mnt));
+  }
+  {
+    MountProcess mount({"t.MAF", "mnt"}, root_.path(), mnt);
+    ASSERT_TRUE(mount.WaitMounted()) << mount.err();
+    mount.Signal(SIGINT);
+    EXPECT_EQ(mount.Wait(), 0);
+    EXPECT_FALSE(IsMountPoint(mnt));
+  }
+  // A damaged archive shows what it still holds and says what is lost.
+  std::string cut = ReadBytes(root_ / "t.MAF");
+  cut.resize(cut.size() - 3);
+  const auto damaged = File("cut.MAF", cut);
+  {
+    MountProcess mount({"cut.MAF", "mnt"}, root_.path(), mnt);
+    ASSERT_TRUE(mount.WaitMounted()) << mount.err();
+    EXPECT_EQ(test::Listing(mnt), (std::set<std::string>{"a.txt", "big.bin"}));
+    EXPECT_EQ(ReadBytes(mnt / "big.bin"), big);
+    EXPECT_EQ(RunProgram({"fusermount3", "-u", mnt.string()}, root_ / "umount.out").status, 0);
+    EXPECT_EQ(mount.Wait(), 0);
+    const std::string prefix = "maf: Archive " + Quoted(damaged) + " is damaged: member ";
+    EXPECT_EQ(mount.err(), prefix + "3 \"" + (root_ / "src/sub/a.txt").string() +
+                               "\": its data (bytes 5244009 to 5244016) lies beyond the end of "
+                               "the file (5244014 bytes)\n" +
+                               prefix + "4 \"" + (root_ / "src/empty").string() +
+                               "\": its data (0 bytes at byte 5244017) lies beyond the end of the "
+                               "file (5244014 bytes)\n");
+  }
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  } failures[] = {
+      {{"mount", "t.MAF", "nowhere"},
+       1,
+       "maf: Cannot mount on " + Quoted(root_ / "nowhere") + ". No such file or directory\n"},
+      {{"mount", "t.MAF", "t.MAF"},
+       1,
+       "maf: Cannot mount on " + Quoted(root_ / "t.MAF") + ". Not a directory\n"},
+      {{"mount", "missing.MAF", "mnt"},
+       1,
+       "maf: Cannot open file " + Quoted(root_ / "missing.MAF") + ". No such file or directory\n"},
+      {{"mount", "t.MAF"}, 2, "maf: mount needs an archive and a mount point\nTry 'maf --help'.\n"},
+  };
+  for (const auto& f : failures) {
+    const Result r = Run(f.args);
+    EXPECT_EQ(r.status, f.status);
+    EXPECT_EQ(r.err, f.err);
+  }
+  EXPECT_FALSE(IsMountPoint(mnt));
 }
 
 }  // namespace
