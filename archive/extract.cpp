@@ -1,5 +1,7 @@
 #include "extract.h"
 
+#include <memory>
+
 #include "codepage.h"
 #include "errors.h"
 #include "names.h"
@@ -11,13 +13,43 @@ namespace maf {
 namespace {
 
 constexpr std::uint64_t kProgressStep = std::uint64_t{32} << 20;
+// Members up to this size are written from a block of the archive read
+// ahead, so that a run of small members costs one read rather than one
+// kernel copy each.
+constexpr std::uint64_t kSmallMember = std::uint64_t{64} << 10;
+constexpr std::size_t kReadAhead = std::size_t{1} << 20;
+
+// A block of the archive's bytes read ahead for small members.
+class ReadAhead {
+ public:
+  // The `size` bytes at `offset` (lying inside the archive), from the block
+  // when it holds them, otherwise from a new block starting there.
+  const char* Get(File& archive, std::uint64_t archive_size, std::uint64_t offset,
+                  std::size_t size) {
+    if (offset >= start_ && offset - start_ + size <= length_) {
+      return buffer_.get() + (offset - start_);
+    }
+    if (!buffer_) buffer_ = std::make_unique<char[]>(kReadAhead);
+    const auto want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(kReadAhead, archive_size - offset));
+    length_ = archive.ReadAt(offset, buffer_.get(), std::max(want, size));
+    start_ = offset;
+    if (length_ < size) throw ReadError(archive.path());
+    return buffer_.get();
+  }
+
+ private:
+  std::unique_ptr<char[]> buffer_;
+  std::uint64_t start_ = 0;
+  std::size_t length_ = 0;
+};
 
 // Writes the data of `member` into `folder` under SafeFileName of its stored
 // name, numbered when that name is taken; returns the path written. The
 // bytes go to a pending file named only when complete.
 std::filesystem::path ExtractMember(File& archive, std::uint64_t archive_size,
                                     const TFileNfo& member, Folder& folder, NumberedNames& names,
-                                    const ProgressCallback& progress) {
+                                    ReadAhead& read_ahead, const ProgressCallback& progress) {
   CheckMemberData(member, archive_size, archive.path());
   const std::string name = SafeFileName(member.fn);
   const auto size = static_cast<std::uint64_t>(member.size);
@@ -25,6 +57,12 @@ std::filesystem::path ExtractMember(File& archive, std::uint64_t archive_size,
 
   PendingFile pending(folder, ".maf", name);
   std::uint64_t done = 0;
+  if (size > 0 && size <= kSmallMember) {
+    if (progress && !progress(0, size, name)) throw Cancelled();
+    const auto small = static_cast<std::size_t>(size);
+    pending.file().Write(read_ahead.Get(archive, archive_size, offset, small), small);
+    done = size;
+  }
   while (done < size) {
     if (progress && !progress(done, size, name)) throw Cancelled();
     const std::uint64_t step = std::min(size - done, kProgressStep);
@@ -40,12 +78,10 @@ std::filesystem::path ExtractMember(File& archive, std::uint64_t archive_size,
 
 }  // namespace
 
-std::vector<std::filesystem::path> ExtractEntries(FileSource& source,
-                                                  const std::vector<TFileNfo>& entries,
-                                                  const std::vector<std::size_t>& indices,
-                                                  const std::filesystem::path& destination,
-                                                  const ProgressCallback& progress,
-                                                  const WrittenCallback& written) {
+std::size_t ExtractEntries(FileSource& source, const std::vector<TFileNfo>& entries,
+                           const std::vector<std::size_t>& indices,
+                           const std::filesystem::path& destination,
+                           const ProgressCallback& progress, const WrittenCallback& written) {
   const std::uint64_t archive_size = source.Size();
   std::uint64_t total = 0;
   for (const std::size_t index : indices)
@@ -53,8 +89,7 @@ std::vector<std::filesystem::path> ExtractEntries(FileSource& source,
 
   Folder folder(destination);
   NumberedNames names;
-  std::vector<std::filesystem::path> paths;
-  paths.reserve(indices.size());
+  ReadAhead read_ahead;
   std::uint64_t finished = 0;
   for (const std::size_t index : indices) {
     const TFileNfo& entry = entries[index];
@@ -64,18 +99,17 @@ std::vector<std::filesystem::path> ExtractEntries(FileSource& source,
         return progress(finished + done, total, name);
       };
     }
-    paths.push_back(
-        ExtractMember(source.file(), archive_size, entry, folder, names, member_progress));
+    const std::filesystem::path path = ExtractMember(source.file(), archive_size, entry, folder,
+                                                     names, read_ahead, member_progress);
     finished += static_cast<std::uint64_t>(entry.size);
-    if (written) written(paths.back());
+    if (written) written(path);
   }
-  return paths;
+  return indices.size();
 }
 
-std::vector<std::filesystem::path> ExtractArchive(const std::filesystem::path& archive_path,
-                                                  const std::filesystem::path& destination,
-                                                  const ProgressCallback& progress,
-                                                  const WrittenCallback& written) {
+std::size_t ExtractArchive(const std::filesystem::path& archive_path,
+                           const std::filesystem::path& destination,
+                           const ProgressCallback& progress, const WrittenCallback& written) {
   FileSource source(archive_path);
   const std::vector<TFileNfo> entries = ReadDirectory(source, archive_path);
   std::vector<std::size_t> indices(entries.size());
@@ -83,11 +117,10 @@ std::vector<std::filesystem::path> ExtractArchive(const std::filesystem::path& a
   return ExtractEntries(source, entries, indices, destination, progress, written);
 }
 
-std::vector<std::filesystem::path> ExtractMembers(const std::filesystem::path& archive_path,
-                                                  const std::vector<std::size_t>& indices,
-                                                  const std::filesystem::path& destination,
-                                                  const ProgressCallback& progress,
-                                                  const WrittenCallback& written) {
+std::size_t ExtractMembers(const std::filesystem::path& archive_path,
+                           const std::vector<std::size_t>& indices,
+                           const std::filesystem::path& destination,
+                           const ProgressCallback& progress, const WrittenCallback& written) {
   FileSource source(archive_path);
   const std::vector<TFileNfo> entries = ReadDirectory(source, archive_path);
   return ExtractEntries(source, entries, indices, destination, progress, written);

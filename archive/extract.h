@@ -22,24 +22,26 @@ using WrittenCallback = std::function<void(const std::filesystem::path& written)
 // process leaves nothing of the member in hand. Members written before a
 // failure stay; the member in hand leaves nothing. `progress` gets bytes
 // done over all members and the current member's output name; `written`, if
-// given, the path of each file as it is completed. Returns those paths.
+// given, the path of each file as it is completed. Returns how many files
+// were written; the paths are not kept, so that memory does not grow with
+// the number of members.
 // Throws what ReadDirectory throws; DamagedArchiveError naming the member
 // when its data lies beyond the end of the archive; ReadError, CreateError
 // (also when the destination is not a folder that can be opened),
 // WriteError, or Cancelled.
-std::vector<std::filesystem::path> ExtractArchive(const std::filesystem::path& archive_path,
-                                                  const std::filesystem::path& destination,
-                                                  const ProgressCallback& progress = {},
-                                                  const WrittenCallback& written = {});
+std::size_t ExtractArchive(const std::filesystem::path& archive_path,
+                           const std::filesystem::path& destination,
+                           const ProgressCallback& progress = {},
+                           const WrittenCallback& written = {});
 
 // ExtractArchive for the members at `indices` only (positions in directory
 // order, each at most once), in the order given. Throws std::out_of_range
 // before anything is written when an index is not a member's.
-std::vector<std::filesystem::path> ExtractMembers(const std::filesystem::path& archive_path,
-                                                  const std::vector<std::size_t>& indices,
-                                                  const std::filesystem::path& destination,
-                                                  const ProgressCallback& progress = {},
-                                                  const WrittenCallback& written = {});
+std::size_t ExtractMembers(const std::filesystem::path& archive_path,
+                           const std::vector<std::size_t>& indices,
+                           const std::filesystem::path& destination,
+                           const ProgressCallback& progress = {},
+                           const WrittenCallback& written = {});
 
 class FileSource;
 
@@ -47,13 +49,12 @@ class FileSource;
 // members `entries[i]` for each i of `indices`, in that order. Each member
 // is checked on its own as it comes (data beyond the end of the archive
 // throws DamagedArchiveError); the directory as a whole is the caller's
-// business.
-std::vector<std::filesystem::path> ExtractEntries(FileSource& source,
-                                                  const std::vector<TFileNfo>& entries,
-                                                  const std::vector<std::size_t>& indices,
-                                                  const std::filesystem::path& destination,
-                                                  const ProgressCallback& progress = {},
-                                                  const WrittenCallback& written = {});
+// business. Returns the number of files written.
+std::size_t ExtractEntries(FileSource& source, const std::vector<TFileNfo>& entries,
+                           const std::vector<std::size_t>& indices,
+                           const std::filesystem::path& destination,
+                           const ProgressCallback& progress = {},
+                           const WrittenCallback& written = {});
 
 // Creates a new folder named `name` inside `parent`, or "name (2)" and so on
 // when taken; returns its path. Throws CreateError.

@@ -356,6 +356,17 @@ bool Folder::LinkUnnamed(File& file, const std::string& name) {
   if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") {
     throw CreateError(path_ / name, EINVAL);
   }
+  // Linking the descriptor itself skips a lookup through /proc, but needs a
+  // privilege most users lack (they get ENOENT); /proc serves everyone.
+  static std::atomic<bool> by_descriptor{true};
+  if (by_descriptor.load(std::memory_order_relaxed)) {
+    if (::linkat(file.handle_, "", handle_, name.c_str(), AT_EMPTY_PATH) == 0) return true;
+    if (errno == EEXIST) return false;
+    if (errno != ENOENT && errno != EPERM && errno != EINVAL) {
+      throw CreateError(path_ / name, errno);
+    }
+    by_descriptor.store(false, std::memory_order_relaxed);
+  }
   char proc_path[64];
   std::snprintf(proc_path, sizeof proc_path, "/proc/self/fd/%d", file.handle_);
   if (::linkat(AT_FDCWD, proc_path, handle_, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;

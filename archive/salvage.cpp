@@ -178,11 +178,10 @@ SalvageSurvey SurveyArchive(const std::filesystem::path& path) {
   return SurveyArchive(source, path);
 }
 
-std::vector<std::filesystem::path> ExtractRecoverable(const std::filesystem::path& archive_path,
-                                                      const SalvageSurvey& survey,
-                                                      const std::filesystem::path& destination,
-                                                      const ProgressCallback& progress,
-                                                      const WrittenCallback& written) {
+std::size_t ExtractRecoverable(const std::filesystem::path& archive_path,
+                               const SalvageSurvey& survey,
+                               const std::filesystem::path& destination,
+                               const ProgressCallback& progress, const WrittenCallback& written) {
   std::vector<TFileNfo> entries;
   for (const SalvageMember& m : survey.members) {
     if (m.recoverable()) entries.push_back(m.record);

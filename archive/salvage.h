@@ -80,14 +80,15 @@ SalvageSurvey SurveyArchive(const std::filesystem::path& path);
 // Safe as ExtractArchive is: nothing is overwritten, nothing written
 // outside the folder, each file named only when complete. `progress` gets
 // bytes done over all recoverable members (it may be called from any
-// thread the caller runs this on, and cancels by returning false); returns
-// the paths written. Throws OpenError, ReadError, CreateError, WriteError,
+// thread the caller runs this on, and cancels by returning false);
+// `written` the path of each file as it is completed. Returns the number of
+// files written. Throws OpenError, ReadError, CreateError, WriteError,
 // Cancelled, or DamagedArchiveError when the file has been cut shorter
 // since the survey.
-std::vector<std::filesystem::path> ExtractRecoverable(const std::filesystem::path& archive_path,
-                                                      const SalvageSurvey& survey,
-                                                      const std::filesystem::path& destination,
-                                                      const ProgressCallback& progress = {},
-                                                      const WrittenCallback& written = {});
+std::size_t ExtractRecoverable(const std::filesystem::path& archive_path,
+                               const SalvageSurvey& survey,
+                               const std::filesystem::path& destination,
+                               const ProgressCallback& progress = {},
+                               const WrittenCallback& written = {});
 
 }  // namespace maf

@@ -46,7 +46,26 @@ for i in range(1, 20001):
     make(os.path.join(work, 'c', f'f{i:05d}'), 4096, i)
 for i in range(1, 100001):
     make(os.path.join(work, 'd', f'm{i:06d}'), 8, i)
-for d in 'abcd':
+os.makedirs(os.path.join(work, 'e'), exist_ok=True)
+for i in range(1, 10001):
+    make(os.path.join(work, 'e', f's{i:05d}'), rng.randint(0, 100), i)
+# One million one-byte members, written straight as an archive: a count,
+# the directory, the data.
+import struct
+n = 1000000
+with open(os.path.join(work, 'million.MAF'), 'wb') as f:
+    f.write(struct.pack('<i', n))
+    offset = 4 + 280 * n
+    records = []
+    for i in range(n):
+        name = f'C:\\million\\m{i:07d}'.encode()
+        records.append(bytes([len(name)]) + name.ljust(255, b'\0') +
+                       struct.pack('<ii', 1, offset + i) + bytes(16))
+        if len(records) == 10000:
+            f.write(b''.join(records))
+            records = []
+    f.write(bytes(rng.randrange(256) for _ in range(n)))
+for d in 'abcde':
     names = sorted(os.listdir(os.path.join(work, d)))
     with open(os.path.join(work, d + '.list'), 'w') as f:
         f.write(''.join(n + '\n' for n in names))
@@ -89,6 +108,48 @@ for tool in tar maf; do
   printf '  list %-10s %8.3f s  %8s KiB\n' "$tool" "$mean" "$rss"
 done
 
+echo "Extracting ..."
+(cd "$work/c" && tar -cf "$work/c.tar" -T "$work/c.list" && "$maf" pack "$work/c.MAF" -T "$work/c.list")
+(cd "$work/e" && tar -cf "$work/e.tar" -T "$work/e.list" && "$maf" pack "$work/e.MAF" -T "$work/e.list")
+(cd "$work/a" && tar -cf "$work/a.tar" big.bin && "$maf" pack "$work/a.MAF" big.bin)
+mkdir -p "$work/x"
+# extract NAME SET COMMAND RUNS: into an empty folder each run.
+extract() {
+  local name=$1 set=$2 cmd=$3 n=$4
+  local json="$work/x-$name-$set.json"
+  (cd "$work/x" && hyperfine --style none --runs "$n" --warmup 0 \
+      --prepare "find $work/x -mindepth 1 -delete" --export-json "$json" "$cmd" >/dev/null)
+  local mean
+  mean=$(python3 -c "import json; print(json.load(open('$json'))['results'][0]['mean'])")
+  find "$work/x" -mindepth 1 -delete
+  local rss
+  rss=$(cd "$work/x" && /usr/bin/time -f %M sh -c "$cmd" 2>&1 >/dev/null | tail -1)
+  find "$work/x" -mindepth 1 -delete
+  printf 'x%s\t%s\t%s\t%s\n' "$set" "$name" "$mean" "$rss" >> "$results"
+  printf '  x%-3s %-10s %8.3f s  %8s KiB\n' "$set" "$name" "$mean" "$rss"
+}
+for set in a c e; do
+  extract tar "$set" "tar -xf $work/$set.tar" "$runs"
+  extract maf "$set" "$maf extract $work/$set.MAF" "$runs"
+done
+
+echo "One million members ..."
+(cd "$work/x" && "$maf" extract "$work/million.MAF" && tar -cf "$work/million.tar" .)
+find "$work/x" -mindepth 1 -delete
+for cmd in "maf list:$maf list $work/million.MAF > /dev/null" \
+           "maf verify:$maf verify $work/million.MAF > /dev/null" \
+           "tar -tf:tar -tf $work/million.tar > /dev/null"; do
+  name=${cmd%%:*}
+  run=${cmd#*:}
+  hyperfine --style none --runs 3 --warmup 1 --export-json "$work/m.json" "$run" >/dev/null
+  mean=$(python3 -c "import json; print(json.load(open('$work/m.json'))['results'][0]['mean'])")
+  rss=$(/usr/bin/time -f %M sh -c "$run" 2>&1 >/dev/null | tail -1)
+  printf 'million\t%s\t%s\t%s\n' "$name" "$mean" "$rss" >> "$results"
+  printf '  million %-10s %8.3f s  %8s KiB\n' "$name" "$mean" "$rss"
+done
+extract tar million "tar -xf $work/million.tar" 1
+extract maf million "$maf extract $work/million.MAF" 1
+
 if [ -x "$build/bench/ui_bench" ]; then
   echo "Windows ..."
   QT_QPA_PLATFORM=offscreen "$build/bench/ui_bench" "$work" | tee -a "$work/ui.txt"
@@ -120,5 +181,20 @@ print('|---|---|---|---|')
 for n in ('tar', 'maf'):
     m, r = t[('list', n)]
     print(f"| {n} | {m:.3f} | {r/1024:.1f} | {t[('list','tar')][0]/m:.1f} |")
+print()
+xlabels = {'xa': '(a) 1 x 1 GiB', 'xc': '(c) 20,000 x 4 KiB', 'xe': '(e) 10,000 x 0-100 bytes',
+           'xmillion': '1,000,000 x 1 byte'}
+print('| extracting | tool | wall s | peak RSS MiB | vs tar |')
+print('|---|---|---|---|---|')
+for s in ('xa', 'xc', 'xe', 'xmillion'):
+    for n in ('tar', 'maf'):
+        m, r = t[(s, n)]
+        print(f"| {xlabels[s]} | {n} | {m:.3f} | {r/1024:.1f} | {m/t[(s,'tar')][0]:.2f} |")
+print()
+print('| 1,000,000 members | wall s | peak RSS MiB |')
+print('|---|---|---|')
+for n in ('maf list', 'maf verify', 'tar -tf'):
+    m, r = t[('million', n)]
+    print(f"| {n} | {m:.3f} | {r/1024:.1f} |")
 PY
 if [ -f "$work/ui.txt" ]; then echo; cat "$work/ui.txt"; fi

@@ -185,8 +185,12 @@ TEST_P(HostileNameTest, LandsInsideUnderASafeName) {
   WriteBytes(root_ / "test.MAF", BuildArchive(members));
   std::set<std::string> tree = Tree(root_.path());
 
-  const std::vector<std::filesystem::path> written = ExtractArchive(root_ / "test.MAF", dest_);
+  std::vector<std::filesystem::path> written;
+  const std::size_t count =
+      ExtractArchive(root_ / "test.MAF", dest_, {},
+                     [&](const std::filesystem::path& path) { written.push_back(path); });
 
+  EXPECT_EQ(count, written.size());
   ASSERT_EQ(written.size(), c.expected.size());
   for (std::size_t i = 0; i < c.expected.size(); ++i) {
     const std::filesystem::path expected = dest_ / c.expected[i];
@@ -211,8 +215,11 @@ class ExtractTest : public ::testing::Test {
   // Extracts, collecting the files reported as complete even when it fails.
   std::vector<std::filesystem::path> Extract(const ProgressCallback& progress = {}) {
     written_.clear();
-    return ExtractArchive(archive_, dest_, progress,
-                          [this](const std::filesystem::path& p) { written_.push_back(p); });
+    const std::size_t count =
+        ExtractArchive(archive_, dest_, progress,
+                       [this](const std::filesystem::path& p) { written_.push_back(p); });
+    EXPECT_EQ(count, written_.size());
+    return written_;
   }
 
   TempFolder root_;
@@ -248,7 +255,10 @@ TEST_F(ExtractTest, ExtractsChosenMembersOnly) {
   WriteBytes(archive_, BuildArchive({{"C:\\a.txt", "alpha"},
                                      {"C:\\b.txt", "beta"},
                                      {"C:\\c.txt", std::string(70000, 'c')}}));
-  const std::vector<std::filesystem::path> written = ExtractMembers(archive_, {2, 0}, dest_);
+  std::vector<std::filesystem::path> written;
+  EXPECT_EQ(ExtractMembers(archive_, {2, 0}, dest_, {},
+                           [&](const std::filesystem::path& path) { written.push_back(path); }),
+            2u);
   EXPECT_EQ(written, (std::vector<std::filesystem::path>{dest_ / "c.txt", dest_ / "a.txt"}));
   EXPECT_EQ(ReadBytes(dest_ / "a.txt"), "alpha");
   EXPECT_EQ(ReadBytes(dest_ / "c.txt"), std::string(70000, 'c'));

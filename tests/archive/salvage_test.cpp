@@ -97,7 +97,10 @@ TEST(SalvageTest, CutAtEveryLength) {
     const std::filesystem::path out = folder / "out";
     WriteBytes(archive, bytes);
     std::filesystem::create_directories(out);
-    const std::vector<std::filesystem::path> written = ExtractRecoverable(archive, survey, out);
+    std::vector<std::filesystem::path> written;
+    EXPECT_EQ(ExtractRecoverable(archive, survey, out, {},
+                                 [&](const std::filesystem::path& p) { written.push_back(p); }),
+              expected.size());
     ASSERT_EQ(written.size(), expected.size());
     std::vector<TFileNfo> records;
     for (const std::size_t i : expected) records.push_back({kMembers[i].name, 0, 0});

@@ -91,7 +91,9 @@ TEST_F(WinArchiveTest, NamesGoThroughTheAnsiCodePage) {
 
   const std::filesystem::path out = root_ / u"вывод";
   ASSERT_TRUE(MakeFolder(out));
-  const std::vector<std::filesystem::path> written = ExtractArchive(archive, out);
+  std::vector<std::filesystem::path> written;
+  ExtractArchive(archive, out, {},
+                 [&](const std::filesystem::path& path) { written.push_back(path); });
   ASSERT_EQ(written.size(), 3u);
   EXPECT_EQ(written[0], out / WidePath(names.cyrillic_extracted));
   EXPECT_EQ(Listing(out),
@@ -368,7 +370,9 @@ TEST_F(WinArchiveTest, PathsLongerThanMaxPathWork) {
 
   WriteArchive(archive, {Make(u"source.txt", "far away")});
   ASSERT_TRUE(MakeFolder(out));
-  const std::vector<std::filesystem::path> written = ExtractArchive(archive, out);
+  std::vector<std::filesystem::path> written;
+  ExtractArchive(archive, out, {},
+                 [&](const std::filesystem::path& path) { written.push_back(path); });
 
   ASSERT_EQ(written.size(), 1u);
   EXPECT_EQ(written[0], out / L"source.txt");
