@@ -86,6 +86,14 @@ class DamagedArchiveError : public ArchiveError {
   using ArchiveError::ArchiveError;
 };
 
+// An archive of another format (ZIP, tar, 7z) that cannot be read: not of
+// a format known, damaged, or holding data that cannot be read. The text
+// names the archive and says why, in libarchive's words.
+class ForeignArchiveError : public ArchiveError {
+ public:
+  ForeignArchiveError(const std::filesystem::path& archive, const std::string& why);
+};
+
 // The progress callback asked to stop. Not a failure to report to the user.
 class Cancelled : public std::exception {
  public:
@@ -103,6 +111,11 @@ PackError TooManyFilesError(const std::filesystem::path& archive, std::uint64_t 
 PackError SourceChangedError(const std::filesystem::path& source);
 PackError SourceIsFolderError(const std::filesystem::path& source);
 PackError SourceNotRegularError(const std::filesystem::path& source, const std::string& kind);
+
+// The same for a member (UTF-8 path) of another archive being packed.
+PackError ForeignMemberTooLargeError(const std::filesystem::path& other, const std::string& member);
+PackError ArchiveTooLargeAtMemberError(const std::filesystem::path& other,
+                                       const std::string& member);
 
 // What maf and the windows show for a failure: the message, preceded by
 // the file's path where the message itself names no file.

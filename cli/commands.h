@@ -28,6 +28,6 @@ int Mount(const std::vector<std::string>& args);
 int Convert(const std::vector<std::string>& args);
 
 // maf pack ARCHIVE --from OTHER
-int PackFrom(const std::vector<std::string>& args);
+int PackFrom(const std::filesystem::path& archive, const std::filesystem::path& other);
 
 }  // namespace cli

@@ -33,6 +33,8 @@ constexpr const char* kUsage =
     "  maf pack ARCHIVE FILE...      write ARCHIVE holding the FILEs, in order\n"
     "  maf pack ARCHIVE -T LISTFILE  the same with the files listed one a line\n"
     "                                in LISTFILE (\"-\" reads standard input)\n"
+    "  maf pack ARCHIVE --from OTHER the same with the regular files of the ZIP, tar\n"
+    "                                (.tar.gz, .tar.xz, .tar.bz2) or 7z archive OTHER\n"
     "  maf list ARCHIVE              print each member's size and stored name\n"
     "  maf extract ARCHIVE [-C DIR] [-v]\n"
     "                                write every member into DIR (default: the\n"
@@ -50,6 +52,9 @@ constexpr const char* kUsage =
     "  maf mount ARCHIVE MOUNTPOINT  show the members as read-only files in the folder\n"
     "                                MOUNTPOINT (FUSE), named as extract names them,\n"
     "                                until `fusermount3 -u MOUNTPOINT` or Ctrl+C\n"
+    "  maf convert ARCHIVE OUTPUT    write the members into OUTPUT, a ZIP, tar, tar.gz,\n"
+    "                                tar.xz, tar.bz2 or 7z archive by its ending, named\n"
+    "                                as extract names them\n"
     "\n"
     "Options:\n"
     "  --help     show this help\n"
@@ -94,8 +99,12 @@ int Pack(const std::vector<std::string>& args) {
   const std::filesystem::path archive = ArgPath(args[0]);
   maf::NativePathList paths;
   bool listed = false;
+  std::string from;
   for (std::size_t i = 1; i < args.size(); ++i) {
-    if (args[i] == "-T") {
+    if (args[i] == "--from") {
+      if (i + 1 >= args.size() || args[i + 1].empty()) throw UsageError{"--from needs an archive"};
+      from = args[++i];
+    } else if (args[i] == "-T") {
       if (i + 1 >= args.size()) throw UsageError{"-T needs a list file"};
       ReadListFile(args[++i], paths);
       listed = true;
@@ -104,6 +113,10 @@ int Pack(const std::vector<std::string>& args) {
       if (args[i].empty()) throw UsageError{"empty file name"};
       paths.push_back(Absolute(ArgPath(args[i])).native());
     }
+  }
+  if (!from.empty()) {
+    if (!paths.empty() || listed) throw UsageError{"pack --from takes no other files"};
+    return cli::PackFrom(archive, ArgPath(from));
   }
   // "maf pack *.doc" matching a single document must not replace it with an
   // empty archive; an empty archive is made on purpose with an empty list.
@@ -189,6 +202,7 @@ int Run(std::vector<std::string> args) {
   if (command == "verify") return Verify(args);
   if (command == "diff") return cli::Diff(args);
   if (command == "mount") return cli::Mount(args);
+  if (command == "convert") return cli::Convert(args);
   throw UsageError{"unknown command \"" + command + "\""};
 }
 

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -844,6 +845,122 @@ TEST_F(MafTest, MountShowsMembersAsFiles) {
     EXPECT_EQ(r.err, f.err);
   }
   EXPECT_FALSE(IsMountPoint(mnt));
+}
+
+// convert writes archives that unzip and bsdtar extract to the same bytes,
+// under the names extraction gives; pack --from brings them back.
+TEST_F(MafTest, ConvertAndPackFromOtherArchives) {
+  std::string big((1 << 20) + 3, '\0');
+  std::mt19937 random(5);
+  for (char& c : big) c = static_cast<char>(random());
+  File("src/Отчёт №1.txt", "report");
+  File("src/big.bin", big);
+  File("src/sub/big.bin", "another big.bin");
+  File("src/empty", "");
+  ASSERT_EQ(
+      Run({"pack", "t.MAF", "src/Отчёт №1.txt", "src/big.bin", "src/sub/big.bin", "src/empty"})
+          .status,
+      0);
+  const std::map<std::string, std::string> expected = {{"Отчёт №1.txt", "report"},
+                                                       {"big.bin", big},
+                                                       {"big (2).bin", "another big.bin"},
+                                                       {"empty", ""}};
+  const auto extracted = [](const std::filesystem::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      files[entry.path().filename().string()] = ReadBytes(entry.path());
+    }
+    return files;
+  };
+  struct Check {
+    const char* output;
+    std::vector<std::string> extract;  // the tool, run in the folder to extract into
+  };
+  const Check checks[] = {
+      {"out.zip", {"unzip", "-q", "../out.zip"}},
+      {"out.zip", {"bsdtar", "-xf", "../out.zip"}},
+      {"out.tar", {"tar", "-xf", "../out.tar"}},
+      {"out.tar.gz", {"bsdtar", "-xf", "../out.tar.gz"}},
+      {"out.tar.xz", {"tar", "-xJf", "../out.tar.xz"}},
+      {"out.tar.bz2", {"bsdtar", "-xf", "../out.tar.bz2"}},
+      {"out.7z", {"bsdtar", "-xf", "../out.7z"}},
+  };
+  int n = 0;
+  for (const Check& c : checks) {
+    SCOPED_TRACE(std::string(c.output) + " by " + c.extract[0]);
+    Result r = Run({"convert", "t.MAF", c.output});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::filesystem::path into = root_ / ("x" + std::to_string(++n));
+    std::filesystem::create_directory(into);
+    // A UTF-8 locale, as users have, so that the tools write names as they are.
+    std::vector<std::string> command = {"env", "LC_ALL=C.UTF-8",           "sh",
+                                        "-c",  "cd \"$0\" && exec \"$@\"", into.string()};
+    command.insert(command.end(), c.extract.begin(), c.extract.end());
+    r = RunProgram(command, root_ / "tool.out");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(extracted(into), expected);
+
+    // And back: a MAF archive of the same members, in the same order.
+    r = Run({"pack", "back.MAF", "--from", c.output});
+    ASSERT_EQ(r.status, 0) << r.err;
+    // (An empty member is last here, where 7z puts members without data.)
+    r = Run({"list", "back.MAF"});
+    EXPECT_EQ(r.out, "6\tОтчёт №1.txt\n1048579\tbig.bin\n15\tbig (2).bin\n0\tempty\n");
+    const std::filesystem::path again = root_ / ("y" + std::to_string(n));
+    std::filesystem::create_directory(again);
+    ASSERT_EQ(Run({"extract", "back.MAF", "-C", again.string()}).status, 0);
+    EXPECT_EQ(extracted(again), expected);
+  }
+
+  // Folders of another archive are left out, its files keep their paths,
+  // links are left out with a notice.
+  File("tree/dir/sub/a.txt", "alpha");
+  File("tree/b.txt", "beta");
+  std::filesystem::create_symlink("b.txt", root_ / "tree/link");
+  ASSERT_EQ(
+      RunProgram({"sh", "-c", "cd \"$0\" && bsdtar -cf ../tree.zip --format zip dir b.txt link",
+                  (root_ / "tree").string()},
+                 root_ / "tool.out")
+          .status,
+      0);
+  Result r = Run({"pack", "tree.MAF", "--from", "tree.zip"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "maf: Left out \"link\" of " + Quoted(root_ / "tree.zip") +
+                       ": it is a symbolic link, not a regular file\n");
+  EXPECT_EQ(Run({"list", "tree.MAF"}).out, "5\tdir\\sub\\a.txt\n4\tb.txt\n");
+
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  } failures[] = {
+      {{"convert", "t.MAF", "out.rar"},
+       2,
+       "maf: convert cannot tell the format from the name \"out.rar\" (it should end in .zip, "
+       ".tar, .tar.gz, .tar.xz, .tar.bz2 or .7z)\nTry 'maf --help'.\n"},
+      {{"convert", "t.MAF"},
+       2,
+       "maf: convert needs an archive and an output file\nTry 'maf --help'.\n"},
+      {{"pack", "x.MAF", "--from"}, 2, "maf: --from needs an archive\nTry 'maf --help'.\n"},
+      {{"pack", "x.MAF", "--from", "tree.zip", "src/empty"},
+       2,
+       "maf: pack --from takes no other files\nTry 'maf --help'.\n"},
+      {{"pack", "x.MAF", "--from", "t.MAF"},
+       1,
+       "maf: Archive " + Quoted(root_ / "t.MAF") +
+           " cannot be read: Unrecognized archive format\n"},
+      {{"convert", "missing.MAF", "x.zip"},
+       1,
+       "maf: Cannot open file " + Quoted(root_ / "missing.MAF") + ". No such file or directory\n"},
+  };
+  for (const auto& f : failures) {
+    r = Run(f.args);
+    EXPECT_EQ(r.status, f.status);
+    EXPECT_EQ(r.err, f.err);
+  }
+  EXPECT_FALSE(std::filesystem::exists(root_ / "x.MAF"));
+  EXPECT_FALSE(std::filesystem::exists(root_ / "x.zip"));
 }
 
 }  // namespace
