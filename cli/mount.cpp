@@ -216,7 +216,9 @@ void Read(fuse_req_t req, fuse_ino_t ino, size_t size, off_t offset, fuse_file_i
   }
   const auto at = static_cast<std::uint64_t>(offset);
   const std::uint64_t n = at >= node->size ? 0 : std::min<std::uint64_t>(size, node->size - at);
-  fuse_bufvec data = FUSE_BUFVEC_INIT(static_cast<size_t>(n));
+  fuse_bufvec data = {};
+  data.count = 1;
+  data.buf[0].size = static_cast<size_t>(n);
   data.buf[0].flags = static_cast<fuse_buf_flags>(FUSE_BUF_IS_FD | FUSE_BUF_FD_SEEK);
   data.buf[0].fd = archive.fd();
   data.buf[0].pos = static_cast<off_t>(node->offset + at);
