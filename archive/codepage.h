@@ -13,7 +13,8 @@ namespace maf {
 // UTF-16 text to code-page bytes, as stored in a record's `fn`: at most the
 // first 255 code units are converted; a character without an exact
 // equivalent becomes its best-fit character where one exists, otherwise "?";
-// a result longer than 255 bytes is cut to 255 bytes.
+// a result longer than 255 bytes (a double-byte code page) keeps the whole
+// characters that fit in 255 bytes, never half of one.
 std::string EncodeName(std::u16string_view text);
 
 // Code-page bytes back to UTF-16. Bytes with no meaning in the code page

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 
@@ -116,28 +117,43 @@ std::u16string DecodeName(std::string_view bytes) {
                     bytes.data(), static_cast<int32_t>(bytes.size()), &status);
   if (U_FAILURE(status)) return std::u16string(bytes.size(), u'\uFFFD');
   out.resize(static_cast<std::size_t>(n));
+  // windows-1251 gives every byte but 0x98 a character, and no byte a C1
+  // control; ICU maps the undefined byte to the control U+0098 all the
+  // same. An undefined byte is shown as the replacement character instead.
+  for (char16_t& c : out) {
+    if (c >= 0x80 && c <= 0x9F) c = u'\uFFFD';
+  }
   return out;
 }
 
 void AppendNameUtf8(std::string_view bytes, std::string& out) {
   // The stand-in code page has one byte a character, so each byte's UTF-8
-  // form is taken from the converter once and then looked up.
-  static const std::array<std::string, 256> kUtf8 = [] {
-    std::array<std::string, 256> table;
+  // form (at most three bytes) is taken from the converter once and then
+  // copied into place: long listings decode a name for every member.
+  struct Utf8Form {
+    std::array<char, 3> bytes;
+    std::size_t length;
+  };
+  static const std::array<Utf8Form, 256> kUtf8 = [] {
+    std::array<Utf8Form, 256> table{};
     for (int b = 0; b < 256; ++b) {
       const char byte = static_cast<char>(b);
-      table[static_cast<std::size_t>(b)] = Utf16ToUtf8(DecodeName(std::string_view(&byte, 1)));
+      const std::string utf8 = Utf16ToUtf8(DecodeName(std::string_view(&byte, 1)));
+      Utf8Form& form = table[static_cast<std::size_t>(b)];
+      form.length = std::min(utf8.size(), form.bytes.size());
+      std::copy_n(utf8.begin(), form.length, form.bytes.begin());
     }
     return table;
   }();
+  const std::size_t start = out.size();
+  out.resize(start + 3 * bytes.size());
+  char* next = out.data() + start;
   for (const char c : bytes) {
-    const auto b = static_cast<unsigned char>(c);
-    if (b < 0x80) {
-      out += c;
-    } else {
-      out += kUtf8[b];
-    }
+    const Utf8Form& form = kUtf8[static_cast<unsigned char>(c)];
+    std::memcpy(next, form.bytes.data(), form.bytes.size());
+    next += form.length;
   }
+  out.resize(static_cast<std::size_t>(next - out.data()));
 }
 
 std::u16string Utf8ToUtf16(std::string_view text) {

@@ -49,10 +49,27 @@ std::u16string ToUtf16(UINT code_page, std::string_view bytes) {
 }  // namespace
 
 std::string EncodeName(std::u16string_view text) {
-  std::string out = FromUtf16(CP_ACP, text.substr(0, std::min(text.size(), kNameCapacity)));
+  text = text.substr(0, std::min(text.size(), kNameCapacity));
+  std::string out = FromUtf16(CP_ACP, text);
+  if (out.size() <= kNameCapacity) return out;
   // A double-byte code page can need more than 255 bytes for 255 units.
-  if (out.size() > kNameCapacity) out.resize(kNameCapacity);
-  return out;
+  // Cutting the bytes could split a character and leave a lead byte that
+  // swallows whatever follows, so the longest run of whole characters that
+  // fits is converted instead. The ANSI code pages convert each character
+  // on its own, so a longer run never needs fewer bytes.
+  std::size_t fits = 0;
+  std::size_t too_long = text.size();
+  while (too_long - fits > 1) {
+    const std::size_t middle = fits + (too_long - fits) / 2;
+    if (FromUtf16(CP_ACP, text.substr(0, middle)).size() <= kNameCapacity) {
+      fits = middle;
+    } else {
+      too_long = middle;
+    }
+  }
+  // Never between the two halves of a surrogate pair.
+  if (fits > 0 && text[fits] >= 0xDC00 && text[fits] <= 0xDFFF) --fits;
+  return FromUtf16(CP_ACP, text.substr(0, fits));
 }
 
 std::u16string DecodeName(std::string_view bytes) { return ToUtf16(CP_ACP, bytes); }

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "codepage.h"
+#include "file_io.h"
 
 namespace maf {
 namespace {
@@ -29,10 +30,7 @@ bool IsNotFoundError(int system_error) {
 }
 
 std::string ExpandedPath(const std::filesystem::path& path) {
-  std::error_code ec;
-  std::filesystem::path absolute = std::filesystem::absolute(path, ec);
-  if (ec) absolute = path;
-  return Utf16ToUtf8(PathToUtf16(absolute.lexically_normal()));
+  return PathToUtf8(AbsolutePath(path));
 }
 
 std::string SystemErrorText(int system_error) {
@@ -65,6 +63,8 @@ std::string SourceErrorText(int system_error) {
   switch (system_error) {
     case 2:
       return "The specified file was not found";
+    case 3:
+      return "The specified path was not found";
     case 4:
       return "Too many open files";
     case 5:
@@ -156,6 +156,16 @@ std::string UserMessage(const ArchiveError& error) {
     return ExpandedPath(error.path()) + ": " + error.what();
   }
   return error.what();
+}
+
+DamagedArchiveError DamagedArchive(const std::filesystem::path& archive, const std::string& why) {
+  return DamagedArchiveError("Archive \"" + ExpandedPath(archive) + "\" is damaged: " + why,
+                             archive);
+}
+
+DamagedArchiveError PossibleArchiveBomb(const std::filesystem::path& archive,
+                                        const std::string& why) {
+  return DamagedArchive(archive, why + ", a possible archive bomb; nothing was extracted");
 }
 
 }  // namespace maf

@@ -56,7 +56,9 @@ class ReadError : public ArchiveError {
 
 // A source file to pack could not be opened, measured or read: "The
 // specified file was not found", "Too many open files", "File access
-// denied" or "I/O error %d". The text names no file; path() does.
+// denied" or "I/O error %d", and on Windows, where a missing folder has
+// its own number, "The specified path was not found". The text names no
+// file; path() does.
 class SourceError : public ArchiveError {
  public:
   SourceError(const std::filesystem::path& path, int system_error);
@@ -130,5 +132,15 @@ std::string SystemErrorText(int system_error);
 
 // The message for a failure of a source file, by system error number.
 std::string SourceErrorText(int system_error);
+
+// "Archive "%s" is damaged: WHY", where WHY names the member to blame, if
+// any, and what is wrong.
+DamagedArchiveError DamagedArchive(const std::filesystem::path& archive, const std::string& why);
+
+// The same for members whose data overlaps another member's or the
+// directory, which extraction refuses before it writes anything: WHY,
+// followed by ", a possible archive bomb; nothing was extracted".
+DamagedArchiveError PossibleArchiveBomb(const std::filesystem::path& archive,
+                                        const std::string& why);
 
 }  // namespace maf

@@ -93,6 +93,8 @@ std::size_t ExtractEntries(FileSource& source, const std::vector<TFileNfo>& entr
   std::uint64_t finished = 0;
   for (const std::size_t index : indices) {
     const TFileNfo& entry = entries[index];
+    // Checked here too, where the member's position is known for the message.
+    CheckMemberData(entry, index, archive_size, source.file().path());
     ProgressCallback member_progress;
     if (progress) {
       member_progress = [&](std::uint64_t done, std::uint64_t, std::string_view name) {
@@ -112,6 +114,7 @@ std::size_t ExtractArchive(const std::filesystem::path& archive_path,
                            const ProgressCallback& progress, const WrittenCallback& written) {
   FileSource source(archive_path);
   const std::vector<TFileNfo> entries = ReadDirectory(source, archive_path);
+  CheckOverlaps(entries, archive_path);
   std::vector<std::size_t> indices(entries.size());
   for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = i;
   return ExtractEntries(source, entries, indices, destination, progress, written);
@@ -123,6 +126,7 @@ std::size_t ExtractMembers(const std::filesystem::path& archive_path,
                            const ProgressCallback& progress, const WrittenCallback& written) {
   FileSource source(archive_path);
   const std::vector<TFileNfo> entries = ReadDirectory(source, archive_path);
+  CheckOverlaps(entries, archive_path);
   return ExtractEntries(source, entries, indices, destination, progress, written);
 }
 

@@ -19,8 +19,11 @@ using WrittenCallback = std::function<void(const std::filesystem::path& written)
 // name is taken; an existing file is never overwritten, no link is followed
 // and nothing is created outside the folder. Each file's bytes go to a file
 // that gets its name only when complete, so a failure, a cancel or a killed
-// process leaves nothing of the member in hand. Members written before a
-// failure stay; the member in hand leaves nothing. `progress` gets bytes
+// process leaves nothing of the member in hand. An archive in which some
+// member's data overlaps another member's or the directory is refused
+// before anything is written (DamagedArchiveError from CheckOverlaps: a
+// possible archive bomb). Members written before a failure stay; the member
+// in hand leaves nothing. `progress` gets bytes
 // done over all members and the current member's output name; `written`, if
 // given, the path of each file as it is completed. Returns how many files
 // were written; the paths are not kept, so that memory does not grow with
@@ -36,7 +39,9 @@ std::size_t ExtractArchive(const std::filesystem::path& archive_path,
 
 // ExtractArchive for the members at `indices` only (positions in directory
 // order, each at most once), in the order given. Throws std::out_of_range
-// before anything is written when an index is not a member's.
+// before anything is written when an index is not a member's; refuses an
+// archive with overlapping members as ExtractArchive does, whichever
+// members are chosen.
 std::size_t ExtractMembers(const std::filesystem::path& archive_path,
                            const std::vector<std::size_t>& indices,
                            const std::filesystem::path& destination,

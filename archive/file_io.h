@@ -167,6 +167,20 @@ class Folder {
   std::filesystem::path path_;
 };
 
+// `path` made absolute against the current folder, with "." and ".."
+// resolved, as the system resolves it. On Windows the system does it
+// (GetFullPathNameW), so that network paths (\\server\share\...) and
+// extended-length paths (\\?\C:\...) stay what they are.
+std::filesystem::path AbsolutePath(const std::filesystem::path& path);
+
+#ifdef _WIN32
+// `path` as the Win32 file functions take it: absolute, and in the
+// extended-length form (\\?\C:\..., \\?\UNC\server\share\...) whenever
+// it is long enough to overflow MAX_PATH where a program is not
+// long-path aware.
+std::wstring SystemPath(const std::filesystem::path& path);
+#endif
+
 // A file's name (no folder) as Folder takes names: the system's bytes on
 // POSIX systems, UTF-8 on Windows.
 std::string NameInFolder(const std::filesystem::path& file_name);

@@ -421,4 +421,11 @@ std::string RandomSuffix() {
   return out;
 }
 
+std::filesystem::path AbsolutePath(const std::filesystem::path& path) {
+  std::error_code ec;
+  std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+  if (ec) absolute = path;
+  return absolute.lexically_normal();
+}
+
 }  // namespace maf

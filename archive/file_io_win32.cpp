@@ -25,17 +25,15 @@ HANDLE Win(File::NativeHandle handle) { return static_cast<HANDLE>(handle); }
 
 int LastError() { return static_cast<int>(GetLastError()); }
 
-// The path as the system takes it. Long paths need the extended form,
-// which in turn needs a full path with backslashes only.
-std::wstring SystemPath(const std::filesystem::path& path) {
-  const std::wstring& native = path.native();
-  if (native.size() < MAX_PATH - 12 || native.starts_with(L"\\\\?\\")) return native;
-  std::error_code ec;
-  std::filesystem::path full = std::filesystem::absolute(path, ec);
-  if (ec) return native;
-  std::wstring text = full.lexically_normal().make_preferred().native();
-  if (text.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + text.substr(2);
-  return L"\\\\?\\" + text;
+// From this length on, a path is given to the system in the extended form:
+// MAX_PATH less the 12 characters that CreateDirectoryW keeps back for an
+// 8.3 name.
+constexpr std::size_t kLongPath = MAX_PATH - 12;
+
+bool StartsWithDrive(std::wstring_view text) {
+  return text.size() >= 3 &&
+         ((text[0] >= L'A' && text[0] <= L'Z') || (text[0] >= L'a' && text[0] <= L'z')) &&
+         text[1] == L':' && text[2] == L'\\';
 }
 
 // A name that stays inside its folder: no separator, no stream suffix, not
@@ -48,6 +46,34 @@ bool IsPlainName(const std::string& name) {
 bool IsTaken(DWORD error) { return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS; }
 
 }  // namespace
+
+std::filesystem::path AbsolutePath(const std::filesystem::path& path) {
+  const std::wstring& native = path.native();
+  if (native.empty()) return path;
+  std::wstring full(std::max<std::size_t>(native.size() + 1, MAX_PATH), L'\0');
+  for (;;) {
+    const DWORD n =
+        GetFullPathNameW(native.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (n == 0) return path;
+    // Too small a buffer: n is the size needed, terminator included.
+    if (n >= full.size()) {
+      full.resize(n);
+      continue;
+    }
+    full.resize(n);
+    return full;
+  }
+}
+
+std::wstring SystemPath(const std::filesystem::path& path) {
+  std::wstring full = AbsolutePath(path).native();
+  if (full.size() < kLongPath) return full;
+  // \\?\ and \\.\ paths go to the system as they are.
+  if (full.starts_with(L"\\\\?\\") || full.starts_with(L"\\\\.\\")) return full;
+  if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
+  if (StartsWithDrive(full)) return L"\\\\?\\" + full;
+  return full;
+}
 
 void File::CloseQuietly() noexcept {
   if (handle_ != kNoHandle) CloseHandle(Win(handle_));
@@ -194,7 +220,13 @@ Folder::Folder(const std::filesystem::path& path, const std::filesystem::path& r
       CreateFileW(SystemPath(path).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                   FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) throw CreateError(reported, LastError());
+  if (handle == INVALID_HANDLE_VALUE) {
+    // A missing folder is a missing part of the path of every file that
+    // was to be made in it, whichever part is missing.
+    const DWORD error = GetLastError();
+    throw CreateError(
+        reported, static_cast<int>(error == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : error));
+  }
   BY_HANDLE_FILE_INFORMATION info;
   int error = 0;
   if (!GetFileInformationByHandle(handle, &info)) {

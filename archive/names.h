@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -25,5 +26,31 @@ std::string SafeFileName(std::string_view stored_name);
 
 // The n-th alternative to a taken name: "a.txt" -> "a (2).txt" for n = 2.
 std::string NumberedName(const std::string& name, int n);
+
+// UTF-8 text made safe to print on a terminal or inside a one-line
+// message: C0 controls, DEL and the C1 controls U+0080..U+009F are written
+// as "\n", "\t", "\r", "\e" or, for the others, "\ooo" for each byte of
+// their encoding (U+009B is "\302\233"), and a backslash as "\\", so that the
+// original bytes can be told from the text. A byte that is not part of
+// well-formed UTF-8 is written as "\ooo" too. Everything else, non-ASCII
+// letters included, stays as it is.
+std::string EscapeText(std::string_view utf8);
+void AppendEscapedText(std::string_view utf8, std::string& out);
+
+// The same, but backslashes stay as they are: for whole messages whose
+// names are already escaped, and for paths whose backslashes separate
+// folders.
+std::string EscapeControls(std::string_view utf8);
+
+// A stored name (code-page bytes) as listings and messages show it:
+// decoded to UTF-8 and escaped with EscapeText. Appends to `out`, so that
+// long listings build one buffer.
+void AppendEscapedName(std::string_view stored_name, std::string& out);
+std::string EscapedName(std::string_view stored_name);
+
+// A path of this system as maf shows it: UTF-8 with control characters
+// escaped, and backslashes too where they can be part of a file name (not
+// on Windows, where they only separate folders).
+std::string EscapedPath(const std::filesystem::path& path);
 
 }  // namespace maf

@@ -48,9 +48,38 @@ std::u16string CutFileName(std::u16string_view name, std::size_t budget) {
   }
 }
 
+#ifdef _WIN32
+// An extended-length or device path names the same file as its plain form,
+// which is the name users know it by: \\?\C:\a.txt is C:\a.txt and
+// \\?\UNC\server\share\a.txt is \\server\share\a.txt.
+std::u16string PlainPath(std::u16string_view path) {
+  if (path.size() < 4 || path[0] != u'\\' || path[1] != u'\\' ||
+      (path[2] != u'?' && path[2] != u'.') || path[3] != u'\\') {
+    return std::u16string(path);
+  }
+  const std::u16string_view rest = path.substr(4);
+  if (rest.size() >= 4 && (rest[0] == u'U' || rest[0] == u'u') &&
+      (rest[1] == u'N' || rest[1] == u'n') && (rest[2] == u'C' || rest[2] == u'c') &&
+      rest[3] == u'\\') {
+    return u"\\\\" + std::u16string(rest.substr(4));
+  }
+  const bool drive =
+      rest.size() >= 3 &&
+      ((rest[0] >= u'A' && rest[0] <= u'Z') || (rest[0] >= u'a' && rest[0] <= u'z')) &&
+      rest[1] == u':' && rest[2] == u'\\';
+  return std::u16string(drive ? rest : path);
+}
+#endif
+
 }  // namespace
 
-StoredName MakeStoredName(std::u16string_view path) {
+StoredName MakeStoredName(std::u16string_view full_path) {
+#ifdef _WIN32
+  const std::u16string plain = PlainPath(full_path);
+  const std::u16string_view path = plain;
+#else
+  const std::u16string_view path = full_path;
+#endif
   // Split into the parts between separators, remembering the separator.
   std::vector<std::u16string_view> parts;
   char16_t separator = u'/';

@@ -17,7 +17,9 @@ struct StoredName {
 // the folders in between replaced by one "..." folder, so that the name
 // still shows the file's own name: C:\first\...\last\name.txt. Only a file
 // name that cannot fit on its own is cut, before its extension, and never
-// inside a character.
+// inside a character. On Windows an extended-length path (\\?\C:\...,
+// \\?\UNC\server\share\...) is stored under its plain form (C:\...,
+// \\server\share\...).
 StoredName MakeStoredName(std::u16string_view path);
 
 }  // namespace maf

@@ -65,6 +65,12 @@ with open(os.path.join(work, 'million.MAF'), 'wb') as f:
             f.write(b''.join(records))
             records = []
     f.write(bytes(rng.randrange(256) for _ in range(n)))
+# 100,000 empty members of one name: extraction numbers them "a (2)" and on.
+n = 100000
+with open(os.path.join(work, 'same.MAF'), 'wb') as f:
+    f.write(struct.pack('<i', n))
+    record = bytes([4]) + b'C:\\a'.ljust(255, b'\0') + struct.pack('<ii', 0, 4 + 280 * n) + bytes(16)
+    f.write(record * n)
 for d in 'abcde':
     names = sorted(os.listdir(os.path.join(work, d)))
     with open(os.path.join(work, d + '.list'), 'w') as f:
@@ -149,6 +155,7 @@ for cmd in "maf list:$maf list $work/million.MAF > /dev/null" \
 done
 extract tar million "tar -xf $work/million.tar" 1
 extract maf million "$maf extract $work/million.MAF" 1
+extract maf same "$maf extract $work/same.MAF" 1
 
 if [ -x "$build/bench/ui_bench" ]; then
   echo "Windows ..."
@@ -196,5 +203,8 @@ print('|---|---|---|')
 for n in ('maf list', 'maf verify', 'tar -tf'):
     m, r = t[('million', n)]
     print(f"| {n} | {m:.3f} | {r/1024:.1f} |")
+m, r = t[('xsame', 'maf')]
+print()
+print(f"100,000 empty members of one name extracted (numbered names): {m:.3f} s, {r/1024:.1f} MiB")
 PY
 if [ -f "$work/ui.txt" ]; then echo; cat "$work/ui.txt"; fi

@@ -10,6 +10,11 @@ namespace console {
 
 std::filesystem::path ArgPath(const std::string& arg) { return arg; }
 
+std::vector<std::filesystem::path> SourcePaths(const std::string& arg) {
+  // The shell has expanded the patterns already.
+  return {ArgPath(arg)};
+}
+
 std::filesystem::path Absolute(const std::filesystem::path& path) {
   static const std::filesystem::path current = std::filesystem::current_path();
   return path.is_absolute() ? path : current / path;
@@ -29,6 +34,11 @@ std::string ReadWholeFile(const std::string& path) {
   const int error = std::ferror(file) ? errno : 0;
   if (file != stdin) std::fclose(file);
   if (error != 0) throw maf::OpenError(path == "-" ? "/dev/stdin" : path, error);
+  return content;
+}
+
+std::string ListFileText(std::string content) {
+  if (content.starts_with("\xEF\xBB\xBF")) content.erase(0, 3);
   return content;
 }
 

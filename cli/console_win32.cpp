@@ -5,6 +5,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "codepage.h"
@@ -12,13 +13,93 @@
 #include "errors.h"
 
 namespace console {
+namespace {
+
+// Names as Windows lists them: letter case ignored, then as they are.
+bool NameBefore(const std::wstring& a, const std::wstring& b) {
+  const int order = CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE);
+  return order == CSTR_EQUAL ? a < b : order == CSTR_LESS_THAN;
+}
+
+bool IsUtf8(std::string_view bytes) {
+  return bytes.empty() || MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(),
+                                              static_cast<int>(bytes.size()), nullptr, 0) > 0;
+}
+
+// UTF-16 text given as bytes, little-endian unless `big_endian`; an odd
+// last byte becomes U+FFFD.
+std::string Utf16BytesToUtf8(std::string_view bytes, bool big_endian) {
+  std::u16string text;
+  text.reserve(bytes.size() / 2 + 1);
+  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    const auto first = static_cast<unsigned char>(bytes[i]);
+    const auto second = static_cast<unsigned char>(bytes[i + 1]);
+    text += static_cast<char16_t>(big_endian ? (first << 8) | second : (second << 8) | first);
+  }
+  if (bytes.size() % 2 != 0) text += u'\uFFFD';
+  return maf::Utf16ToUtf8(text);
+}
+
+}  // namespace
 
 std::filesystem::path ArgPath(const std::string& arg) {
   return maf::Utf16ToPath(maf::Utf8ToUtf16(arg));
 }
 
+std::vector<std::filesystem::path> SourcePaths(const std::string& arg) {
+  const std::filesystem::path pattern = ArgPath(arg);
+  const std::wstring& text = pattern.native();
+  // Only the last part is a pattern, as FindFirstFileW takes it; the "?" of
+  // a \\?\ path is not a wildcard.
+  const std::size_t separator = text.find_last_of(L"\\/:");
+  const std::size_t name_start = separator == std::wstring::npos ? 0 : separator + 1;
+  if (text.find_first_of(L"*?", name_start) == std::wstring::npos) return {pattern};
+
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW found;
+  const HANDLE search =
+      FindFirstFileExW(text.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_NO_MORE_FILES) {
+      throw maf::SourceError(pattern, static_cast<int>(error));
+    }
+  } else {
+    do {
+      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.emplace_back(found.cFileName);
+    } while (FindNextFileW(search, &found));
+    const DWORD error = GetLastError();
+    FindClose(search);
+    if (error != ERROR_NO_MORE_FILES) throw maf::SourceError(pattern, static_cast<int>(error));
+  }
+  if (names.empty()) {
+    throw maf::ArchiveError("No file matches \"" + maf::ExpandedPath(pattern) + "\"", pattern);
+  }
+  std::sort(names.begin(), names.end(), NameBefore);
+  std::vector<std::filesystem::path> paths;
+  paths.reserve(names.size());
+  const std::wstring folder = text.substr(0, name_start);
+  for (const std::wstring& name : names) paths.emplace_back(folder + name);
+  return paths;
+}
+
 std::filesystem::path Absolute(const std::filesystem::path& path) {
-  return std::filesystem::absolute(path);
+  // std::filesystem::absolute of mingw-w64 gives a path that begins with
+  // \\ no root, and so puts \\server\share\a.txt on the current drive.
+  const std::wstring& native = path.native();
+  std::wstring full(std::max<std::size_t>(native.size() + 1, MAX_PATH), L'\0');
+  for (;;) {
+    const DWORD n =
+        GetFullPathNameW(native.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (n == 0) return path;
+    // Too small a buffer: n is the size needed, terminator included.
+    if (n >= full.size()) {
+      full.resize(n);
+      continue;
+    }
+    full.resize(n);
+    return full;
+  }
 }
 
 void Print(std::FILE* stream, std::string_view text) {
@@ -50,6 +131,17 @@ std::string ReadWholeFile(const std::string& path) {
   if (file != stdin) std::fclose(file);
   if (failed) throw maf::OpenError(file_path, error != 0 ? error : ERROR_READ_FAULT);
   return content;
+}
+
+std::string ListFileText(std::string content) {
+  const std::string_view bytes(content);
+  if (bytes.starts_with("\xFF\xFE")) return Utf16BytesToUtf8(bytes.substr(2), false);
+  if (bytes.starts_with("\xFE\xFF")) return Utf16BytesToUtf8(bytes.substr(2), true);
+  if (bytes.starts_with("\xEF\xBB\xBF")) return content.substr(3);
+  // Notepad and most editors write UTF-8 without a mark today; older ones
+  // wrote the ANSI code page, which is seldom valid UTF-8 by chance.
+  if (IsUtf8(bytes)) return content;
+  return maf::Utf16ToUtf8(maf::DecodeName(bytes));
 }
 
 int LastOutputError() {

@@ -14,6 +14,7 @@
 #include "console.h"
 #include "errors.h"
 #include "extract.h"
+#include "names.h"
 #include "reader.h"
 #include "writer.h"
 
@@ -71,13 +72,11 @@ using console::Print;
 
 std::string PathText(const std::filesystem::path& path) { return maf::PathToUtf8(path); }
 
-// The files a list file names, one a line. Blank lines are skipped; a
-// byte-order mark that Windows editors put at the start is not part of the
-// first name.
+// The files a list file names, one a line, read in the encoding the list
+// is in (console::ListFileText). Blank lines are skipped.
 void ReadListFile(const std::string& list_file, maf::NativePathList& paths) {
-  const std::string content = console::ReadWholeFile(list_file);
+  const std::string content = console::ListFileText(console::ReadWholeFile(list_file));
   std::string_view rest(content);
-  if (rest.starts_with("\xEF\xBB\xBF")) rest.remove_prefix(3);
   while (!rest.empty()) {
     const std::size_t end = rest.find('\n');
     std::string_view line = rest.substr(0, end);
@@ -86,6 +85,11 @@ void ReadListFile(const std::string& list_file, maf::NativePathList& paths) {
     if (line.empty()) continue;
     paths.push_back(Absolute(ArgPath(std::string(line))).native());
   }
+}
+
+// Error lines: "maf: MESSAGE", on one line whatever names the message holds.
+void PrintError(const std::string& message) {
+  Print(stderr, "maf: " + maf::EscapeControls(message) + "\n");
 }
 
 int Pack(const std::vector<std::string>& args) {
@@ -111,7 +115,9 @@ int Pack(const std::vector<std::string>& args) {
     } else {
       // An empty name cannot be made absolute; say so plainly.
       if (args[i].empty()) throw UsageError{"empty file name"};
-      paths.push_back(Absolute(ArgPath(args[i])).native());
+      for (const std::filesystem::path& path : console::SourcePaths(args[i])) {
+        paths.push_back(Absolute(path).native());
+      }
     }
   }
   if (!from.empty()) {
@@ -122,9 +128,20 @@ int Pack(const std::vector<std::string>& args) {
   // empty archive; an empty archive is made on purpose with an empty list.
   if (paths.empty() && !listed) throw UsageError{"pack needs files to pack (or -T LISTFILE)"};
   maf::WriteArchiveNative(archive, paths, {}, [](std::string_view notice) {
-    Print(stderr, "maf: " + std::string(notice) + "\n");
+    PrintError(std::string(notice));
   });
   return 0;
+}
+
+// Each fault of `archive` on a line of its own; standard output first, so
+// that on a terminal the report follows what was printed.
+void PrintFaults(const std::filesystem::path& archive,
+                 const std::vector<maf::ArchiveFault>& faults) {
+  if (faults.empty()) return;
+  std::fflush(stdout);
+  for (const maf::ArchiveFault& fault : faults) {
+    PrintError(maf::DamagedArchive(archive, fault.message).what());
+  }
 }
 
 int List(const std::vector<std::string>& args) {
@@ -133,18 +150,20 @@ int List(const std::vector<std::string>& args) {
   maf::FileSource source(archive);
   std::string out;
   out.reserve(1u << 17);
-  maf::ForEachRecord(source, archive, [&out](const maf::TFileNfo& entry) {
-    out += std::to_string(entry.size);
-    out += '\t';
-    maf::AppendNameUtf8(entry.fn, out);
-    out += '\n';
-    if (out.size() >= (1u << 16)) {
-      Print(stdout, out);
-      out.clear();
-    }
-  });
+  const std::vector<maf::ArchiveFault> faults =
+      maf::ListArchive(source, archive, [&out](const maf::TFileNfo& entry) {
+        out += std::to_string(entry.size);
+        out += '\t';
+        maf::AppendEscapedName(entry.fn, out);
+        out += '\n';
+        if (out.size() >= (1u << 16)) {
+          Print(stdout, out);
+          out.clear();
+        }
+      });
   Print(stdout, out);
-  return 0;
+  PrintFaults(archive, faults);
+  return faults.empty() ? 0 : kExitFailure;
 }
 
 int Extract(const std::vector<std::string>& args) {
@@ -170,7 +189,9 @@ int Extract(const std::vector<std::string>& args) {
   if (salvage) return cli::ExtractSalvage(ArgPath(archive), destination, verbose);
   maf::WrittenCallback written;
   if (verbose) {
-    written = [](const std::filesystem::path& path) { Print(stdout, PathText(path) + "\n"); };
+    written = [](const std::filesystem::path& path) {
+      Print(stdout, maf::EscapedPath(path) + "\n");
+    };
   }
   maf::ExtractArchive(ArgPath(archive), destination, {}, written);
   return 0;
@@ -178,9 +199,14 @@ int Extract(const std::vector<std::string>& args) {
 
 int Verify(const std::vector<std::string>& args) {
   if (args.size() != 1) throw UsageError{"verify needs exactly one archive"};
-  const maf::ArchiveSummary summary = maf::VerifyArchive(ArgPath(args[0]));
-  Print(stdout, args[0] + ": sound, " + std::to_string(summary.count) + " members, " +
-                    std::to_string(summary.data_size) + " bytes of data\n");
+  const std::filesystem::path archive = ArgPath(args[0]);
+  const maf::ArchiveCheck check = maf::CheckArchive(archive);
+  if (!check.sound()) {
+    PrintFaults(archive, check.faults);
+    return kExitFailure;
+  }
+  Print(stdout, maf::EscapedPath(archive) + ": sound, " + std::to_string(check.summary.count) +
+                    " members, " + std::to_string(check.summary.data_size) + " bytes of data\n");
   return 0;
 }
 
@@ -224,13 +250,14 @@ int Main(std::vector<std::string> args) {
   try {
     status = Run(std::move(args));
   } catch (const UsageError& e) {
-    Print(stderr, "maf: " + e.message + "\nTry 'maf --help'.\n");
+    PrintError(e.message);
+    Print(stderr, "Try 'maf --help'.\n");
     status = kExitUsage;
   } catch (const maf::ArchiveError& e) {
-    Print(stderr, "maf: " + maf::UserMessage(e) + "\n");
+    PrintError(maf::UserMessage(e));
     status = kExitFailure;
   } catch (const std::exception& e) {
-    Print(stderr, std::string("maf: ") + e.what() + "\n");
+    PrintError(e.what());
     status = kExitFailure;
   }
   return FinishOutput(status);

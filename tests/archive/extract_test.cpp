@@ -287,12 +287,14 @@ TEST_F(ExtractTest, ManyMembersOfOneNameAreNumbered) {
 }
 
 // A member whose data lies beyond the end: the members before it are
-// written, it and those after it are not, and no temporary file remains.
+// written, it and those after it are not, and no temporary file remains. A
+// size that makes the data overlap the next member's is refused before
+// anything is written.
 TEST_F(ExtractTest, MemberBeyondTheEndIsDamaged) {
   struct Case {
     const char* label;
     std::function<void(std::string&)> damage;
-    std::string blamed;  // UTF-8
+    std::string why;  // UTF-8
     std::size_t complete;
   };
   const std::vector<Member> members = {
@@ -300,19 +302,36 @@ TEST_F(ExtractTest, MemberBeyondTheEndIsDamaged) {
       {"C:\\\xCE\xF2\xF7\xB8\xF2.txt", "second"},
       {"C:\\third.txt", "third"},
   };
-  const std::size_t second = 4 + 280;
+  const std::size_t second = 4 + 280, third = 4 + 2 * 280;
+  const std::string first_name = "member 1 \"C:\\\\first.txt\"";
+  const std::string second_name = "member 2 \"C:\\\\Отчёт.txt\"";
+  const std::string third_name = "member 3 \"C:\\\\third.txt\"";
   const Case cases[] = {
-      {"CutByOneByte", [](std::string& b) { b.pop_back(); }, "C:\\third.txt", 2},
-      {"CutInTheFirstMember", [](std::string& b) { b.resize(4 + 3 * 280 + 2); }, "C:\\first.txt",
+      {"CutByOneByte", [](std::string& b) { b.pop_back(); },
+       "the data of " + third_name +
+           " (bytes 855 to 859) lies beyond the end of the file, which has 859 bytes",
+       2},
+      {"CutInTheFirstMember", [](std::string& b) { b.resize(4 + 3 * 280 + 2); },
+       "the data of " + first_name +
+           " (bytes 844 to 848) lies beyond the end of the file, which has 846 bytes",
        0},
       {"OffsetPastTheEnd", [&](std::string& b) { b.replace(second + 260, 4, Le32(10000)); },
-       "C:\\Отчёт.txt", 1},
-      {"SizeTooLarge", [&](std::string& b) { b.replace(second + 256, 4, Le32(12)); },
-       "C:\\Отчёт.txt", 1},
+       "the data of " + second_name +
+           " (bytes 10000 to 10005) lies beyond the end of the file, which has 860 bytes",
+       1},
+      {"SizeTooLarge", [&](std::string& b) { b.replace(third + 256, 4, Le32(6)); },
+       "the data of " + third_name +
+           " (bytes 855 to 860) lies beyond the end of the file, which has 860 bytes",
+       2},
+      {"SizeTooLargeForTheNextMember",
+       [&](std::string& b) { b.replace(second + 256, 4, Le32(12)); },
+       "the data of " + third_name + " (bytes 855 to 859) overlaps that of " + second_name +
+           ", bytes 849 to 860, a possible archive bomb; nothing was extracted",
+       0},
       {"SizeNegative", [&](std::string& b) { b.replace(second + 256, 4, Le32(0xFFFFFFF0)); },
-       "C:\\Отчёт.txt", 1},
+       second_name + " has a negative size: -16", 1},
       {"OffsetNegative", [&](std::string& b) { b.replace(second + 260, 4, Le32(0x80000000)); },
-       "C:\\Отчёт.txt", 1},
+       second_name + " has a negative offset: -2147483648", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -325,9 +344,7 @@ TEST_F(ExtractTest, MemberBeyondTheEndIsDamaged) {
       Extract();
       ADD_FAILURE() << "no error";
     } catch (const DamagedArchiveError& e) {
-      EXPECT_EQ(e.what(), "Archive \"" + archive_.string() +
-                              "\" is damaged: the data of member \"" + c.blamed +
-                              "\" lies beyond the end of the file");
+      EXPECT_EQ(e.what(), "Archive \"" + archive_.string() + "\" is damaged: " + c.why);
       EXPECT_EQ(e.path(), archive_);
     }
     const std::string names[] = {"first.txt", "Отчёт.txt", "third.txt"};
@@ -339,6 +356,59 @@ TEST_F(ExtractTest, MemberBeyondTheEndIsDamaged) {
     }
     EXPECT_EQ(written_.size(), c.complete);
     EXPECT_EQ(test::Listing(dest_), expected);
+  }
+}
+
+// Members whose data overlaps another member's or the directory make an
+// archive that extracts to far more than its size: it is refused before
+// anything is written, whichever members are chosen. Members of size 0
+// share offsets in every archive the writer writes and are no overlap.
+TEST_F(ExtractTest, OverlappingMembersAreRefusedBeforeAnythingIsWritten) {
+  struct Case {
+    const char* label;
+    std::string bytes;
+    std::string why;  // empty: extracted
+  };
+  const std::string bomb_tail = ", a possible archive bomb; nothing was extracted";
+  const Case cases[] = {
+      {"ThreeMembersOnTheSameData",
+       Le32(3) + test::Record("a.txt", 1000, 844) + test::Record("b.txt", 1000, 844) +
+           test::Record("c.txt", 1000, 844) + std::string(1000, 'x'),
+       "the data of member 2 \"b.txt\" (bytes 844 to 1843) overlaps that of member 1 \"a.txt\", "
+       "bytes 844 to 1843" +
+           bomb_tail},
+      {"DataInTheDirectory",
+       Le32(2) + test::Record("a.txt", 5, 564) + test::Record("dir.bin", 564, 0) + "aaaaa",
+       "the data of member 2 \"dir.bin\" (bytes 0 to 563) starts inside the count and directory, "
+       "bytes 0 to 563" +
+           bomb_tail},
+      {"EmptyMembersShareAnOffset",
+       BuildArchive({{"e1", ""}, {"e2", ""}, {"data.txt", "data"}, {"e3", ""}}), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::filesystem::remove_all(dest_);
+    std::filesystem::create_directory(dest_);
+    WriteBytes(archive_, c.bytes);
+    for (const bool chosen : {false, true}) {
+      try {
+        if (chosen) {
+          ExtractMembers(archive_, {0}, dest_);
+        } else {
+          Extract();
+        }
+        EXPECT_EQ(c.why, "") << "extracted";
+      } catch (const DamagedArchiveError& e) {
+        EXPECT_EQ(e.what(), "Archive \"" + archive_.string() + "\" is damaged: " + c.why);
+      }
+    }
+    if (c.why.empty()) {
+      EXPECT_EQ(test::Listing(dest_),
+                (std::set<std::string>{"e1", "e2", "data.txt", "e3", "e1 (2)"}));
+      EXPECT_EQ(ReadBytes(dest_ / "data.txt"), "data");
+    } else {
+      EXPECT_TRUE(test::Listing(dest_).empty());
+    }
   }
 }
 

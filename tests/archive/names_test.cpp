@@ -61,18 +61,23 @@ TEST(DecodeNameTest, EveryByteComesBack) {
   EXPECT_EQ(DecodeName(""), u"");
   EXPECT_EQ(DecodeName("\xCF\xF0\xE8\xE2\xE5\xF2"), u"Привет");
   EXPECT_EQ(DecodeName("\x88\xB9\xA8"), u"€№Ё");
-  // Every byte decodes to one character that encodes back to it; the one
-  // byte windows-1251 leaves undefined stands for the control U+0098.
+  // Every byte decodes to one character that encodes back to it, and none
+  // to a C1 control; the one byte windows-1251 leaves undefined is the
+  // replacement character.
   for (int b = 1; b < 256; ++b) {
     const std::string byte(1, static_cast<char>(b));
     const std::u16string text = DecodeName(byte);
     ASSERT_EQ(text.size(), 1u) << "byte " << b;
+    EXPECT_FALSE(text[0] >= 0x80 && text[0] <= 0x9F) << "byte " << b;
+    if (b == 0x98) continue;
     EXPECT_EQ(EncodeName(text), byte) << "byte " << b;
     if (b < 0x80) {
       EXPECT_EQ(text[0], static_cast<char16_t>(b));
     }
   }
-  EXPECT_EQ(DecodeName("\x98"), u"\u0098");
+  EXPECT_EQ(DecodeName("\x98"), u"\uFFFD");
+  EXPECT_EQ(DecodeName("a\x98\xE1"), u"a\uFFFDб");
+  EXPECT_EQ(NameToUtf8("a\x98\xE1"), "a\uFFFDб");
   EXPECT_EQ(DecodeName(std::string("a\0b", 3)), std::u16string(u"a\0b", 3));
 }
 
@@ -117,6 +122,108 @@ TEST(NumberedNameTest, NumberGoesBeforeTheLastExtension) {
   EXPECT_EQ(NumberedName("a.tar.gz", 2), "a.tar (2).gz");
   EXPECT_EQ(NumberedName(".profile", 2), ".profile (2)");
   EXPECT_EQ(NumberedName("x.txt", 12), "x (12).txt");
+}
+
+TEST(EscapeTextTest, ControlsAndBackslashesAreEscaped) {
+  struct Case {
+    std::string text;
+    std::string escaped;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"plain name.txt", "plain name.txt"},
+      {"Отчёт №5 — 日本 \U0001F600", "Отчёт №5 — 日本 \U0001F600"},
+      // The forged listing line and a terminal's escape sequence.
+      {"innocent.txt\n1337\tid_rsa", "innocent.txt\\n1337\\tid_rsa"},
+      {"\x1B]0;title\x07\x1B[2J", "\\e]0;title\\007\\e[2J"},
+      {"a\rb", "a\\rb"},
+      {std::string("\0\x01\x1F\x7F", 4), "\\000\\001\\037\\177"},
+      {"C:\\a\\b.txt", "C:\\\\a\\\\b.txt"},
+      {"\\n is not a newline", "\\\\n is not a newline"},
+      // C1 controls, byte by byte; the characters just after them stay.
+      {"\u0080\u009B\u009F\u00A0\u00BF", "\\302\\200\\302\\233\\302\\237\u00A0\u00BF"},
+      // Bytes that are not well-formed UTF-8, one at a time.
+      {"\x9B[31m", "\\233[31m"},
+      {"a\xC0\xAF"
+       "b",
+       "a\\300\\257b"},                              // overlong "/"
+      {"\xED\xA0\x80", "\\355\\240\\200"},           // a surrogate
+      {"\xF4\x90\x80\x80", "\\364\\220\\200\\200"},  // beyond U+10FFFF
+      {"\xE6\x97", "\\346\\227"},                    // cut short
+      {"\xFF", "\\377"},
+  };
+  // Long texts too, past what is escaped on the stack.
+  std::string long_text, long_escaped;
+  for (int i = 0; i < 700; ++i) {
+    long_text += "a\n\\é\u009B\xFF";
+    long_escaped += "a\\n\\\\é\\302\\233\\377";
+  }
+  const std::vector<Case> all_cases = [&] {
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    all.push_back({long_text, long_escaped});
+    return all;
+  }();
+  for (const Case& c : all_cases) {
+    EXPECT_EQ(EscapeText(c.text), c.escaped) << c.escaped;
+    std::string appended = "x";
+    AppendEscapedText(c.text, appended);
+    EXPECT_EQ(appended, "x" + c.escaped);
+    // Without backslashes doubled, only the backslash escapes differ.
+    std::string controls_only = c.escaped;
+    for (std::size_t at = 0; (at = controls_only.find("\\\\", at)) != std::string::npos; ++at) {
+      controls_only.erase(at, 1);
+    }
+    EXPECT_EQ(EscapeControls(c.text), controls_only) << c.escaped;
+  }
+}
+
+// Stored names are code-page bytes: each decoded character is escaped as
+// its UTF-8 form would be.
+TEST(EscapeTextTest, StoredNamesAreDecodedThenEscaped) {
+  struct Case {
+    std::string stored;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"C:\\docs\\a.txt", "C:\\\\docs\\\\a.txt"},
+      {"D:\\\xD4\xEE\xF2\xEE\\\xCE\xF2\xF7\xB8\xF2.txt", "D:\\\\Фото\\\\Отчёт.txt"},
+      {"/x/innocent.txt\n1337\tid_rsa", "/x/innocent.txt\\n1337\\tid_rsa"},
+      {"\x1B[31mred\x1B[0m", "\\e[31mred\\e[0m"},
+      {std::string("a\0b\x7F", 4), "a\\000b\\177"},
+      {"\x98", "\uFFFD"},
+      {"\xC2\x9B", "В›"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(EscapedName(c.stored), c.shown) << c.shown;
+    std::string appended = "12\t";
+    AppendEscapedName(c.stored, appended);
+    EXPECT_EQ(appended, "12\t" + c.shown);
+  }
+}
+
+// Plain names are recognised several bytes at a time: a byte that calls for
+// an escape, or is not ASCII, is found wherever it stands.
+TEST(EscapeTextTest, EveryPositionOfAStoredName) {
+  for (const char special :
+       {'\x01', '\x1F', ' ', '~', '\x7F', '\\', '\x80', '\x98', '\xC2', '\xFF'}) {
+    for (std::size_t length = 1; length <= 19; ++length) {
+      for (std::size_t at = 0; at < length; ++at) {
+        std::string stored(length, 'a');
+        stored[at] = special;
+        EXPECT_EQ(EscapedName(stored), EscapeText(NameToUtf8(stored)))
+            << static_cast<int>(static_cast<unsigned char>(special)) << " at " << at << " of "
+            << length;
+      }
+    }
+  }
+}
+
+TEST(EscapeTextTest, PathsKeepTheirSeparators) {
+  EXPECT_EQ(EscapedPath("/tmp/out/a.txt"), "/tmp/out/a.txt");
+  EXPECT_EQ(EscapedPath("/tmp/" + std::string(3000, 'x') + "\n"),
+            "/tmp/" + std::string(3000, 'x') + "\\n");
+  EXPECT_EQ(EscapedPath("/tmp/new\nline/a\\b.txt"), "/tmp/new\\nline/a\\\\b.txt");
+  EXPECT_EQ(EscapedPath(std::filesystem::path(u8"папка/Отчёт.txt")), "папка/Отчёт.txt");
 }
 
 // File names on disk are UTF-8; in the archive they are windows-1251, and

@@ -32,8 +32,11 @@ std::string Damaged(const std::filesystem::path& archive, const std::string& why
   return "Archive \"" + archive.string() + "\" is damaged: " + why;
 }
 
-std::string Beyond(const std::filesystem::path& archive, const std::string& member) {
-  return Damaged(archive, "the data of member \"" + member + "\" lies beyond the end of the file");
+// The first fault of a member whose data runs past the end of the file.
+std::string Beyond(const std::string& member, const std::string& span, std::size_t file_size) {
+  return Damaged(kArchive, "the data of " + member + " (" + span +
+                               ") lies beyond the end of the file, which has " +
+                               std::to_string(file_size) + " bytes");
 }
 
 const std::vector<Member> kMembers = {{"one", "11111"}, {"", ""}, {"third-name", "333"}};
@@ -88,18 +91,17 @@ TEST(ReadDirectoryTest, EveryCutLength) {
       EXPECT_EQ(outcome.error, Damaged(kArchive, "it is shorter than 4 bytes"));
       EXPECT_EQ(verdict, outcome.error);
     } else if (cut < 844) {
-      EXPECT_EQ(outcome.error, Damaged(kArchive,
-                                       "its directory of 3 members needs 844 bytes, "
-                                       "but the file has " +
-                                           std::to_string(cut)));
+      EXPECT_EQ(outcome.error,
+                Damaged(kArchive, "its directory of 3 members needs 844 bytes, but the file has " +
+                                      std::to_string(cut)));
       EXPECT_EQ(verdict, outcome.error);
     } else {
       EXPECT_EQ(outcome.error, "");
       EXPECT_EQ(outcome.entries, ExpectedEntries()) << "the listing needs no member data";
       if (cut < 849) {
-        EXPECT_EQ(verdict, Beyond(kArchive, "one"));
+        EXPECT_EQ(verdict, Beyond("member 1 \"one\"", "bytes 844 to 848", cut));
       } else if (cut < 852) {
-        EXPECT_EQ(verdict, Beyond(kArchive, "third-name"));
+        EXPECT_EQ(verdict, Beyond("member 3 \"third-name\"", "bytes 849 to 851", cut));
       } else {
         EXPECT_EQ(verdict, "sound 3 8 852");
       }
@@ -112,8 +114,8 @@ struct CorruptionCase {
   const char* label;
   std::size_t position;  // where the four bytes go
   std::uint32_t value;
-  const char* read_error;     // null: the directory reads
-  const char* blamed_member;  // null: the archive is sound
+  const char* read_error;   // null: the directory reads
+  const char* first_fault;  // null: the archive is sound
 };
 
 constexpr std::size_t kRecord0 = 4, kRecord1 = 4 + 280, kRecord2 = 4 + 560;
@@ -125,17 +127,32 @@ const CorruptionCase kCorruptions[] = {
      nullptr},
     {"CountMaximum", 0, 0x7FFFFFFF,
      "its directory of 2147483647 members needs 601295421164 bytes, but the file has 852", nullptr},
-    {"CountZero", 0, 0, nullptr, nullptr},
-    {"CountOneFewer", 0, 2, nullptr, nullptr},
-    {"SizeNegative", kRecord0 + 256, 0xFFFFFFFF, nullptr, "one"},
-    {"SizeMinimum", kRecord0 + 256, 0x80000000, nullptr, "one"},
-    {"SizeOneTooLarge", kRecord2 + 256, 4, nullptr, "third-name"},
-    {"SizeMaximum", kRecord2 + 256, 0x7FFFFFFF, nullptr, "third-name"},
-    {"OffsetNegative", kRecord0 + 260, 0xFFFFFFFF, nullptr, "one"},
-    {"OffsetMaximum", kRecord2 + 260, 0x7FFFFFFF, nullptr, "third-name"},
-    {"EmptyMemberAtTheEnd", kRecord1 + 260, 852, nullptr, nullptr},
-    {"EmptyMemberPastTheEnd", kRecord1 + 260, 853, nullptr, ""},
-    {"OffsetIntoTheDirectory", kRecord2 + 260, 0, nullptr, nullptr},
+    {"CountZero", 0, 0, nullptr, "848 bytes follow the count and directory"},
+    {"CountOneFewer", 0, 2, nullptr,
+     "there is a gap of 280 bytes before the data of member 1 \"one\", which starts at byte 844"},
+    {"SizeNegative", kRecord0 + 256, 0xFFFFFFFF, nullptr,
+     "member 1 \"one\" has a negative size: -1"},
+    {"SizeMinimum", kRecord0 + 256, 0x80000000, nullptr,
+     "member 1 \"one\" has a negative size: -2147483648"},
+    {"SizeOneTooLarge", kRecord2 + 256, 4, nullptr,
+     "the data of member 3 \"third-name\" (bytes 849 to 852) lies beyond the end of the file, "
+     "which has 852 bytes"},
+    {"SizeMaximum", kRecord2 + 256, 0x7FFFFFFF, nullptr,
+     "the data of member 3 \"third-name\" (bytes 849 to 2147484495) lies beyond the end of the "
+     "file, which has 852 bytes"},
+    {"OffsetNegative", kRecord0 + 260, 0xFFFFFFFF, nullptr,
+     "member 1 \"one\" has a negative offset: -1"},
+    {"OffsetMaximum", kRecord2 + 260, 0x7FFFFFFF, nullptr,
+     "the data of member 3 \"third-name\" (bytes 2147483647 to 2147483649) lies beyond the end of "
+     "the file, which has 852 bytes"},
+    {"EmptyMemberAtTheEnd", kRecord1 + 260, 852, nullptr,
+     "there is a gap of 3 bytes before the data of member 2 \"\", which starts at byte 852"},
+    {"EmptyMemberPastTheEnd", kRecord1 + 260, 853, nullptr,
+     "the data of member 2 \"\" (0 bytes at byte 853) lies beyond the end of the file, which has "
+     "852 bytes"},
+    {"OffsetIntoTheDirectory", kRecord2 + 260, 0, nullptr,
+     "the data of member 3 \"third-name\" (bytes 0 to 2) starts inside the count and directory, "
+     "bytes 0 to 843"},
     {"NameLengthZero", kRecord0, 0, nullptr, nullptr},
 };
 
@@ -154,8 +171,8 @@ TEST(ReadDirectoryTest, CorruptedFields) {
     ASSERT_EQ(outcome.error, "");
     EXPECT_EQ(outcome.entries.size(), c.position == 0 ? c.value : 3u)
         << "the count decides how many records are read";
-    if (c.blamed_member != nullptr) {
-      EXPECT_EQ(verdict, Beyond(kArchive, c.blamed_member));
+    if (c.first_fault != nullptr) {
+      EXPECT_EQ(verdict, Damaged(kArchive, c.first_fault));
     } else {
       EXPECT_EQ(verdict.substr(0, 6), "sound ");
     }
@@ -171,12 +188,19 @@ TEST(ReadDirectoryTest, NoByteOfTheDirectoryBreaksTheReader) {
       std::string bytes = full;
       bytes[position] = value;
       MemorySource source(bytes);
+      bool verified = false;
       try {
         const ArchiveSummary summary = VerifyArchive(source, kArchive);
         EXPECT_LE(summary.data_size, bytes.size());
+        verified = true;
       } catch (const DamagedArchiveError&) {
       } catch (const std::exception& e) {
         ADD_FAILURE() << "byte " << position << ": " << e.what();
+      }
+      const ArchiveCheck check = CheckArchive(source, kArchive);
+      EXPECT_EQ(check.sound(), verified) << "byte " << position;
+      for (const ArchiveFault& fault : check.faults) {
+        EXPECT_EQ(fault.message.find_first_of("\n\r"), std::string::npos) << fault.message;
       }
     }
   }

@@ -88,14 +88,19 @@ Result RunMaf(const std::vector<std::string>& args, const RunOptions& options = 
   posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
   if (!options.cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.cwd.c_str());
 
+#ifdef MAF_EMULATOR
+  // maf is built for another machine and runs under this program.
+  std::vector<std::string> arguments = {MAF_EMULATOR, MAF_BINARY};
+#else
   std::vector<std::string> arguments = {MAF_BINARY};
+#endif
   arguments.insert(arguments.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& a : arguments) argv.push_back(a.data());
   argv.push_back(nullptr);
 
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, MAF_BINARY, &actions, nullptr, argv.data(), environ);
+  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(in[0]);
   close(out[1]);
@@ -226,7 +231,8 @@ TEST_F(MafTest, ListPrintsSizeTabNameInDirectoryOrder) {
   Result r = Run({"list", "test.MAF"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out, "5\tC:\\a.txt\n0\tD:\\Фото\\Отчёт.txt\n3\t/x/y\n1\t\n5\tC:\\a.txt\n");
+  // Backslashes are doubled, so that every name reads back unambiguously.
+  EXPECT_EQ(r.out, "5\tC:\\\\a.txt\n0\tD:\\\\Фото\\\\Отчёт.txt\n3\t/x/y\n1\t\n5\tC:\\\\a.txt\n");
 
   // A name packed from a UTF-8 path comes back as the same UTF-8 text.
   const auto doc = File("Документ №1.txt", "text");
@@ -285,8 +291,8 @@ TEST_F(MafTest, ExtractStopsAtADamagedMember) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "out/a.txt\nout/b.txt\n");
   EXPECT_EQ(r.err, "maf: Archive " + Quoted(archive) +
-                       " is damaged: the data of member \"C:\\c.txt\" lies beyond the end of the "
-                       "file\n");
+                       " is damaged: the data of member 3 \"C:\\\\c.txt\" (bytes 1133 to 1137) "
+                       "lies beyond the end of the file, which has 1137 bytes\n");
   EXPECT_EQ(test::Listing(root_ / "out"), (std::set<std::string>{"a.txt", "b.txt"}));
 }
 
@@ -305,57 +311,188 @@ TEST_F(MafTest, VerifySoundArchive) {
   EXPECT_EQ(r.out, "empty.MAF: sound, 0 members, 0 bytes of data\n");
 }
 
-// Each kind of damage: verify fails with one line; list fails too when the
-// directory itself is damaged.
-TEST_F(MafTest, VerifyReportsEachKindOfDamage) {
-  const std::string good = BuildArchive({{"a", "alpha"}, {"b", "beta"}});
-  std::string negative_size = good;
-  negative_size.replace(4 + 256, 4, Le32(0xFFFFFFFF));
-  std::string far_offset = good;
-  far_offset.replace(4 + 280 + 260, 4, Le32(0x7FFFFFF0));
+// Each kind of damage: verify reports every fault, one line each, and
+// fails; list prints what the directory holds, then reports the damaged
+// members (or the directory cut short) and fails.
+TEST_F(MafTest, VerifyAndListReportEveryKindOfDamage) {
+  const std::string good = BuildArchive({{"a", "alpha"}, {"b", "beta"}});  // 573 bytes
+  const std::string good_listing = "5\ta\n4\tb\n";
+  const auto changed = [&](std::size_t position, std::uint32_t value) {
+    std::string bytes = good;
+    bytes.replace(position, 4, Le32(value));
+    return bytes;
+  };
   struct Case {
     const char* label;
-    const char* bytes;  // null: no such file; "/": a folder
-    std::size_t length;
-    std::string why;  // empty for the open errors
-    bool list_fails;
+    std::string bytes;  // "/": a folder; "-": no such file
+    std::vector<std::string> verify_faults;
+    std::string listing;
+    std::vector<std::string> list_faults;
   };
+  const std::string dir_cut = "its directory of 2 members needs 564 bytes, but the file has 300";
+  const std::string a_negative = "member 1 \"a\" has a negative size: -1";
+  const std::string b_cut =
+      "the data of member 2 \"b\" (bytes 569 to 572) lies beyond the end of the file, which has "
+      "572 bytes";
+  const std::string b_far =
+      "the data of member 2 \"b\" (bytes 2147483632 to 2147483635) lies beyond the end of the "
+      "file, which has 573 bytes";
+  const std::string b_over =
+      "the data of member 2 \"b\" (bytes 564 to 567) overlaps that of member 1 \"a\", bytes 564 to "
+      "568";
+  const std::string b_inside =
+      "the data of member 2 \"b\" (bytes 0 to 3) starts inside the count and directory, bytes 0 to "
+      "563";
   const Case cases[] = {
-      {"Empty", "", 0, "it is shorter than 4 bytes", true},
-      {"ThreeBytes", "\x00\x00\x00", 3, "it is shorter than 4 bytes", true},
-      {"NegativeCount", "\xFF\xFF\xFF\xFF", 4, "its member count -1 is negative", true},
-      {"DirectoryCut", good.data(), 300,
-       "its directory of 2 members needs 564 bytes, but the file has 300", true},
-      {"DataCut", good.data(), good.size() - 1,
-       "the data of member \"b\" lies beyond the end of the file", false},
-      {"NegativeSize", negative_size.data(), negative_size.size(),
-       "the data of member \"a\" lies beyond the end of the file", false},
-      {"OffsetFarAway", far_offset.data(), far_offset.size(),
-       "the data of member \"b\" lies beyond the end of the file", false},
-      {"Missing", nullptr, 0, "", true},
-      {"Folder", "/", 0, "", true},
+      {"Empty", "", {"it is shorter than 4 bytes"}, "", {"it is shorter than 4 bytes"}},
+      {"ThreeBytes",
+       std::string(3, '\0'),
+       {"it is shorter than 4 bytes"},
+       "",
+       {"it is shorter than 4 bytes"}},
+      {"NegativeCount",
+       "\xFF\xFF\xFF\xFF",
+       {"its member count -1 is negative"},
+       "",
+       {"its member count -1 is negative"}},
+      {"DirectoryCut", good.substr(0, 300), {dir_cut}, "5\ta\n", {dir_cut}},
+      {"DataCut", good.substr(0, good.size() - 1), {b_cut}, good_listing, {b_cut}},
+      {"NegativeSize",
+       changed(4 + 256, 0xFFFFFFFF),
+       {a_negative,
+        "there is a gap of 5 bytes before the data of member 2 \"b\", which starts at byte 569"},
+       "-1\ta\n4\tb\n",
+       {a_negative}},
+      {"OffsetFarAway", changed(4 + 280 + 260, 0x7FFFFFF0), {b_far}, good_listing, {b_far}},
+      {"Overlap",
+       changed(4 + 280 + 260, 564),
+       {b_over, "4 bytes follow the last member's data"},
+       good_listing,
+       {b_over}},
+      {"DataInTheDirectory",
+       changed(4 + 280 + 260, 0),
+       {b_inside, "4 bytes follow the last member's data"},
+       good_listing,
+       {b_inside}},
+      // Not what the writer writes, but no member is damaged: list succeeds.
+      {"Gap",
+       Le32(2) + test::Record("a", 5, 564) + test::Record("b", 4, 570) + "alpha-beta",
+       {"there is a gap of 1 byte before the data of member 2 \"b\", which starts at byte 570"},
+       good_listing,
+       {}},
+      {"TrailingBytes", good + "\n", {"1 byte follows the last member's data"}, good_listing, {}},
+      {"MegabyteOfZeros",
+       std::string(1 << 20, '\0'),
+       {"1048572 bytes follow the count and directory"},
+       "",
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     const std::filesystem::path archive = root_ / (std::string(c.label) + ".MAF");
-    std::string message;
-    if (c.bytes == nullptr) {
-      message = "Cannot open file " + Quoted(archive) + ". No such file or directory";
-    } else if (std::string_view(c.bytes) == "/") {
-      std::filesystem::create_directory(archive);
-      message = "Cannot open file " + Quoted(archive) + ". Is a directory";
-    } else {
-      WriteBytes(archive, std::string_view(c.bytes, c.length));
-      message = "Archive " + Quoted(archive) + " is damaged: " + c.why;
-    }
+    WriteBytes(archive, c.bytes);
+    const auto lines = [&](const std::vector<std::string>& faults) {
+      std::string out;
+      for (const std::string& f : faults) {
+        out += "maf: Archive " + Quoted(archive) + " is damaged: " + f + "\n";
+      }
+      return out;
+    };
     Result r = Run({"verify", archive.filename().string()});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "maf: " + message + "\n");
+    EXPECT_EQ(r.err, lines(c.verify_faults));
     r = Run({"list", archive.filename().string()});
-    EXPECT_EQ(r.status, c.list_fails ? 1 : 0);
-    EXPECT_EQ(r.err, c.list_fails ? "maf: " + message + "\n" : "");
+    EXPECT_EQ(r.status, c.list_faults.empty() ? 0 : 1);
+    EXPECT_EQ(r.out, c.listing);
+    EXPECT_EQ(r.err, lines(c.list_faults));
   }
+}
+
+TEST_F(MafTest, VerifyAndListCannotOpen) {
+  std::filesystem::create_directory(root_ / "folder.MAF");
+  const std::pair<const char*, std::string> cases[] = {
+      {"missing.MAF", "No such file or directory"},
+      {"folder.MAF", "Is a directory"},
+  };
+  for (const auto& [name, why] : cases) {
+    for (const char* command : {"verify", "list"}) {
+      const Result r = Run({command, name});
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, "maf: Cannot open file " + Quoted(root_ / name) + ". " + why + "\n");
+    }
+  }
+}
+
+// A name can hold anything but a slash on this system, and anything at all
+// in an archive: control characters never reach the terminal, and every
+// name is one line.
+TEST_F(MafTest, NamesAreEscapedWhereverTheyArePrinted) {
+  const std::string forged = "innocent.txt\n1337\tid_rsa";
+  const std::string colored = "\x1B[31mred\x1B[0m\\x\r";
+  File("names.MAF", BuildArchive({{forged, "12345"}, {colored, "xyz"}}));
+  Result r = Run({"list", "names.MAF"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "5\tinnocent.txt\\n1337\\tid_rsa\n3\t\\e[31mred\\e[0m\\\\x\\r\n");
+
+  // In messages about members.
+  std::string cut = BuildArchive({{forged, "12345"}, {colored, "xyz"}});
+  cut.pop_back();
+  const auto damaged = File("cut.MAF", cut);
+  const std::string why = "maf: Archive " + Quoted(damaged) +
+                          " is damaged: the data of member 2 \"\\e[31mred\\e[0m\\\\x\\r\" (bytes "
+                          "569 to 571) lies beyond the end of the file, which has 571 bytes\n";
+  r = Run({"verify", "cut.MAF"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, why);
+  r = Run({"list", "cut.MAF"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "5\tinnocent.txt\\n1337\\tid_rsa\n3\t\\e[31mred\\e[0m\\\\x\\r\n");
+  EXPECT_EQ(r.err, why);
+
+  // In messages about files, and in the paths extract -v prints; the
+  // files written have safe names (a backslash separates folders there).
+  const std::string folder = "out\n\x1B[2J";
+  std::filesystem::create_directory(root_ / folder);
+  r = Run({"extract", "names.MAF", "-C", folder, "-v"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "out\\n\\e[2J/innocent.txt_1337_id_rsa\nout\\n\\e[2J/x_\n");
+  EXPECT_EQ(test::Listing(root_ / folder),
+            (std::set<std::string>{"innocent.txt_1337_id_rsa", "x_"}));
+  r = Run({"list", "new\nline.MAF"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "maf: Cannot open file \"" + root_.path().string() +
+                       "/new\\nline.MAF\". No such file or directory\n");
+  File("sound\t.MAF", BuildArchive({{"a", "alpha"}}));
+  r = Run({"verify", "sound\t.MAF"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "sound\\t.MAF: sound, 1 members, 5 bytes of data\n");
+  r = Run({"unknown\x1B[2J"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "maf: unknown command \"unknown\\e[2J\"\nTry 'maf --help'.\n");
+}
+
+// Members that share their data are listed, but not extracted: nothing is
+// written.
+TEST_F(MafTest, ExtractRefusesAPossibleArchiveBomb) {
+  const auto archive =
+      File("bomb.MAF", Le32(3) + test::Record("C:\\a.txt", 1000, 844) +
+                           test::Record("C:\\b.txt", 1000, 844) +
+                           test::Record("C:\\c.txt", 1000, 844) + std::string(1000, 'x'));
+  std::filesystem::create_directory(root_ / "out");
+  Result r = Run({"extract", "bomb.MAF", "-C", "out", "-v"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "maf: Archive " + Quoted(archive) +
+                       " is damaged: the data of member 2 \"C:\\\\b.txt\" (bytes 844 to 1843) "
+                       "overlaps that of member 1 \"C:\\\\a.txt\", bytes 844 to 1843, a possible "
+                       "archive bomb; nothing was extracted\n");
+  EXPECT_TRUE(test::Listing(root_ / "out").empty());
+  r = Run({"list", "bomb.MAF"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "1000\tC:\\\\a.txt\n1000\tC:\\\\b.txt\n1000\tC:\\\\c.txt\n");
 }
 
 TEST_F(MafTest, UsageErrorsExitWithTwo) {

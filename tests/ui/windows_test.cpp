@@ -917,8 +917,9 @@ void WindowsTest::failedExtractKeepsFinishedMembers() {
   QVERIFY(Extract(Path(QStringLiteral("dest"))));
   QVERIFY(box->seen());
   QCOMPARE(box->title, kBoxTitle);
-  QCOMPARE(box->text, QStringLiteral("Archive \"%1\" is damaged: the data of member "
-                                     "\"C:\\data\\two.txt\" lies beyond the end of the file.")
+  QCOMPARE(box->text, QStringLiteral("Archive \"%1\" is damaged: the data of member 2 "
+                                     "\"C:\\\\data\\\\two.txt\" (bytes 569 to 668) lies beyond "
+                                     "the end of the file, which has 579 bytes.")
                           .arg(archive));
   // The first member stays; the second leaves nothing behind.
   QCOMPARE(Listing(Path(QStringLiteral("dest"))),

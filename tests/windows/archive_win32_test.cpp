@@ -10,7 +10,9 @@
 #include "errors.h"
 #include "extract.h"
 #include "file_io.h"
+#include "names.h"
 #include "reader.h"
+#include "stored_name.h"
 #include "win_test_support.h"
 #include "writer.h"
 
@@ -19,14 +21,18 @@ namespace {
 
 using wintest::AnsiCodePage;
 using wintest::BuildArchive;
+using wintest::CurrentFolder;
 using wintest::HeldFile;
 using wintest::Listing;
+using wintest::MakeDeepFolder;
 using wintest::ReadBytes;
 using wintest::ReadLe32;
+using wintest::RemovedAtEnd;
 using wintest::StoredName;
 using wintest::TempFolder;
 using wintest::Utf16;
 using wintest::WidePath;
+using wintest::WineShare;
 using wintest::WriteBytes;
 
 std::string Text(const std::filesystem::path& path) { return Utf16ToUtf8(PathToUtf16(path)); }
@@ -37,6 +43,11 @@ std::string CannotOpen(const std::filesystem::path& path, int error) {
 
 std::string CannotCreate(const std::filesystem::path& path, int error) {
   return "Cannot create file \"" + Text(path) + "\". " + SystemErrorText(error);
+}
+
+// The path in the extended form, for the test's own access to long paths.
+std::filesystem::path Extended(const std::filesystem::path& path) {
+  return std::filesystem::path(L"\\\\?\\" + path.native());
 }
 
 class WinArchiveTest : public ::testing::Test {
@@ -112,15 +123,14 @@ TEST_F(WinArchiveTest, SourceFailuresTakeTheirTextFromTheSourceFileTable) {
   const Case cases[] = {
       {"missing", ERROR_FILE_NOT_FOUND, "The specified file was not found"},
       {"held_without_sharing", ERROR_SHARING_VIOLATION, "I/O error 32"},
-      {"a_folder", ERROR_ACCESS_DENIED, "File access denied"},
-      {"missing_folder", ERROR_PATH_NOT_FOUND, "I/O error 3"},
+      {"missing_folder", ERROR_PATH_NOT_FOUND, "The specified path was not found"},
+      {"missing_folder_of_a_folder", ERROR_PATH_NOT_FOUND, "The specified path was not found"},
   };
   const std::filesystem::path good = Make(u"good.txt", "good");
   const std::filesystem::path archive = Make(u"old.MAF", "old archive");
   const std::filesystem::path held = Make(u"занят.txt", "held");
-  const std::filesystem::path folder = root_ / u"папка";
-  ASSERT_TRUE(MakeFolder(folder));
-  const std::filesystem::path bad[] = {root_ / u"нет.txt", held, folder, root_ / u"нет" / u"a.txt"};
+  const std::filesystem::path bad[] = {root_ / u"нет.txt", held, root_ / u"нет" / u"a.txt",
+                                       root_ / u"нет" / u"нет" / u"a.txt"};
   HeldFile holder(held, 0);
   const std::set<std::u16string> before = Listing(root_.path());
 
@@ -137,6 +147,16 @@ TEST_F(WinArchiveTest, SourceFailuresTakeTheirTextFromTheSourceFileTable) {
     EXPECT_EQ(ReadBytes(archive), "old archive");
     EXPECT_EQ(Listing(root_.path()), before);
   }
+
+  const std::filesystem::path folder = root_ / u"папка";
+  ASSERT_TRUE(MakeFolder(folder));
+  try {
+    WriteArchive(archive, {good, folder});
+    ADD_FAILURE() << "no error";
+  } catch (const PackError& e) {
+    EXPECT_EQ(e.what(), "\"" + Text(folder) + "\" is a folder; only files can be packed");
+  }
+  EXPECT_EQ(ReadBytes(archive), "old archive");
 }
 
 TEST_F(WinArchiveTest, ArchivesThatCannotBeOpenedNameTheFileAndTheSystemText) {
@@ -196,7 +216,7 @@ TEST(SourceErrorTextTest, UsesWindowsErrorNumbers) {
       {2, "The specified file was not found"},
       {4, "Too many open files"},
       {5, "File access denied"},
-      {3, "I/O error 3"},
+      {3, "The specified path was not found"},
       {13, "I/O error 13"},
       {24, "I/O error 24"},
       {32, "I/O error 32"},
@@ -241,13 +261,19 @@ TEST_F(WinArchiveTest, AnArchiveHeldByAnotherProgramIsLeftAsItWas) {
 }
 
 TEST_F(WinArchiveTest, AnArchiveInAMissingFolderCannotBeCreated) {
-  const std::filesystem::path archive = root_ / u"нет" / u"a.MAF";
-  try {
-    WriteArchive(archive, {});
-    ADD_FAILURE() << "no error";
-  } catch (const CreateError& e) {
-    EXPECT_EQ(e.what(), CannotCreate(archive, ERROR_PATH_NOT_FOUND));
+  // The system tells a missing last folder (error 2) from a missing folder
+  // above it (error 3); for the archive to create, both are its path.
+  for (const std::filesystem::path& archive :
+       {root_ / u"нет" / u"a.MAF", root_ / u"нет" / u"нет" / u"a.MAF"}) {
+    SCOPED_TRACE(Text(archive));
+    try {
+      WriteArchive(archive, {});
+      ADD_FAILURE() << "no error";
+    } catch (const CreateError& e) {
+      EXPECT_EQ(e.what(), CannotCreate(archive, ERROR_PATH_NOT_FOUND));
+    }
   }
+  EXPECT_TRUE(Listing(root_.path()).empty());
 }
 
 TEST_F(WinArchiveTest, WritesAppendWhereverReadsLeaveTheFile) {
@@ -378,6 +404,204 @@ TEST_F(WinArchiveTest, PathsLongerThanMaxPathWork) {
   EXPECT_EQ(written[0], out / L"source.txt");
   EXPECT_EQ(ReadBytes(std::filesystem::path(deep + L"\\out\\source.txt")), "far away");
   EXPECT_EQ(ReadBytes(std::filesystem::path(deep + L"\\long.MAF")).size(), 4 + 280 + 8u);
+}
+
+TEST_F(WinArchiveTest, PathsGoToTheSystemAbsoluteAndInTheExtendedFormWhenLong) {
+  CurrentFolder here(root_.path());
+  const std::wstring root = root_.path().native();
+  const std::wstring name(250, L'ж');
+  const std::wstring below(MAX_PATH - 12 - 4, L'b');  // C:\ and this: one short of the limit
+  const std::wstring at(MAX_PATH - 12 - 3, L'a');     // C:\ and this: at the limit
+  struct Case {
+    const char* label;
+    std::wstring path;
+    std::wstring absolute;  // AbsolutePath
+    std::wstring system;    // SystemPath
+  };
+  const Case cases[] = {
+      {"relative", L"a.txt", root + L"\\a.txt", root + L"\\a.txt"},
+      {"dots_and_slashes", L"x/../y/./a.txt", root + L"\\y\\a.txt", root + L"\\y\\a.txt"},
+      {"network", L"\\\\srv\\share\\a.txt", L"\\\\srv\\share\\a.txt", L"\\\\srv\\share\\a.txt"},
+      {"network_with_dots", L"\\\\srv\\share\\d\\..\\a.txt", L"\\\\srv\\share\\a.txt",
+       L"\\\\srv\\share\\a.txt"},
+      {"extended", L"\\\\?\\C:\\p\\a.txt", L"\\\\?\\C:\\p\\a.txt", L"\\\\?\\C:\\p\\a.txt"},
+      {"extended_network", L"\\\\?\\UNC\\srv\\share\\a.txt", L"\\\\?\\UNC\\srv\\share\\a.txt",
+       L"\\\\?\\UNC\\srv\\share\\a.txt"},
+      {"short_absolute", L"C:\\" + below, L"C:\\" + below, L"C:\\" + below},
+      {"long_absolute", L"C:\\" + at, L"C:\\" + at, L"\\\\?\\C:\\" + at},
+      {"long_relative", name + L"\\..\\" + name + L"/a.txt", root + L"\\" + name + L"\\a.txt",
+       L"\\\\?\\" + root + L"\\" + name + L"\\a.txt"},
+      {"long_network", L"\\\\srv\\share\\" + name, L"\\\\srv\\share\\" + name,
+       L"\\\\?\\UNC\\srv\\share\\" + name},
+      {"long_extended", L"\\\\?\\C:\\" + name, L"\\\\?\\C:\\" + name, L"\\\\?\\C:\\" + name},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(AbsolutePath(c.path).native(), c.absolute);
+    EXPECT_EQ(SystemPath(c.path), c.system);
+  }
+  EXPECT_EQ(ExpandedPath(L"\\\\srv\\share\\a.txt"), "\\\\srv\\share\\a.txt");
+}
+
+TEST_F(WinArchiveTest, ExtendedPathsAreStoredUnderTheirPlainNames) {
+  struct Case {
+    std::u16string path;
+    std::u16string stored;
+  };
+  const Case cases[] = {
+      {u"\\\\?\\C:\\p\\a.txt", u"C:\\p\\a.txt"},
+      {u"\\\\?\\UNC\\srv\\share\\a.txt", u"\\\\srv\\share\\a.txt"},
+      {u"\\\\.\\d:\\a.txt", u"d:\\a.txt"},
+      {u"\\\\srv\\share\\a.txt", u"\\\\srv\\share\\a.txt"},
+      // No plain form to give.
+      {u"\\\\?\\Volume{0b1c2d3e}\\a.txt", u"\\\\?\\Volume{0b1c2d3e}\\a.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Utf16ToUtf8(c.path));
+    const maf::StoredName stored = MakeStoredName(c.path);
+    EXPECT_EQ(DecodeName(stored.bytes), c.stored);
+    EXPECT_FALSE(stored.shortened);
+  }
+  // A long one is shortened from its plain form.
+  const std::u16string folder(300, u'f');
+  const maf::StoredName stored = MakeStoredName(u"\\\\?\\UNC\\srv\\share\\" + folder + u"\\a.txt");
+  EXPECT_TRUE(stored.shortened);
+  EXPECT_EQ(DecodeName(stored.bytes), u"\\\\srv\\share\\...\\a.txt");
+}
+
+TEST_F(WinArchiveTest, PacksFromAndExtractsToANetworkShare) {
+  WineShare share;
+  if (!share.available()) GTEST_SKIP() << "no Wine prefix to serve a share from";
+  // What the share's path names once its server is lost: a folder of the
+  // server's name on the current drive, holding another file.
+  CurrentFolder here(root_.path());
+  const RemovedAtEnd decoy{std::filesystem::path(L"C:\\") / share.server()};
+  std::filesystem::create_directories(decoy.path / L"share");
+  WriteBytes(decoy.path / L"share" / L"doc.txt", "not the one");
+  WriteBytes(share / L"doc.txt", "on the share");
+
+  const std::filesystem::path archive = root_ / u"unc.MAF";
+  WriteArchive(archive,
+               {share / L"doc.txt",
+                std::filesystem::path(L"\\\\?\\UNC\\" + share.server() + L"\\share\\doc.txt")});
+  const std::string bytes = ReadBytes(archive);
+  ASSERT_EQ(bytes.size(), 4 + 2 * 280 + 24u);
+  EXPECT_EQ(DecodeName(StoredName(bytes, 0)), Utf16(share / L"doc.txt"));
+  EXPECT_EQ(StoredName(bytes, 1), StoredName(bytes, 0));
+  EXPECT_EQ(bytes.substr(4 + 2 * 280), "on the shareon the share");
+
+  try {
+    WriteArchive(archive, {share / L"нет.txt"});
+    ADD_FAILURE() << "no error";
+  } catch (const SourceError& e) {
+    EXPECT_EQ(UserMessage(e), Text(share / L"нет.txt") + ": The specified file was not found");
+  }
+
+  // Into a folder of the share, with a member name that makes the path long.
+  const std::filesystem::path out = share / std::wstring(60, L'o');
+  ASSERT_TRUE(MakeFolder(out));
+  const std::string name = std::string(190, 'n') + ".txt";
+  const std::filesystem::path long_archive =
+      Make(u"long.MAF", BuildArchive({{"C:\\x\\" + name, "far away"}}));
+  const std::vector<std::filesystem::path> written = ExtractArchive(long_archive, out);
+  ASSERT_EQ(written.size(), 1u);
+  ASSERT_GE(written[0].native().size(), static_cast<std::size_t>(MAX_PATH));
+  EXPECT_EQ(written[0], out / WidePath(Utf8ToUtf16(name)));
+  EXPECT_EQ(ReadBytes(written[0]), "far away");
+  EXPECT_EQ(Listing(out), (std::set<std::u16string>{Utf8ToUtf16(name)}));
+  EXPECT_EQ(Listing(decoy.path / L"share"), (std::set<std::u16string>{u"doc.txt"}));
+}
+
+TEST_F(WinArchiveTest, RelativePathsInADeepFolderReachTheSystemWhole) {
+  // The folder is just short of the limit, so that every path in it is
+  // long once it is made absolute.
+  const std::size_t room = MAX_PATH - 12 - 2 - root_.path().native().size();
+  const std::filesystem::path deep =
+      root_.path() / std::wstring(room / 2, L'д') / std::wstring(room - room / 2 - 1, L'э');
+  ASSERT_LT(deep.native().size(), static_cast<std::size_t>(MAX_PATH - 12));
+  MakeDeepFolder(deep);
+  WriteBytes(Extended(deep / L"source.txt"), "deep down");
+  CurrentFolder here(deep);
+
+  WriteArchive(L"a.MAF", {L"sub/../source.txt"});
+  ASSERT_TRUE(MakeFolder(L"out"));
+  const std::vector<std::filesystem::path> written = ExtractArchive(L"a.MAF", L"./out/");
+
+  ASSERT_EQ(written.size(), 1u);
+  EXPECT_EQ(ReadBytes(Extended(deep / L"out" / L"source.txt")), "deep down");
+  EXPECT_EQ(ReadBytes(Extended(deep / L"a.MAF")).size(), 4 + 280 + 9u);
+  EXPECT_EQ(Listing(Extended(deep)), (std::set<std::u16string>{u"a.MAF", u"out", u"source.txt"}));
+}
+
+TEST_F(WinArchiveTest, NamesReservedWithSuperscriptDigitsAreNotExtractedAsDevices) {
+  if (DecodeName(EncodeName(u"¹²³")) != u"¹²³") {
+    GTEST_SKIP() << "code page " << AnsiCodePage() << " has no superscript digits";
+  }
+  const std::filesystem::path archive =
+      Make(u"a.MAF", BuildArchive({
+                         {EncodeName(u"C:\\x\\COM¹"), "1"},
+                         {EncodeName(u"C:\\x\\LPT²"), "2"},
+                         {EncodeName(u"C:\\x\\COM³.log"), "3"},
+                         {EncodeName(u"C:\\x\\lpt¹ .tar.gz"), "4"},
+                         {EncodeName(u"C:\\x\\COM¹0.txt"), "5"},
+                         {EncodeName(u"C:\\x\\²COM"), "6"},
+                     }));
+  const std::filesystem::path out = root_ / u"out";
+  ASSERT_TRUE(MakeFolder(out));
+
+  ExtractArchive(archive, out);
+
+  EXPECT_EQ(Listing(out), (std::set<std::u16string>{u"_COM¹", u"_LPT²", u"_COM³.log",
+                                                    u"_lpt¹ .tar.gz", u"COM¹0.txt", u"²COM"}));
+  EXPECT_EQ(ReadBytes(out / u"_COM³.log"), "3");
+}
+
+// Names in a double-byte code page (932, Japanese, in the tests): a name
+// is never cut inside a character, and a long path keeps its file name.
+class DoubleByteTest : public WinArchiveTest {
+ protected:
+  void SetUp() override {
+    CPINFO info;
+    ASSERT_TRUE(GetCPInfo(CP_ACP, &info));
+    if (info.MaxCharSize != 2) GTEST_SKIP() << "code page " << AnsiCodePage() << " is single-byte";
+  }
+};
+
+TEST_F(DoubleByteTest, LongPathsKeepTheirFileNameAndWholeCharacters) {
+  const std::filesystem::path folder = root_ / std::u16string(110, u'示');
+  ASSERT_TRUE(MakeFolder(folder));
+  const std::u16string cut_name = std::u16string(130, u'漢') + u".txt";
+  const PathList sources = {Make(std::u16string(110, u'示') + u"\\ファイル.txt", "file"),
+                            Make(cut_name, "cut")};
+  // Few enough characters for a record, too many bytes.
+  const std::u16string path = Utf16(sources[0]);
+  ASSERT_LE(path.size(), 255u);
+  ASSERT_GT(WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<const wchar_t*>(path.data()),
+                                static_cast<int>(path.size()), nullptr, 0, nullptr, nullptr),
+            255);
+  const std::filesystem::path archive = root_ / u"a.MAF";
+
+  WriteArchive(archive, sources);
+
+  const std::string bytes = ReadBytes(archive);
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    SCOPED_TRACE(i);
+    const std::string stored = StoredName(bytes, i);
+    // A cut inside a character leaves a lead byte that decodes to another
+    // character, so the name would not encode back to the same bytes.
+    EXPECT_EQ(EncodeName(DecodeName(stored)), stored);
+  }
+  EXPECT_EQ(DisplayName(DecodeName(StoredName(bytes, 0))), u"ファイル.txt");
+  const std::u16string cut = DisplayName(DecodeName(StoredName(bytes, 1)));
+  EXPECT_TRUE(cut.ends_with(u"漢.txt")) << Utf16ToUtf8(cut);
+
+  const std::filesystem::path out = root_ / u"out";
+  ASSERT_TRUE(MakeFolder(out));
+  const std::vector<std::filesystem::path> written = ExtractArchive(archive, out);
+  ASSERT_EQ(written.size(), 2u);
+  EXPECT_EQ(written[0], out / u"ファイル.txt");
+  EXPECT_EQ(ReadBytes(written[0]), "file");
+  EXPECT_EQ(ReadBytes(written[1]), "cut");
 }
 
 }  // namespace

@@ -77,20 +77,33 @@ TEST(CodePageTest, CutsNamesToTheirFirst255Characters) {
   EXPECT_EQ(DecodeName(stored), text.substr(0, 255));
 }
 
-TEST(CodePageTest, CutsDoubleByteResultsTo255Bytes) {
+TEST(CodePageTest, CutsDoubleByteResultsToTheWholeCharactersThatFit) {
   CPINFO info;
   ASSERT_TRUE(GetCPInfo(CP_ACP, &info));
   if (info.MaxCharSize != 2) GTEST_SKIP() << "code page " << AnsiCodePage() << " is single-byte";
   // Kanji take two bytes each in the double-byte code pages of East Asia,
   // so 200 of them (all within the first 255 units) need 400 bytes.
-  const std::u16string text(200, u'漢');
-  const std::string whole = EncodeName(text.substr(0, 100));
-  ASSERT_EQ(whole.size(), 200u);
-  const std::string stored = EncodeName(text);
-  ASSERT_EQ(stored.size(), 255u);
-  EXPECT_EQ(stored.substr(0, 200), whole);
-  // The 255th byte is the first half of character 128.
-  EXPECT_EQ(stored[254], whole[0]);
+  const std::string kanji = EncodeName(u"漢");
+  ASSERT_EQ(kanji.size(), 2u);
+  struct Case {
+    const char* label;
+    std::u16string text;
+    std::string stored;
+  };
+  std::string kanji_127;
+  for (int i = 0; i < 127; ++i) kanji_127 += kanji;
+  const Case cases[] = {
+      // Byte 255 would be the first half of character 128.
+      {"lead_byte_at_the_cut", std::u16string(200, u'漢'), kanji_127},
+      {"character_ends_at_the_cut", u"a" + std::u16string(200, u'漢'), "a" + kanji_127},
+      {"single_bytes_after_the_cut", std::u16string(127, u'漢') + u"bcd", kanji_127 + "b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string stored = EncodeName(c.text);
+    EXPECT_EQ(stored, c.stored);
+    EXPECT_EQ(EncodeName(DecodeName(stored)), stored);
+  }
 }
 
 TEST(Utf8Test, ConvertsBothWaysAndReplacesMalformedInput) {

@@ -30,6 +30,14 @@ std::filesystem::path maf_program;
 
 std::string Text(const std::filesystem::path& path) { return Utf16ToUtf8(PathToUtf16(path)); }
 
+// A stored name as maf list shows it: its backslashes doubled.
+std::string Listed(std::string name) {
+  for (std::size_t at = 0; (at = name.find('\\', at)) != std::string::npos; at += 2) {
+    name.insert(at, 1, '\\');
+  }
+  return name;
+}
+
 // One argument quoted as the C run-time's command-line parser reads it.
 std::wstring Quote(const std::wstring& arg) {
   if (!arg.empty() && arg.find_first_of(L" \t\"") == std::wstring::npos) return arg;
@@ -65,9 +73,11 @@ class HandleCloser {
   HANDLE handle_;
 };
 
-// Runs maf in `folder` with `args`; standard output and error go to files,
-// so that a large output cannot block the program.
-MafRun RunMaf(const std::filesystem::path& folder, const std::vector<std::u16string>& args) {
+// Runs maf in `folder` (or in `working_folder` when given) with `args`;
+// standard output and error go to files in `folder`, so that a large
+// output cannot block the program.
+MafRun RunMaf(const std::filesystem::path& folder, const std::vector<std::u16string>& args,
+              const std::filesystem::path& working_folder = {}) {
   static int runs = 0;
   const std::filesystem::path out_path = folder / (".out" + std::to_string(++runs));
   const std::filesystem::path err_path = folder / (".err" + std::to_string(runs));
@@ -91,8 +101,9 @@ MafRun RunMaf(const std::filesystem::path& folder, const std::vector<std::u16str
   startup.hStdOutput = out;
   startup.hStdError = err;
   PROCESS_INFORMATION process{};
+  const std::filesystem::path& work = working_folder.empty() ? folder : working_folder;
   const BOOL started = CreateProcessW(maf_program.c_str(), command.data(), nullptr, nullptr, TRUE,
-                                      0, nullptr, folder.c_str(), &startup, &process);
+                                      0, nullptr, work.c_str(), &startup, &process);
   CloseHandle(out);
   CloseHandle(err);
   if (!started)
@@ -145,8 +156,8 @@ TEST_F(MafTest, PacksListsAndExtractsUnicodeNames) {
   const std::string folder = Text(root_.path()) + "\\";
   const MafRun list = Maf({u"list", u"Архив.MAF"});
   EXPECT_EQ(list.status, 0u) << list.err;
-  EXPECT_EQ(list.out, "8\t" + folder + Utf16ToUtf8(cyrillic_stored) + "\n7\t" + folder +
-                          Utf16ToUtf8(latin_stored) + "\n");
+  EXPECT_EQ(list.out, "8\t" + Listed(folder + Utf16ToUtf8(cyrillic_stored)) + "\n7\t" +
+                          Listed(folder + Utf16ToUtf8(latin_stored)) + "\n");
 
   const MafRun verify = Maf({u"verify", u"Архив.MAF"});
   EXPECT_EQ(verify.out, "Архив.MAF: sound, 2 members, 15 bytes of data\n");
@@ -197,6 +208,18 @@ TEST_F(MafTest, ReportsFailuresOnOneLineWithTheSystemsNumbers) {
        {u"pack", u"a.MAF", u"занят.txt"},
        1,
        "maf: " + Text(held) + ": I/O error 32\n"},
+      {"missing_folder",
+       {u"pack", u"a.MAF", u"good.txt", u"нет\\a.txt"},
+       1,
+       "maf: " + Text(root_ / u"нет" / u"a.txt") + ": The specified path was not found\n"},
+      {"pattern_matching_nothing",
+       {u"pack", u"a.MAF", u"good.txt", u"*.нет"},
+       1,
+       "maf: No file matches \"" + Text(root_ / u"*.нет") + "\"\n"},
+      {"pattern_in_a_missing_folder",
+       {u"pack", u"a.MAF", u"нет\\*.txt"},
+       1,
+       "maf: " + Text(root_ / u"нет" / u"*.txt") + ": The specified path was not found\n"},
       {"missing_archive",
        {u"list", u"нет.MAF"},
        1,
@@ -223,6 +246,137 @@ TEST_F(MafTest, ReportsFailuresOnOneLineWithTheSystemsNumbers) {
   EXPECT_EQ(Listing(root_.path()), (std::set<std::u16string>{u"good.txt", u"занят.txt"}));
 }
 
+TEST_F(MafTest, ExpandsWildcardsInFileArgumentsInNameOrder) {
+  Make(u"b.txt", "b");
+  Make(u"a.txt", "a");
+  Make(u"C.txt", "C");
+  Make(u"notes.doc", "notes");
+  ASSERT_TRUE(std::filesystem::create_directory(root_ / u"d.txt"));
+  ASSERT_TRUE(std::filesystem::create_directory(root_ / u"sub"));
+  Make(u"sub\\x2.dat", "x2");
+  Make(u"sub\\x1.dat", "x1");
+  Make(u"sub\\x10.dat", "x10");
+
+  const MafRun pack = Maf({u"pack", u"w.MAF", u"*.txt", u"sub\\x?.dat", u"notes.doc"});
+  EXPECT_EQ(pack.status, 0u) << pack.err;
+
+  const std::string folder = Text(root_.path()) + "\\";
+  const MafRun list = Maf({u"list", u"w.MAF"});
+  EXPECT_EQ(list.out, "1\t" + folder + "a.txt\n1\t" + folder + "b.txt\n1\t" + folder +
+                          "C.txt\n2\t" + folder + "sub\\x1.dat\n2\t" + folder + "sub\\x2.dat\n5\t" +
+                          folder + "notes.doc\n");
+}
+
+TEST_F(MafTest, ReadsListFilesAsWindowsWritesThem) {
+  std::u16string name;
+  if (AnsiCodePage() == 1251) name = u"один.txt";
+  if (AnsiCodePage() == 1252) name = u"café.txt";
+  if (name.empty()) GTEST_SKIP() << "no name chosen for code page " << AnsiCodePage();
+  Make(name, "first");
+  Make(u"two.txt", "22");
+  const std::u16string text = name + u"\r\ntwo.txt\r\n";
+  std::string utf16le = "\xFF\xFE";
+  std::string utf16be = "\xFE\xFF";
+  for (const char16_t c : text) {
+    utf16le += {static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
+    utf16be += {static_cast<char>(c >> 8), static_cast<char>(c & 0xFF)};
+  }
+  struct Case {
+    const char* label;
+    std::string list;
+  };
+  const Case cases[] = {
+      {"utf16_little_endian", utf16le},  // Windows PowerShell's ">"
+      {"utf16_big_endian", utf16be},    {"utf8_with_mark", "\xEF\xBB\xBF" + Utf16ToUtf8(text)},
+      {"utf8", Utf16ToUtf8(text)},      {"ansi", EncodeName(name) + "\r\ntwo.txt\r\n"},
+  };
+  const std::string folder = Text(root_.path()) + "\\";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Make(u"list.txt", c.list);
+    const MafRun pack = Maf({u"pack", u"l.MAF", u"-T", u"list.txt"});
+    EXPECT_EQ(pack.status, 0u) << pack.err;
+    const MafRun list = Maf({u"list", u"l.MAF"});
+    EXPECT_EQ(list.out, "5\t" + folder + Utf16ToUtf8(name) + "\n2\t" + folder + "two.txt\n");
+  }
+}
+
+TEST_F(MafTest, NetworkSharesKeepTheirNames) {
+  wintest::WineShare share;
+  if (!share.available()) GTEST_SKIP() << "no Wine prefix to serve a share from";
+  // maf runs in a folder of drive C:, where a share that lost its server
+  // would be looked for.
+  ASSERT_EQ(Text(root_.path()).substr(0, 3), "C:\\");
+  const wintest::RemovedAtEnd decoy{std::filesystem::path(L"C:\\") / share.server()};
+  std::filesystem::create_directories(decoy.path / L"share");
+  WriteBytes(decoy.path / L"share" / L"doc.txt", "not the one");
+  WriteBytes(share / L"doc.txt", "on the share");
+  Make(u"local.txt", "local");
+  const std::u16string server = Utf16(share.server());
+  const std::string unc = Text(share.root());
+
+  // The archive itself goes to the share's top folder.
+  const std::u16string archive = u"\\\\" + server + u"\\share\\unc.MAF";
+  const MafRun pack = Maf({u"pack", archive, u"\\\\" + server + u"\\share\\doc.txt",
+                           u"\\\\?\\" + Utf16(root_ / u"local.txt"),
+                           u"\\\\?\\UNC\\" + server + u"\\share\\doc.txt"});
+  EXPECT_EQ(pack.status, 0u) << pack.err;
+  const MafRun list = Maf({u"list", archive});
+  EXPECT_EQ(list.out, "12\t" + unc + "\\doc.txt\n5\t" + Text(root_ / u"local.txt") + "\n12\t" +
+                          unc + "\\doc.txt\n");
+
+  const MafRun missing = Maf({u"pack", u"x.MAF", u"\\\\" + server + u"\\share\\нет.txt"});
+  EXPECT_EQ(missing.status, 1u);
+  EXPECT_EQ(missing.err, "maf: " + unc + "\\нет.txt: The specified file was not found\n");
+
+  // Into a folder of the share, with a member name that makes the path long.
+  const std::u16string out_folder(60, u'o');
+  ASSERT_TRUE(std::filesystem::create_directory(share / WidePath(out_folder)));
+  const std::string name = std::string(190, 'n') + ".txt";
+  Make(u"long.MAF", wintest::BuildArchive({{"C:\\x\\" + name, "far away"}}));
+  const std::u16string out = u"\\\\" + server + u"\\share\\" + out_folder;
+  const MafRun extract = Maf({u"extract", u"long.MAF", u"-C", out, u"-v"});
+  EXPECT_EQ(extract.status, 0u) << extract.err;
+  EXPECT_EQ(extract.out, Utf16ToUtf8(out) + "\\" + name + "\n");
+  EXPECT_EQ(ReadBytes(WidePath(out + u"\\" + Utf8ToUtf16(name))), "far away");
+  EXPECT_EQ(Listing(decoy.path / L"share"), (std::set<std::u16string>{u"doc.txt"}));
+}
+
+TEST_F(MafTest, DeclaresItselfLongPathAwareAndWorksInDeepFolders) {
+  const HMODULE program = LoadLibraryExW(maf_program.c_str(), nullptr,
+                                         LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  ASSERT_NE(program, nullptr) << GetLastError();
+  const HRSRC resource =
+      FindResourceW(program, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));  // RT_MANIFEST
+  ASSERT_NE(resource, nullptr);
+  const std::string manifest(
+      static_cast<const char*>(LockResource(LoadResource(program, resource))),
+      SizeofResource(program, resource));
+  FreeLibrary(program);
+  EXPECT_NE(manifest.find("<longPathAware xmlns=\"http://schemas.microsoft.com/SMI/2016/"
+                          "WindowsSettings\">true</longPathAware>"),
+            std::string::npos)
+      << manifest;
+  // Stored names are in the ANSI code page the system has.
+  EXPECT_EQ(manifest.find("activeCodePage"), std::string::npos);
+
+  // A folder just short of the limit, so that every path in it is beyond.
+  const std::size_t room = MAX_PATH - 12 - 2 - root_.path().native().size();
+  const std::filesystem::path deep =
+      root_.path() / std::wstring(room / 2, L'д') / std::wstring(room - room / 2 - 1, L'э');
+  wintest::MakeDeepFolder(deep);
+  const std::filesystem::path extended = L"\\\\?\\" + deep.native();
+  WriteBytes(extended / L"source.txt", "deep down");
+  ASSERT_TRUE(CreateDirectoryW((extended / L"out").c_str(), nullptr));
+
+  const MafRun pack = RunMaf(root_.path(), {u"pack", u"a.MAF", u"source.txt"}, deep);
+  EXPECT_EQ(pack.status, 0u) << pack.err;
+  const MafRun extract = RunMaf(root_.path(), {u"extract", u"..\\a.MAF"}, deep / L"out");
+  EXPECT_EQ(extract.status, 0u) << extract.err;
+  EXPECT_EQ(ReadBytes(extended / L"out" / L"source.txt"), "deep down");
+  EXPECT_EQ(Listing(extended), (std::set<std::u16string>{u"a.MAF", u"out", u"source.txt"}));
+}
+
 TEST_F(MafTest, PrintsItsVersion) {
   const MafRun run = Maf({u"--version"});
   EXPECT_EQ(run.status, 0u);
@@ -233,15 +387,8 @@ TEST_F(MafTest, PrintsItsVersion) {
 std::filesystem::path ProgramPath(const char* arg) {
   std::filesystem::path path = arg;
   if (arg[0] == '/') {
-    using ToDos = wchar_t*(CDECL*)(const char*);
-    const auto to_dos = reinterpret_cast<ToDos>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleW(L"kernel32"), "wine_get_dos_file_name")));
-    if (to_dos != nullptr) {
-      if (wchar_t* dos = to_dos(arg)) {
-        path = dos;
-        HeapFree(GetProcessHeap(), 0, dos);
-      }
-    }
+    const std::filesystem::path dos = wintest::WineDosPath(arg);
+    if (!dos.empty()) path = dos;
   }
   return std::filesystem::absolute(path);
 }

@@ -61,6 +61,99 @@ class TempFolder {
   std::filesystem::path path_;
 };
 
+// The Windows name of a path of the system Wine runs on, or an empty path
+// where this is not Wine.
+inline std::filesystem::path WineDosPath(const std::string& unix_path) {
+  using ToDos = wchar_t*(CDECL*)(const char*);
+  const auto to_dos = reinterpret_cast<ToDos>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"kernel32"), "wine_get_dos_file_name")));
+  if (to_dos == nullptr) return {};
+  wchar_t* dos = to_dos(unix_path.c_str());
+  if (dos == nullptr) return {};
+  std::filesystem::path path(dos);
+  HeapFree(GetProcessHeap(), 0, dos);
+  return path;
+}
+
+// A network share, \\SERVER\share, as Wine serves one: from the folder
+// dosdevices\unc\SERVER\share of its prefix. Each share has a server name
+// of its own, so that tests running side by side in one prefix never meet.
+// available() is false where this is not Wine.
+class WineShare {
+ public:
+  WineShare() {
+    char prefix[4096];
+    const DWORD n = GetEnvironmentVariableA("WINEPREFIX", prefix, sizeof prefix);
+    if (n == 0 || n >= sizeof prefix) return;
+    const std::filesystem::path dos_prefix = WineDosPath(prefix);
+    if (dos_prefix.empty()) return;
+    std::mt19937_64 random{std::random_device{}() ^ GetTickCount64() ^ GetCurrentProcessId()};
+    server_ = L"quorvel" + std::to_wstring(random() % 1000000000);
+    server_folder_ = dos_prefix / L"dosdevices" / L"unc" / server_;
+    std::filesystem::create_directories(server_folder_ / L"share");
+    root_ = L"\\\\" + server_ + L"\\share";
+  }
+  WineShare(const WineShare&) = delete;
+  WineShare& operator=(const WineShare&) = delete;
+  ~WineShare() {
+    std::error_code ec;
+    if (!server_folder_.empty()) std::filesystem::remove_all(server_folder_, ec);
+  }
+
+  bool available() const { return !root_.empty(); }
+  const std::wstring& server() const { return server_; }
+  // \\SERVER\share
+  const std::filesystem::path& root() const { return root_; }
+  std::filesystem::path operator/(const std::filesystem::path& name) const {
+    return std::filesystem::path(root_.native() + L"\\" + name.native());
+  }
+
+ private:
+  std::wstring server_;
+  std::filesystem::path server_folder_;
+  std::filesystem::path root_;
+};
+
+// A folder removed with everything in it when the object goes.
+struct RemovedAtEnd {
+  std::filesystem::path path;
+  ~RemovedAtEnd() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+};
+
+// The current folder set to `folder` while the object lives.
+class CurrentFolder {
+ public:
+  explicit CurrentFolder(const std::filesystem::path& folder) {
+    wchar_t old[32768];
+    const DWORD n = GetCurrentDirectoryW(32768, old);
+    if (n == 0 || n >= 32768) throw std::runtime_error("GetCurrentDirectoryW failed");
+    old_ = old;
+    if (!SetCurrentDirectoryW(folder.c_str())) throw std::runtime_error("cannot change folder");
+  }
+  CurrentFolder(const CurrentFolder&) = delete;
+  CurrentFolder& operator=(const CurrentFolder&) = delete;
+  ~CurrentFolder() { SetCurrentDirectoryW(old_.c_str()); }
+
+ private:
+  std::wstring old_;
+};
+
+// Makes every folder of `path`, which may be longer than MAX_PATH.
+inline void MakeDeepFolder(const std::filesystem::path& path) {
+  std::wstring text = path.native();
+  if (!text.starts_with(L"\\\\?\\")) text = L"\\\\?\\" + text;
+  for (std::size_t at = text.find(L'\\', 7); at != std::wstring::npos;
+       at = text.find(L'\\', at + 1)) {
+    CreateDirectoryW(text.substr(0, at).c_str(), nullptr);
+  }
+  if (!CreateDirectoryW(text.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+    throw std::runtime_error("cannot make a deep folder");
+  }
+}
+
 inline std::string ReadBytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read a file");
