@@ -15,8 +15,8 @@
 #include "file_io.h"
 #include "numbered_names.h"
 #include "pending_file.h"
-#include "utf8_locale.h"
 #include "salvage.h"
+#include "utf8_locale.h"
 
 namespace maf {
 namespace {
@@ -128,9 +128,7 @@ void ConvertArchive(const std::filesystem::path& archive_path, const std::filesy
   const SalvageSurvey survey = SurveyArchive(source, archive_path);
   const std::vector<std::string> losses = survey.LossMessages();
   if (!losses.empty()) {
-    throw DamagedArchiveError(
-        "Archive \"" + ExpandedPath(archive_path) + "\" is damaged: " + losses.front(),
-        archive_path);
+    throw DamagedArchive(archive_path, losses.front());
   }
   std::vector<TFileNfo> records;
   records.reserve(survey.members.size());

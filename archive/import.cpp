@@ -13,6 +13,7 @@
 #include "errors.h"
 #include "file_io.h"
 #include "maf_format.h"
+#include "names.h"
 #include "pending_file.h"
 #include "stored_name.h"
 #include "utf8_locale.h"
@@ -174,8 +175,8 @@ std::string StoredNameOf(const std::string& utf8_path, const NoticeCallback& not
   // No code page this runs with has a "/" byte inside a character.
   std::replace(stored.bytes.begin(), stored.bytes.end(), '/', '\\');
   if (stored.shortened && notice) {
-    notice("Name of member \"" + utf8_path + "\" of \"" + ExpandedPath(other) +
-           "\" is longer than 255 bytes; stored as \"" + NameToUtf8(stored.bytes) + "\"");
+    notice("Name of member \"" + EscapeText(utf8_path) + "\" of \"" + ExpandedPath(other) +
+           "\" is longer than 255 bytes; stored as \"" + EscapedName(stored.bytes) + "\"");
   }
   return stored.bytes;
 }
@@ -194,8 +195,8 @@ std::vector<TFileNfo> MeasureMembers(ByteSource& source, const std::filesystem::
     if (!IsRegularFile(entry)) {
       const std::string kind = KindOfEntry(entry);
       if (!kind.empty() && notice) {
-        notice("Left out \"" + path + "\" of \"" + ExpandedPath(other) + "\": it is " + kind +
-               ", not a regular file");
+        notice("Left out \"" + EscapeText(path) + "\" of \"" + ExpandedPath(other) + "\": it is " +
+               kind + ", not a regular file");
       }
       continue;
     }
@@ -210,7 +211,8 @@ std::vector<TFileNfo> MeasureMembers(ByteSource& source, const std::filesystem::
         if (size > static_cast<std::uint64_t>(kMaxInt32)) break;
       }
     }
-    if (size > static_cast<std::uint64_t>(kMaxInt32)) throw ForeignMemberTooLargeError(other, path);
+    if (size > static_cast<std::uint64_t>(kMaxInt32))
+      throw ForeignMemberTooLargeError(other, EscapeText(path));
     TFileNfo record;
     record.fn = StoredNameOf(path, notice, other);
     record.size = static_cast<std::int32_t>(size);
@@ -222,14 +224,14 @@ std::vector<TFileNfo> MeasureMembers(ByteSource& source, const std::filesystem::
     // over data that may not even be there.
     data += size;
     if (DataStart(records.size()) + data > kMaxArchiveDataEnd) {
-      throw ArchiveTooLargeAtMemberError(other, path);
+      throw ArchiveTooLargeAtMemberError(other, EscapeText(path));
     }
   }
   std::uint64_t position = DataStart(records.size());
   for (TFileNfo& record : records) {
     const auto size = static_cast<std::uint64_t>(record.size);
     if (position + size > kMaxArchiveDataEnd) {
-      throw ArchiveTooLargeAtMemberError(other, NameToUtf8(record.fn));
+      throw ArchiveTooLargeAtMemberError(other, EscapedName(record.fn));
     }
     record.offset = static_cast<std::int32_t>(position);
     position += size;
@@ -277,7 +279,7 @@ void PackFromArchive(const std::filesystem::path& archive_path, ByteSource& othe
   std::uint64_t done = 0;
   std::size_t i = 0;
   const auto changed = [&](const std::string& path) {
-    return ForeignArchiveError(other_name, "member \"" + path +
+    return ForeignArchiveError(other_name, "member \"" + EscapeText(path) +
                                                "\" reads differently the second time; the "
                                                "archive changed while it was being packed");
   };

@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <memory>
 
-#include "codepage.h"
+#include "directory_scan.h"
 #include "errors.h"
+#include "names.h"
 
 namespace maf {
 namespace {
-
-// Records read per call: large reads, bounded memory.
-constexpr std::size_t kRecordsPerRead = 4096;
 
 std::int64_t End(const TFileNfo& entry) { return std::int64_t{entry.offset} + entry.size; }
 
@@ -20,45 +18,20 @@ std::string Span(const TFileNfo& entry) {
 }
 
 std::string Member(std::size_t position, const TFileNfo& entry) {
-  return "member " + std::to_string(position + 1) + " \"" + NameToUtf8(entry.fn) + "\"";
+  return "member " + std::to_string(position + 1) + " \"" + EscapedName(entry.fn) + "\"";
 }
 
 // Reads the count and the records the file holds whole into `survey`.
 void ReadRecords(ByteSource& source, const std::filesystem::path& archive, SalvageSurvey& survey) {
-  survey.file_size = source.Size();
-  if (survey.file_size < kCountSize) {
-    survey.faults.push_back("it is shorter than 4 bytes, so it holds no member count");
-    return;
-  }
-  unsigned char count_bytes[kCountSize];
-  if (source.ReadAt(0, count_bytes, kCountSize) != kCountSize) throw ReadError(archive);
-  survey.count = DecodeInt32(count_bytes);
-  if (survey.count < 0) {
-    survey.faults.push_back("its member count " + std::to_string(survey.count) + " is negative");
-    return;
-  }
-  const auto count = static_cast<std::uint64_t>(survey.count);
-  const std::uint64_t whole = std::min(count, (survey.file_size - kCountSize) / kRecordSize);
-  if (whole < count) {
-    survey.faults.push_back("its directory of " + std::to_string(count) + " members needs " +
-                            std::to_string(DataStart(count)) + " bytes, but the file has " +
-                            std::to_string(survey.file_size));
-  }
-  const auto records = static_cast<std::size_t>(whole);
-  survey.members.reserve(records);
-  const std::size_t batch = std::min(records, kRecordsPerRead);
-  std::unique_ptr<unsigned char[]> buffer(new unsigned char[batch * kRecordSize + 1]);
-  for (std::size_t first = 0; first < records; first += batch) {
-    const std::size_t n = std::min(records - first, batch);
-    const std::size_t bytes = n * kRecordSize;
-    if (source.ReadAt(kCountSize + std::uint64_t{kRecordSize} * first, buffer.get(), bytes) !=
-        bytes) {
-      throw ReadError(archive);
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-      survey.members.push_back({first + i, DecodeRecord(buffer.get() + i * kRecordSize), {}});
-    }
-  }
+  const detail::DirectoryShape shape = detail::ReadShape(source, archive);
+  survey.file_size = shape.file_size;
+  survey.count = shape.file_size < kCountSize ? -1 : shape.count;
+  if (!shape.fault.empty()) survey.faults.push_back(shape.fault);
+  if (!shape.has_records) return;
+  survey.members.reserve(shape.whole_records);
+  detail::VisitRecordBytes(source, archive, shape.whole_records, [&](const unsigned char* record) {
+    survey.members.push_back({survey.members.size(), DecodeRecord(record), {}});
+  });
 }
 
 // Marks every member whose data cannot be where its record says.
@@ -66,9 +39,10 @@ void JudgePlaces(SalvageSurvey& survey) {
   const auto data_start =
       static_cast<std::int64_t>(DataStart(static_cast<std::uint64_t>(survey.count)));
   const auto file_size = static_cast<std::int64_t>(survey.file_size);
-  // Members that claim bytes: those with data, inside the file, after the
-  // directory. Sorted by (offset, position) as 64-bit keys.
-  std::vector<std::uint64_t> claims;
+  // The members that claim bytes: with data, inside the file, after the
+  // directory. Only these can take another member's bytes.
+  std::vector<TFileNfo> claims;
+  std::vector<std::size_t> claimant;
   for (SalvageMember& member : survey.members) {
     const TFileNfo& entry = member.record;
     if (entry.size < 0) {
@@ -83,37 +57,28 @@ void JudgePlaces(SalvageSurvey& survey) {
                     ") lies inside the count and directory (bytes 0 to " +
                     std::to_string(data_start - 1) + ")";
     } else if (entry.size > 0) {
-      claims.push_back((static_cast<std::uint64_t>(entry.offset) << 32) | member.position);
+      claims.push_back({{}, entry.size, entry.offset});
+      claimant.push_back(member.position);
     }
   }
-  std::sort(claims.begin(), claims.end());
-  // Whenever a member starts before the furthest end seen so far, it and
-  // the member that reaches that end overlap. Every member that overlaps
-  // some other is found this way: either it starts inside the reach of the
-  // ones before it, or it is the one reaching furthest when a later one
-  // starts inside it, or it overlaps one of those.
-  std::int64_t reach = data_start;
-  std::size_t reacher = 0;
-  bool any = false;
-  const auto overlap = [&](std::size_t member, std::size_t other) {
-    SalvageMember& m = survey.members[member];
+  // FindOverlaps names, for every member that starts inside the reach of
+  // those before it, the one reaching furthest. Both are lost, and that
+  // finds every member that overlaps another: it either starts inside the
+  // reach of those before it, or reaches furthest when a later one starts
+  // inside it, or overlaps one that does. (The claims all start after the
+  // directory, so none is said to overlap it.)
+  const auto lose = [&](std::size_t member, std::size_t other) {
+    SalvageMember& m = survey.members[claimant[member]];
     if (!m.lost.empty()) return;
-    const SalvageMember& o = survey.members[other];
-    m.lost = "its data (" + Span(m.record) + ") overlaps that of " + Member(other, o.record) +
+    const SalvageMember& o = survey.members[claimant[other]];
+    m.lost = "its data (" + Span(m.record) + ") overlaps that of " + Member(o.position, o.record) +
              " (" + Span(o.record) + ")";
   };
-  for (const std::uint64_t key : claims) {
-    const std::size_t i = key & 0xFFFFFFFFu;
-    const TFileNfo& entry = survey.members[i].record;
-    if (any && entry.offset < reach) {
-      overlap(i, reacher);
-      overlap(reacher, i);
-    }
-    if (!any || End(entry) > reach) {
-      reach = End(entry);
-      reacher = i;
-      any = true;
-    }
+  for (const Overlap& overlap : FindOverlaps(claims)) {
+    if (overlap.other < 0) continue;
+    const auto other = static_cast<std::size_t>(overlap.other);
+    lose(overlap.member, other);
+    lose(other, overlap.member);
   }
 }
 

@@ -1,11 +1,20 @@
 // The commands of maf that live outside maf.cpp, and what they share with it.
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "console.h"
+#include "names.h"
+
 namespace cli {
+
+// Error lines: "maf: MESSAGE", on one line whatever names the message holds.
+inline void PrintError(const std::string& message) {
+  console::Print(stderr, "maf: " + maf::EscapeControls(message) + "\n");
+}
 
 // A mistake on the command line: maf prints it with a hint and exits 2.
 struct UsageError {

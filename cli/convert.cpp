@@ -32,9 +32,8 @@ int Convert(const std::vector<std::string>& args) {
 }
 
 int PackFrom(const std::filesystem::path& archive, const std::filesystem::path& other) {
-  maf::PackFromArchive(archive, other, {}, [](std::string_view notice) {
-    console::Print(stderr, "maf: " + std::string(notice) + "\n");
-  });
+  maf::PackFromArchive(archive, other, {},
+                       [](std::string_view notice) { PrintError(std::string(notice)); });
   return 0;
 }
 

@@ -87,10 +87,7 @@ void ReadListFile(const std::string& list_file, maf::NativePathList& paths) {
   }
 }
 
-// Error lines: "maf: MESSAGE", on one line whatever names the message holds.
-void PrintError(const std::string& message) {
-  Print(stderr, "maf: " + maf::EscapeControls(message) + "\n");
-}
+using cli::PrintError;
 
 int Pack(const std::vector<std::string>& args) {
   if (args.empty() || args[0].empty()) throw UsageError{"pack needs an archive name"};
@@ -127,9 +124,8 @@ int Pack(const std::vector<std::string>& args) {
   // "maf pack *.doc" matching a single document must not replace it with an
   // empty archive; an empty archive is made on purpose with an empty list.
   if (paths.empty() && !listed) throw UsageError{"pack needs files to pack (or -T LISTFILE)"};
-  maf::WriteArchiveNative(archive, paths, {}, [](std::string_view notice) {
-    PrintError(std::string(notice));
-  });
+  maf::WriteArchiveNative(archive, paths, {},
+                          [](std::string_view notice) { PrintError(std::string(notice)); });
   return 0;
 }
 

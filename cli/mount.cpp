@@ -241,7 +241,7 @@ void Log(enum fuse_log_level level, const char* format, va_list args) {
   std::string line(text);
   while (!line.empty() && (line.back() == '\n' || line.back() == '.')) line.pop_back();
   if (line.starts_with("fuse: ")) line.erase(0, 6);
-  console::Print(stderr, "maf: " + line + "\n");
+  PrintError(line);
 }
 
 // A mount option's value with the characters FUSE's option parser treats
@@ -269,9 +269,9 @@ int Mount(const std::vector<std::string>& args) {
 
   maf::FileSource source(archive_path);
   const maf::BrowseListing listing = maf::BrowseArchive(source, archive_path);
-  const std::string damaged =
-      "maf: Archive \"" + maf::ExpandedPath(archive_path) + "\" is damaged: ";
-  for (const std::string& line : listing.losses) console::Print(stderr, damaged + line + "\n");
+  for (const std::string& line : listing.losses) {
+    PrintError(maf::DamagedArchive(archive_path, line).what());
+  }
 
   struct stat archive_stat;
   if (::fstat(source.file().native_handle(), &archive_stat) != 0) {

@@ -7,6 +7,7 @@
 #include "console.h"
 #include "diff.h"
 #include "errors.h"
+#include "names.h"
 #include "salvage.h"
 
 namespace cli {
@@ -16,20 +17,21 @@ using console::Print;
 int ExtractSalvage(const std::filesystem::path& archive, const std::filesystem::path& destination,
                    bool verbose) {
   const maf::SalvageSurvey survey = maf::SurveyArchive(archive);
-  const std::string damaged = "maf: Archive \"" + maf::ExpandedPath(archive) + "\" is damaged: ";
-  for (const std::string& line : survey.LossMessages()) Print(stderr, damaged + line + "\n");
+  for (const std::string& line : survey.LossMessages()) {
+    PrintError(maf::DamagedArchive(archive, line).what());
+  }
   maf::WrittenCallback written;
   if (verbose) {
     written = [](const std::filesystem::path& path) {
-      Print(stdout, maf::PathToUtf8(path) + "\n");
+      Print(stdout, maf::EscapedPath(path) + "\n");
     };
   }
   maf::ExtractRecoverable(archive, survey, destination, {}, written);
   const std::uint64_t lost = survey.lost_count();
   if (lost == 0) return 0;
-  Print(stderr, "maf: Recovered " + std::to_string(survey.recoverable_count()) + " of " +
-                    std::to_string(survey.recoverable_count() + lost) + " members of \"" +
-                    maf::ExpandedPath(archive) + "\"\n");
+  PrintError("Recovered " + std::to_string(survey.recoverable_count()) + " of " +
+             std::to_string(survey.recoverable_count() + lost) + " members of \"" +
+             maf::ExpandedPath(archive) + "\"");
   return 1;
 }
 
@@ -38,7 +40,7 @@ namespace {
 // One line for a member's outcome: the file compared with, then what was
 // found.
 std::string DiffLine(const maf::MemberDiff& diff) {
-  std::string line = maf::PathToUtf8(diff.file) + ": ";
+  std::string line = maf::EscapedPath(diff.file) + ": ";
   switch (diff.result) {
     case maf::DiffResult::kIdentical:
       line += "identical";
@@ -58,7 +60,7 @@ std::string DiffLine(const maf::MemberDiff& diff) {
       break;
     case maf::DiffResult::kDamaged:
       line += "damaged in the archive (member " + std::to_string(diff.position + 1) + " \"" +
-              maf::NameToUtf8(diff.member.fn) + "\": " + diff.reason + ")";
+              maf::EscapedName(diff.member.fn) + "\": " + diff.reason + ")";
       break;
   }
   return line + "\n";

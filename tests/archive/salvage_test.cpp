@@ -124,49 +124,49 @@ TEST(SalvageTest, CutArchiveNamesEachLoss) {
   };
   const std::size_t data = DataStart(kMembers.size());  // 1684
   const Case cases[] = {
-      {0, {"it is shorter than 4 bytes, so it holds no member count"}},
-      {3, {"it is shorter than 4 bytes, so it holds no member count"}},
+      {0, {"it is shorter than 4 bytes"}},
+      {3, {"it is shorter than 4 bytes"}},
       {4,
        {"its directory of 6 members needs 1684 bytes, but the file has 4",
         "members 1 to 6: their directory records lie beyond the end of the file"}},
       {4 + 280 * 4 + 100,
        {"its directory of 6 members needs 1684 bytes, but the file has 1224",
-        "member 1 \"C:\\a.txt\": its data (bytes 1684 to 1688) lies beyond the end of the file "
+        "member 1 \"C:\\\\a.txt\": its data (bytes 1684 to 1688) lies beyond the end of the file "
         "(1224 bytes)",
-        "member 2 \"C:\\empty\": its data (0 bytes at byte 1689) lies beyond the end of the file "
+        "member 2 \"C:\\\\empty\": its data (0 bytes at byte 1689) lies beyond the end of the file "
         "(1224 bytes)",
-        "member 3 \"C:\\dir\\b.bin\": its data (bytes 1689 to 1988) lies beyond the end of the "
+        "member 3 \"C:\\\\dir\\\\b.bin\": its data (bytes 1689 to 1988) lies beyond the end of the "
         "file (1224 bytes)",
-        "member 4 \"D:\\a.txt\": its data (bytes 1989 to 2002) lies beyond the end of the file "
+        "member 4 \"D:\\\\a.txt\": its data (bytes 1989 to 2002) lies beyond the end of the file "
         "(1224 bytes)",
         "member 5: its directory record is cut short by the end of the file",
         "member 6: its directory record lies beyond the end of the file"}},
       {4 + 280 * 6 - 1,
        {"its directory of 6 members needs 1684 bytes, but the file has 1683",
-        "member 1 \"C:\\a.txt\": its data (bytes 1684 to 1688) lies beyond the end of the file "
+        "member 1 \"C:\\\\a.txt\": its data (bytes 1684 to 1688) lies beyond the end of the file "
         "(1683 bytes)",
-        "member 2 \"C:\\empty\": its data (0 bytes at byte 1689) lies beyond the end of the file "
+        "member 2 \"C:\\\\empty\": its data (0 bytes at byte 1689) lies beyond the end of the file "
         "(1683 bytes)",
-        "member 3 \"C:\\dir\\b.bin\": its data (bytes 1689 to 1988) lies beyond the end of the "
+        "member 3 \"C:\\\\dir\\\\b.bin\": its data (bytes 1689 to 1988) lies beyond the end of the "
         "file (1683 bytes)",
-        "member 4 \"D:\\a.txt\": its data (bytes 1989 to 2002) lies beyond the end of the file "
+        "member 4 \"D:\\\\a.txt\": its data (bytes 1989 to 2002) lies beyond the end of the file "
         "(1683 bytes)",
         "member 5 \"x\": its data (bytes 2003 to 2003) lies beyond the end of the file (1683 "
         "bytes)",
         "member 6: its directory record is cut short by the end of the file"}},
       {data + 5 + 10,
-       {"member 3 \"C:\\dir\\b.bin\": its data (bytes 1689 to 1988) lies beyond the end of the "
+       {"member 3 \"C:\\\\dir\\\\b.bin\": its data (bytes 1689 to 1988) lies beyond the end of the "
         "file (1699 bytes)",
-        "member 4 \"D:\\a.txt\": its data (bytes 1989 to 2002) lies beyond the end of the file "
+        "member 4 \"D:\\\\a.txt\": its data (bytes 1989 to 2002) lies beyond the end of the file "
         "(1699 bytes)",
         "member 5 \"x\": its data (bytes 2003 to 2003) lies beyond the end of the file (1699 "
         "bytes)",
-        "member 6 \"C:\\last-empty\": its data (0 bytes at byte 2004) lies beyond the end of the "
+        "member 6 \"C:\\\\last-empty\": its data (0 bytes at byte 2004) lies beyond the end of the "
         "file (1699 bytes)"}},
       {whole.size() - 1,
        {"member 5 \"x\": its data (bytes 2003 to 2003) lies beyond the end of the file (2003 "
         "bytes)",
-        "member 6 \"C:\\last-empty\": its data (0 bytes at byte 2004) lies beyond the end of the "
+        "member 6 \"C:\\\\last-empty\": its data (0 bytes at byte 2004) lies beyond the end of the "
         "file (2003 bytes)"}},
       {whole.size(), {}},
   };
@@ -259,11 +259,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    {},
                    {"its member count -2 is negative"}},
-        DamageCase{"ShorterThanACount",
-                   "\x01\x00",
-                   {},
-                   {},
-                   {"it is shorter than 4 bytes, so it holds no member count"}},
+        DamageCase{"ShorterThanACount", "\x01\x00", {}, {}, {"it is shorter than 4 bytes"}},
         // A count larger than the file can hold: the whole records are
         // used; data that would lie where the directory should go is lost.
         DamageCase{"CountTooLarge",
@@ -438,7 +434,7 @@ TEST(SalvageTest, BrowseListsTheRecoverableMembersUnderExtractionNames) {
   }
   EXPECT_EQ(listing.files[0].size, 5u);
   EXPECT_EQ(listing.losses,
-            std::vector<std::string>{"member 2 \"D:\\a.txt\": its size is negative (-1)"});
+            std::vector<std::string>{"member 2 \"D:\\\\a.txt\": its size is negative (-1)"});
 }
 
 TEST(SalvageTest, SurveyOfAMissingArchiveThrowsOpenError) {

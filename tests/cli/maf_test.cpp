@@ -686,10 +686,10 @@ TEST_F(MafTest, ExtractSalvageTakesOutWhatIsLeft) {
   EXPECT_EQ(r.out, "out/a.txt\nout/a (2).txt\n");
   const std::string damaged = "maf: Archive " + Quoted(archive) + " is damaged: ";
   EXPECT_EQ(r.err, damaged +
-                       "member 2 \"C:\\b.txt\": its data (bytes 1129 to 2147484775) lies beyond "
+                       "member 2 \"C:\\\\b.txt\": its data (bytes 1129 to 2147484775) lies beyond "
                        "the end of the file (1143 bytes)\n" +
                        damaged +
-                       "member 4 \"C:\\c.txt\": its data (bytes 1141 to 1145) lies beyond the "
+                       "member 4 \"C:\\\\c.txt\": its data (bytes 1141 to 1145) lies beyond the "
                        "end of the file (1143 bytes)\n"
                        "maf: Recovered 2 of 4 members of " +
                        Quoted(archive) + "\n");
@@ -1065,7 +1065,7 @@ TEST_F(MafTest, ConvertAndPackFromOtherArchives) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "maf: Left out \"link\" of " + Quoted(root_ / "tree.zip") +
                        ": it is a symbolic link, not a regular file\n");
-  EXPECT_EQ(Run({"list", "tree.MAF"}).out, "5\tdir\\sub\\a.txt\n4\tb.txt\n");
+  EXPECT_EQ(Run({"list", "tree.MAF"}).out, "5\tdir\\\\sub\\\\a.txt\n4\tb.txt\n");
 
   const struct {
     std::vector<std::string> args;
