@@ -52,7 +52,7 @@ constexpr const char* kUsage =
     "                                missing on disk; exit 0 only when all identical\n"
     "  maf mount ARCHIVE MOUNTPOINT  show the members as read-only files in the folder\n"
     "                                MOUNTPOINT (FUSE), named as extract names them,\n"
-    "                                until `fusermount3 -u MOUNTPOINT` or Ctrl+C\n"
+    "                                until it is unmounted (fusermount3) or Ctrl+C\n"
     "  maf convert ARCHIVE OUTPUT    write the members into OUTPUT, a ZIP, tar, tar.gz,\n"
     "                                tar.xz, tar.bz2 or 7z archive by its ending, named\n"
     "                                as extract names them\n"
