@@ -307,6 +307,8 @@ int Mount(const std::vector<std::string>& args) {
   for (std::string& a : argv_text) argv.push_back(a.data());
   fuse_args fargs = FUSE_ARGS_INIT(static_cast<int>(argv.size()), argv.data());
   fuse_session* session = fuse_session_new(&fargs, &ops, sizeof ops, &mounted);
+  // Parsing may have copied the arguments into memory of its own.
+  fuse_opt_free_args(&fargs);
   if (session == nullptr) return 1;
   int status = 1;
   if (fuse_set_signal_handlers(session) == 0) {
