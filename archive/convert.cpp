@@ -31,13 +31,13 @@ struct EntryDeleter {
   void operator()(archive_entry* e) const { archive_entry_free(e); }
 };
 
-// A failure of libarchive while it writes `output`.
+// A failure of libarchive while it writes `output`: a failure of the
+// system (a full disk) with the system's text, as every write reports it;
+// libarchive's own (EINVAL, EILSEQ and negative numbers) with its words.
 [[noreturn]] void WriteFailed(archive* a, const std::filesystem::path& output) {
   const int error = archive_errno(a);
   const char* text = archive_error_string(a);
-  if (error > 0 && (text == nullptr || error == ENOSPC || error == EIO)) {
-    throw WriteError(output, error);
-  }
+  if (error > 0 && error != EINVAL && error != EILSEQ) throw WriteError(output, error);
   throw ArchiveError("Cannot write file \"" + ExpandedPath(output) + "\". " +
                          (text != nullptr ? text : "libarchive failed"),
                      output);
