@@ -1018,7 +1018,7 @@ TEST_F(MafTest, ConvertAndPackFromOtherArchives) {
       {"out.zip", {"bsdtar", "-xf", "../out.zip"}},
       {"out.tar", {"tar", "-xf", "../out.tar"}},
       {"out.tar.gz", {"bsdtar", "-xf", "../out.tar.gz"}},
-      {"out.tar.xz", {"tar", "-xJf", "../out.tar.xz"}},
+      {"out.tar.xz", {"bsdtar", "-xf", "../out.tar.xz"}},
       {"out.tar.bz2", {"bsdtar", "-xf", "../out.tar.bz2"}},
       {"out.7z", {"bsdtar", "-xf", "../out.7z"}},
   };
