@@ -1,21 +1,24 @@
 // Start-up of the desktop program: the application object, the main window,
-// then the packer window (hidden until asked for), and the message loop until
-// the main window closes.
+// then the packer window (hidden until asked for), the signals between them,
+// and the message loop until the main window closes.
 #include <QApplication>
 #include <QIcon>
 
 #include "Unit1.h"
 #include "Unit2.h"
+#include "startup.h"
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Quorvel"));
   QApplication::setDesktopFileName(QStringLiteral("quorvel"));
   QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("quorvel")));
+  startup::LoadQtTranslations(application);
 
   unit1::TForm1 form1;
   // A child of the main window, so it stays over it and off the taskbar.
   unit2::TForm2 form2(&form1);
+  startup::ConnectWindows(form1, form2);
   form1.show();
 
   // The desktop starts the program with an archive to open (a double click

@@ -5,8 +5,9 @@
 
 namespace maf {
 
-BrowseListing BrowseArchive(ByteSource& source, const std::filesystem::path& archive) {
-  const SalvageSurvey survey = SurveyArchive(source, archive);
+BrowseListing BrowseArchive(ByteSource& source, const std::filesystem::path& archive,
+                            const NamingOptions& naming) {
+  const SalvageSurvey survey = SurveyArchive(source, archive, naming.code_page);
   BrowseListing listing;
   listing.losses = survey.LossMessages();
   std::vector<TFileNfo> records;
@@ -16,7 +17,7 @@ BrowseListing BrowseArchive(ByteSource& source, const std::filesystem::path& arc
     records.push_back(member.record);
     positions.push_back(member.position);
   }
-  const std::vector<std::string> names = ExtractionNames(records);
+  const std::vector<std::string> names = ExtractionPaths(records, naming);
   listing.files.reserve(records.size());
   for (std::size_t i = 0; i < records.size(); ++i) {
     listing.files.push_back({names[i], static_cast<std::uint64_t>(records[i].offset),

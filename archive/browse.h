@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "numbered_names.h"
 #include "reader.h"
 
 namespace maf {
@@ -21,18 +22,21 @@ struct BrowseFile {
 };
 
 struct BrowseListing {
-  // In directory order; every path different, no path a folder of another.
+  // In directory order; every path different, no path a folder of another
+  // (nor the same as one of those folders).
   std::vector<BrowseFile> files;
   // What could not be shown, as SalvageSurvey::LossMessages says it.
   std::vector<std::string> losses;
 };
 
 // The members of the archive in `source` (named `archive` in messages) as
-// files of one folder: the recoverable members of SurveyArchive, each under
-// the name extraction gives it (ExtractionNames), so that the folder shows
-// what extraction would write. Every file's data lies inside the archive
+// files of a folder: the recoverable members of SurveyArchive, each under
+// the path extraction gives it with `naming` (ExtractionPaths: directly in
+// the folder, or below its stored folders), so that the folder shows what
+// extraction would write. Every file's data lies inside the archive
 // and overlaps no other file's. Throws ReadError as SurveyArchive does;
 // damage is listed in `losses`, never thrown.
-BrowseListing BrowseArchive(ByteSource& source, const std::filesystem::path& archive);
+BrowseListing BrowseArchive(ByteSource& source, const std::filesystem::path& archive,
+                            const NamingOptions& naming = {});
 
 }  // namespace maf

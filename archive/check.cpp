@@ -171,8 +171,8 @@ std::string TrailingBytes(std::span<const TFileNfo> entries, std::uint64_t file_
 // source; each name is read once.
 class NameReader {
  public:
-  NameReader(ByteSource& source, const std::filesystem::path& archive)
-      : source_(source), archive_(archive) {}
+  NameReader(ByteSource& source, const std::filesystem::path& archive, CodePage code_page)
+      : source_(source), archive_(archive), code_page_(code_page) {}
 
   std::string operator()(std::size_t position) {
     auto [it, added] = names_.try_emplace(position);
@@ -182,13 +182,15 @@ class NameReader {
     if (source_.ReadAt(record, field, kNameFieldSize) != kNameFieldSize) {
       throw ReadError(archive_);
     }
-    it->second = EscapedName(std::string_view(reinterpret_cast<const char*>(field + 1), field[0]));
+    it->second = EscapedName(std::string_view(reinterpret_cast<const char*>(field + 1), field[0]),
+                             code_page_);
     return it->second;
   }
 
  private:
   ByteSource& source_;
   const std::filesystem::path& archive_;
+  const CodePage code_page_;
   std::unordered_map<std::size_t, std::string> names_;
 };
 
@@ -212,8 +214,8 @@ std::vector<TFileNfo> ReadPlaces(ByteSource& source, const std::filesystem::path
 // `damage_only`.
 std::vector<ArchiveFault> CheckPlaces(ByteSource& source, const std::filesystem::path& archive,
                                       std::span<const TFileNfo> entries, std::uint64_t file_size,
-                                      bool damage_only) {
-  NameReader names(source, archive);
+                                      bool damage_only, CodePage code_page) {
+  NameReader names(source, archive, code_page);
   const FaultText text(entries, 0, DataStart(entries.size()), file_size, std::ref(names));
   std::vector<ArchiveFault> faults;
   for (const MemberFault& fault : FindMemberFaults(entries, file_size)) {
@@ -282,12 +284,13 @@ std::vector<Overlap> FindOverlaps(std::span<const TFileNfo> entries) {
   return overlaps;
 }
 
-void CheckOverlaps(std::span<const TFileNfo> entries, const std::filesystem::path& archive) {
+void CheckOverlaps(std::span<const TFileNfo> entries, const std::filesystem::path& archive,
+                   CodePage code_page) {
   const std::vector<Overlap> overlaps = FindOverlaps(entries);
   if (overlaps.empty()) return;
   const Overlap& first = overlaps.front();
   const FaultText text(entries, 0, DataStart(entries.size()), 0,
-                       [&](std::size_t i) { return EscapedName(entries[i].fn); });
+                       [&](std::size_t i) { return EscapedName(entries[i].fn, code_page); });
   throw PossibleArchiveBomb(
       archive,
       text({first.member, first.other < 0 ? Fault::kInDirectory : Fault::kOverlap, first.other}));
@@ -296,7 +299,8 @@ void CheckOverlaps(std::span<const TFileNfo> entries, const std::filesystem::pat
 namespace {
 
 void CheckData(const TFileNfo& member, std::size_t position, bool numbered,
-               std::uint64_t archive_size, const std::filesystem::path& archive) {
+               std::uint64_t archive_size, const std::filesystem::path& archive,
+               CodePage code_page) {
   Fault fault;
   if (member.size < 0) {
     fault = Fault::kNegativeSize;
@@ -309,23 +313,24 @@ void CheckData(const TFileNfo& member, std::size_t position, bool numbered,
   }
   const FaultText text(
       std::span(&member, 1), position, 0, archive_size,
-      [&](std::size_t) { return EscapedName(member.fn); }, numbered);
+      [&](std::size_t) { return EscapedName(member.fn, code_page); }, numbered);
   throw DamagedArchive(archive, text({position, fault}));
 }
 
 }  // namespace
 
 void CheckMemberData(const TFileNfo& member, std::size_t position, std::uint64_t archive_size,
-                     const std::filesystem::path& archive) {
-  CheckData(member, position, true, archive_size, archive);
+                     const std::filesystem::path& archive, CodePage code_page) {
+  CheckData(member, position, true, archive_size, archive, code_page);
 }
 
 void CheckMemberData(const TFileNfo& member, std::uint64_t archive_size,
-                     const std::filesystem::path& archive) {
-  CheckData(member, 0, false, archive_size, archive);
+                     const std::filesystem::path& archive, CodePage code_page) {
+  CheckData(member, 0, false, archive_size, archive, code_page);
 }
 
-ArchiveCheck CheckArchive(ByteSource& source, const std::filesystem::path& archive) {
+ArchiveCheck CheckArchive(ByteSource& source, const std::filesystem::path& archive,
+                          CodePage code_page) {
   ArchiveCheck check;
   const detail::DirectoryShape shape = detail::ReadShape(source, archive);
   check.summary.file_size = shape.file_size;
@@ -336,13 +341,13 @@ ArchiveCheck CheckArchive(ByteSource& source, const std::filesystem::path& archi
   }
   const std::vector<TFileNfo> entries =
       ReadPlaces(source, archive, shape.whole_records, check.summary);
-  check.faults = CheckPlaces(source, archive, entries, shape.file_size, false);
+  check.faults = CheckPlaces(source, archive, entries, shape.file_size, false, code_page);
   return check;
 }
 
-ArchiveCheck CheckArchive(const std::filesystem::path& path) {
+ArchiveCheck CheckArchive(const std::filesystem::path& path, CodePage code_page) {
   FileSource source(path);
-  return CheckArchive(source, path);
+  return CheckArchive(source, path, code_page);
 }
 
 ArchiveSummary VerifyArchive(ByteSource& source, const std::filesystem::path& archive) {
@@ -357,7 +362,8 @@ ArchiveSummary VerifyArchive(const std::filesystem::path& path) {
 }
 
 std::vector<ArchiveFault> ListArchive(ByteSource& source, const std::filesystem::path& archive,
-                                      const std::function<void(const TFileNfo&)>& visit) {
+                                      const std::function<void(const TFileNfo&)>& visit,
+                                      CodePage code_page) {
   const detail::DirectoryShape shape = detail::ReadShape(source, archive);
   if (!shape.has_records) return {{-1, shape.fault}};
   // While every record follows the one before, as the writer writes them,
@@ -374,7 +380,7 @@ std::vector<ArchiveFault> ListArchive(ByteSource& source, const std::filesystem:
   if (in_order && expected <= static_cast<std::int64_t>(shape.file_size)) return {};
   ArchiveSummary summary;
   const std::vector<TFileNfo> entries = ReadPlaces(source, archive, shape.whole_records, summary);
-  return CheckPlaces(source, archive, entries, shape.file_size, true);
+  return CheckPlaces(source, archive, entries, shape.file_size, true, code_page);
 }
 
 }  // namespace maf

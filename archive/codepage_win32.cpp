@@ -1,6 +1,6 @@
-// Code-page conversion through the system: the ANSI code page is whatever
-// Windows is set to, and characters without an exact equivalent get the
-// system's own best-fit or default character.
+// Code-page conversion through the system: the default code page is the
+// ANSI code page Windows is set to, and characters without an exact
+// equivalent get the system's own best-fit or default character.
 #include <windows.h>
 
 #include <algorithm>
@@ -46,40 +46,58 @@ std::u16string ToUtf16(UINT code_page, std::string_view bytes) {
   return out;
 }
 
+// Appends the code points of `text` one by one while the result stays
+// within `limit` bytes, so that a character is never cut in two.
+void AppendByCharacter(UINT code_page, std::u16string_view text, std::size_t limit,
+                       std::string& out) {
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t n = 1;
+    if (IS_HIGH_SURROGATE(text[i]) && i + 1 < text.size() && IS_LOW_SURROGATE(text[i + 1])) n = 2;
+    const std::string mapped = FromUtf16(code_page, text.substr(i, n));
+    if (out.size() + mapped.size() > limit) return;
+    out += mapped;
+    i += n;
+  }
+}
+
 }  // namespace
 
-std::string EncodeName(std::u16string_view text) {
-  text = text.substr(0, std::min(text.size(), kNameCapacity));
-  std::string out = FromUtf16(CP_ACP, text);
-  if (out.size() <= kNameCapacity) return out;
-  // A double-byte code page can need more than 255 bytes for 255 units.
-  // Cutting the bytes could split a character and leave a lead byte that
-  // swallows whatever follows, so the longest run of whole characters that
-  // fits is converted instead. The ANSI code pages convert each character
-  // on its own, so a longer run never needs fewer bytes.
-  std::size_t fits = 0;
-  std::size_t too_long = text.size();
-  while (too_long - fits > 1) {
-    const std::size_t middle = fits + (too_long - fits) / 2;
-    if (FromUtf16(CP_ACP, text.substr(0, middle)).size() <= kNameCapacity) {
-      fits = middle;
-    } else {
-      too_long = middle;
-    }
-  }
-  // Never between the two halves of a surrogate pair.
-  if (fits > 0 && text[fits] >= 0xDC00 && text[fits] <= 0xDFFF) --fits;
-  return FromUtf16(CP_ACP, text.substr(0, fits));
+CodePage CodePage::Default() { return CodePage(GetACP()); }
+
+std::string EncodeText(std::u16string_view text, CodePage code_page) {
+  return FromUtf16(code_page.number(), text);
 }
 
-std::u16string DecodeName(std::string_view bytes) { return ToUtf16(CP_ACP, bytes); }
+std::string EncodeName(std::u16string_view text, CodePage code_page) {
+  text = text.substr(0, std::min(text.size(), kNameCapacity));
+  std::string out = FromUtf16(code_page.number(), text);
+  // A double-byte code page can need more than 255 bytes for 255 units:
+  // the name then ends with the last character that fits whole.
+  if (out.size() > kNameCapacity) {
+    out.clear();
+    AppendByCharacter(code_page.number(), text, kNameCapacity, out);
+  }
+  return out;
+}
 
-std::u16string Utf8ToUtf16(std::string_view text) { return ToUtf16(CP_UTF8, text); }
+std::string EncodeName(std::u16string_view text) { return EncodeName(text, CodePage::Default()); }
+
+std::u16string DecodeName(std::string_view bytes, CodePage code_page) {
+  return ToUtf16(code_page.number(), bytes);
+}
+
+std::u16string DecodeName(std::string_view bytes) { return DecodeName(bytes, CodePage::Default()); }
+
+void AppendNameUtf8(std::string_view bytes, std::string& out, CodePage code_page) {
+  // Double-byte code pages cannot be decoded a byte at a time.
+  out += Utf16ToUtf8(DecodeName(bytes, code_page));
+}
 
 void AppendNameUtf8(std::string_view bytes, std::string& out) {
-  // Double-byte code pages cannot be decoded a byte at a time.
-  out += Utf16ToUtf8(DecodeName(bytes));
+  AppendNameUtf8(bytes, out, CodePage::Default());
 }
+
+std::u16string Utf8ToUtf16(std::string_view text) { return ToUtf16(CP_UTF8, text); }
 
 std::string Utf16ToUtf8(std::u16string_view text) { return FromUtf16(CP_UTF8, text); }
 

@@ -122,10 +122,11 @@ std::optional<ForeignFormat> FormatOfName(const std::filesystem::path& name) {
 }
 
 void ConvertArchive(const std::filesystem::path& archive_path, const std::filesystem::path& output,
-                    ForeignFormat format, const ProgressCallback& progress) {
+                    ForeignFormat format, const ConvertOptions& options) {
+  const ProgressCallback& progress = options.progress;
   const Utf8Locale utf8_names;
   FileSource source(archive_path);
-  const SalvageSurvey survey = SurveyArchive(source, archive_path);
+  const SalvageSurvey survey = SurveyArchive(source, archive_path, options.naming.code_page);
   const std::vector<std::string> losses = survey.LossMessages();
   if (!losses.empty()) {
     throw DamagedArchive(archive_path, losses.front());
@@ -133,7 +134,7 @@ void ConvertArchive(const std::filesystem::path& archive_path, const std::filesy
   std::vector<TFileNfo> records;
   records.reserve(survey.members.size());
   for (const SalvageMember& member : survey.members) records.push_back(member.record);
-  const std::vector<std::string> names = ExtractionNames(records);
+  const std::vector<std::string> names = ExtractionPaths(records, options.naming);
   const std::uint64_t total = survey.recoverable_bytes();
   const std::time_t mtime = ModificationTime(archive_path);
 

@@ -22,10 +22,12 @@ std::vector<std::filesystem::path> FilesToCompare(const std::vector<TFileNfo>& e
   std::vector<std::filesystem::path> files;
   files.reserve(entries.size());
   if (sources.folder.empty()) {
-    for (const TFileNfo& entry : entries) files.push_back(Utf16ToPath(DecodeName(entry.fn)));
+    for (const TFileNfo& entry : entries) {
+      files.push_back(Utf16ToPath(DecodeName(entry.fn, sources.naming.code_page)));
+    }
   } else {
-    for (const std::string& name : ExtractionNames(entries)) {
-      files.push_back(sources.folder / Utf8ToPath(name));
+    for (const std::string& path : ExtractionPaths(entries, sources.naming)) {
+      files.push_back((sources.folder / Utf8ToPath(path)).make_preferred());
     }
   }
   return files;

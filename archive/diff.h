@@ -7,6 +7,7 @@
 #include <string>
 
 #include "maf_format.h"
+#include "numbered_names.h"
 #include "writer.h"
 
 namespace maf {
@@ -35,11 +36,12 @@ using DiffCallback = std::function<void(const MemberDiff&)>;
 
 // Where each member's file is: at its stored path (decoded from the code
 // page; a name that is not an absolute path of this system has no file), or
-// with `folder` given, in that folder under the name extraction would give
-// the member there (its display name made safe, numbered where names
-// repeat, as ExtractionNames gives them).
+// with `folder` given, in that folder at the path extraction would give the
+// member there with `naming` (ExtractionPaths: its display name made safe,
+// numbered where names repeat; or below its stored folders).
 struct DiffSources {
   std::filesystem::path folder;  // empty: the stored paths
+  NamingOptions naming;          // the code page serves the stored paths too
 };
 
 // Compares every member of the archive at `archive_path` with its file, in

@@ -91,6 +91,9 @@ CreateError::CreateError(const std::filesystem::path& path, int system_error)
 CreateError::CreateError(const std::filesystem::path& path, const std::string& reason)
     : ArchiveError("Cannot create file \"" + ExpandedPath(path) + "\". " + reason, path) {}
 
+CreateFolderError::CreateFolderError(const std::filesystem::path& path, int system_error)
+    : ArchiveError(Quoted("Cannot create folder", path, system_error), path) {}
+
 OpenError::OpenError(const std::filesystem::path& path, int system_error)
     : ArchiveError(Quoted("Cannot open file", path, system_error), path) {}
 
@@ -124,8 +127,8 @@ PackError ForeignMemberTooLargeError(const std::filesystem::path& other,
                    other);
 }
 
-PackError ArchiveTooLargeAtMemberError(const std::filesystem::path& other,
-                                       const std::string& member) {
+PackError ForeignArchiveTooLargeError(const std::filesystem::path& other,
+                                      const std::string& member) {
   return PackError("The archive would grow beyond 2 GiB at member \"" + member + "\" of \"" +
                        ExpandedPath(other) + "\"",
                    other);
@@ -149,6 +152,18 @@ PackError SourceNotRegularError(const std::filesystem::path& source, const std::
   return PackError("File \"" + ExpandedPath(source) + "\" is a " + kind +
                        ", not a regular file; only regular files can be packed",
                    source);
+}
+
+PackError ArchiveTooLargeAtMemberError(const std::string& member) {
+  return PackError("The archive would grow beyond 2 GiB at member \"" + member + "\"");
+}
+
+PackError NameTooLongError(const std::string& name, const std::string& code_page) {
+  return PackError("Name \"" + name + "\" is longer than 255 bytes in " + code_page);
+}
+
+PackError NameNotInCodePageError(const std::string& name, const std::string& code_page) {
+  return PackError("Name \"" + name + "\" has characters that " + code_page + " cannot hold");
 }
 
 std::string UserMessage(const ArchiveError& error) {

@@ -42,6 +42,12 @@ class CreateError : public ArchiveError {
   CreateError(const std::filesystem::path& path, const std::string& reason);
 };
 
+// "Cannot create folder "%s". %s": a folder could not be created.
+class CreateFolderError : public ArchiveError {
+ public:
+  CreateFolderError(const std::filesystem::path& path, int system_error);
+};
+
 // "Cannot open file "%s". %s": a file to read could not be opened.
 class OpenError : public ArchiveError {
  public:
@@ -114,10 +120,19 @@ PackError SourceChangedError(const std::filesystem::path& source);
 PackError SourceIsFolderError(const std::filesystem::path& source);
 PackError SourceNotRegularError(const std::filesystem::path& source, const std::string& kind);
 
-// The same for a member (UTF-8 path) of another archive being packed.
+// Edit errors: a member kept from the old archive whose data would lie
+// beyond 2 GiB in the new one (`member` UTF-8); a new stored name (UTF-8)
+// longer than the 255 bytes a record holds once in `code_page` (its name),
+// or holding characters that code page cannot store.
+PackError ArchiveTooLargeAtMemberError(const std::string& member);
+PackError NameTooLongError(const std::string& name, const std::string& code_page);
+PackError NameNotInCodePageError(const std::string& name, const std::string& code_page);
+
+// The same for a member (UTF-8 path, escaped) of another archive being
+// packed: one of 2 GiB or more, or one whose data would lie beyond 2 GiB.
 PackError ForeignMemberTooLargeError(const std::filesystem::path& other, const std::string& member);
-PackError ArchiveTooLargeAtMemberError(const std::filesystem::path& other,
-                                       const std::string& member);
+PackError ForeignArchiveTooLargeError(const std::filesystem::path& other,
+                                      const std::string& member);
 
 // What maf and the windows show for a failure: the message, preceded by
 // the file's path where the message itself names no file.

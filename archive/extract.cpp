@@ -1,6 +1,8 @@
 #include "extract.h"
 
 #include <memory>
+#include <span>
+#include <unordered_map>
 
 #include "codepage.h"
 #include "errors.h"
@@ -13,6 +15,8 @@ namespace maf {
 namespace {
 
 constexpr std::uint64_t kProgressStep = std::uint64_t{32} << 20;
+// The pieces ReadMemberData hands over.
+constexpr std::uint64_t kMemberDataPiece = std::uint64_t{1} << 20;
 // Members up to this size are written from a block of the archive read
 // ahead, so that a run of small members costs one read rather than one
 // kernel copy each.
@@ -44,14 +48,14 @@ class ReadAhead {
   std::size_t length_ = 0;
 };
 
-// Writes the data of `member` into `folder` under SafeFileName of its stored
-// name, numbered when that name is taken; returns the path written. The
-// bytes go to a pending file named only when complete.
+// Writes the data of `member` into `folder` under `name`, numbered when
+// that name is taken; returns the path written. The bytes go to a pending
+// file named only when complete.
 std::filesystem::path ExtractMember(File& archive, std::uint64_t archive_size,
-                                    const TFileNfo& member, Folder& folder, NumberedNames& names,
-                                    ReadAhead& read_ahead, const ProgressCallback& progress) {
+                                    const TFileNfo& member, const std::string& name, Folder& folder,
+                                    NumberedNames& names, ReadAhead& read_ahead,
+                                    const ProgressCallback& progress) {
   CheckMemberData(member, archive_size, archive.path());
-  const std::string name = SafeFileName(member.fn);
   const auto size = static_cast<std::uint64_t>(member.size);
   const auto offset = static_cast<std::uint64_t>(member.offset);
 
@@ -76,35 +80,92 @@ std::filesystem::path ExtractMember(File& archive, std::uint64_t archive_size,
   return folder.path() / Utf8ToPath(written);
 }
 
+// The folders below the destination that members with full paths go into.
+// The folders of the member in hand stay open, each opened beneath the one
+// before, so that the next member of the same folder opens nothing; the
+// folder chosen for each wanted name is remembered, so that members that
+// share a folder share it also when its name had to be numbered.
+class FolderTree {
+ public:
+  explicit FolderTree(Folder& root) : root_(root) {}
+
+  // The folder for the path `wanted` (folder names below the root), and the
+  // files already named in it.
+  Folder& Open(std::span<const std::string> wanted) {
+    std::size_t same = 0;
+    while (same < wanted.size() && same < wanted_.size() && wanted[same] == wanted_[same]) ++same;
+    wanted_.resize(same);
+    open_.resize(same);
+    keys_.resize(same);
+    for (std::size_t k = same; k < wanted.size(); ++k) {
+      Folder& parent = k == 0 ? root_ : *open_[k - 1];
+      const std::string parent_key = k == 0 ? std::string() : keys_[k - 1];
+      std::string& chosen = chosen_[parent_key + '/' + wanted[k]];
+      std::unique_ptr<Folder> folder;
+      if (!chosen.empty()) folder = parent.OpenSubfolder(chosen);
+      for (int n = 1; !folder; ++n) {
+        chosen = n == 1 ? wanted[k] : NumberedName(wanted[k], n);
+        folder = parent.OpenSubfolder(chosen);
+      }
+      wanted_.push_back(wanted[k]);
+      keys_.push_back(parent_key + '/' + chosen);
+      open_.push_back(std::move(folder));
+    }
+    return wanted.empty() ? root_ : *open_.back();
+  }
+
+  NumberedNames& NamesIn(std::span<const std::string> wanted) {
+    return names_[wanted.empty() ? std::string() : keys_[wanted.size() - 1]];
+  }
+
+ private:
+  Folder& root_;
+  std::vector<std::string> wanted_;
+  std::vector<std::unique_ptr<Folder>> open_;
+  std::vector<std::string> keys_;  // "/a/b (2)": the folders' names as created
+  std::unordered_map<std::string, std::string> chosen_;  // parent key + "/" + wanted -> name
+  std::unordered_map<std::string, NumberedNames> names_;
+};
+
 }  // namespace
 
 std::size_t ExtractEntries(FileSource& source, const std::vector<TFileNfo>& entries,
                            const std::vector<std::size_t>& indices,
                            const std::filesystem::path& destination,
-                           const ProgressCallback& progress, const WrittenCallback& written) {
+                           const ExtractOptions& options) {
   const std::uint64_t archive_size = source.Size();
   std::uint64_t total = 0;
   for (const std::size_t index : indices)
     total += static_cast<std::uint64_t>(std::max(entries.at(index).size, 0));
 
   Folder folder(destination);
-  NumberedNames names;
+  FolderTree tree(folder);
   ReadAhead read_ahead;
   std::uint64_t finished = 0;
   for (const std::size_t index : indices) {
     const TFileNfo& entry = entries[index];
     // Checked here too, where the member's position is known for the message.
-    CheckMemberData(entry, index, archive_size, source.file().path());
+    CheckMemberData(entry, index, archive_size, source.file().path(), options.code_page);
     ProgressCallback member_progress;
-    if (progress) {
+    if (options.progress) {
       member_progress = [&](std::uint64_t done, std::uint64_t, std::string_view name) {
-        return progress(finished + done, total, name);
+        return options.progress(finished + done, total, name);
       };
     }
-    const std::filesystem::path path = ExtractMember(source.file(), archive_size, entry, folder,
-                                                     names, read_ahead, member_progress);
+    std::filesystem::path path;
+    if (options.full_paths) {
+      const std::vector<std::string> parts = SafeRelativePath(entry.fn, options.code_page);
+      const std::span<const std::string> folders(parts.data(), parts.size() - 1);
+      Folder& target = tree.Open(folders);
+      path = ExtractMember(source.file(), archive_size, entry, parts.back(), target,
+                           tree.NamesIn(folders), read_ahead, member_progress);
+    } else {
+      path = ExtractMember(source.file(), archive_size, entry,
+                           SafeFileName(entry.fn, options.code_page), folder, tree.NamesIn({}),
+                           read_ahead, member_progress);
+    }
     finished += static_cast<std::uint64_t>(entry.size);
-    if (written) written(path);
+    if (options.written) options.written(path);
   }
   return indices.size();
 }
@@ -112,22 +173,62 @@ std::size_t ExtractEntries(FileSource& source, const std::vector<TFileNfo>& entr
 std::size_t ExtractArchive(const std::filesystem::path& archive_path,
                            const std::filesystem::path& destination,
                            const ProgressCallback& progress, const WrittenCallback& written) {
+  ExtractOptions options;
+  options.progress = progress;
+  options.written = written;
+  return ExtractArchive(archive_path, destination, options);
+}
+
+std::size_t ExtractArchive(const std::filesystem::path& archive_path,
+                           const std::filesystem::path& destination,
+                           const ExtractOptions& options) {
   FileSource source(archive_path);
   const std::vector<TFileNfo> entries = ReadDirectory(source, archive_path);
-  CheckOverlaps(entries, archive_path);
+  CheckOverlaps(entries, archive_path, options.code_page);
   std::vector<std::size_t> indices(entries.size());
   for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = i;
-  return ExtractEntries(source, entries, indices, destination, progress, written);
+  return ExtractEntries(source, entries, indices, destination, options);
 }
 
 std::size_t ExtractMembers(const std::filesystem::path& archive_path,
                            const std::vector<std::size_t>& indices,
                            const std::filesystem::path& destination,
                            const ProgressCallback& progress, const WrittenCallback& written) {
+  ExtractOptions options;
+  options.progress = progress;
+  options.written = written;
+  return ExtractMembers(archive_path, indices, destination, options);
+}
+
+std::size_t ExtractMembers(const std::filesystem::path& archive_path,
+                           const std::vector<std::size_t>& indices,
+                           const std::filesystem::path& destination,
+                           const ExtractOptions& options) {
   FileSource source(archive_path);
   const std::vector<TFileNfo> entries = ReadDirectory(source, archive_path);
-  CheckOverlaps(entries, archive_path);
-  return ExtractEntries(source, entries, indices, destination, progress, written);
+  CheckOverlaps(entries, archive_path, options.code_page);
+  return ExtractEntries(source, entries, indices, destination, options);
+}
+
+void ReadMemberData(ByteSource& source, const TFileNfo& member,
+                    const std::filesystem::path& archive, const DataSink& sink,
+                    const ProgressCallback& progress, CodePage code_page) {
+  CheckMemberData(member, source.Size(), archive, code_page);
+  const auto size = static_cast<std::uint64_t>(member.size);
+  const auto offset = static_cast<std::uint64_t>(member.offset);
+  const std::string name = progress ? NameToUtf8(member.fn, code_page) : std::string();
+  const auto buffer_size =
+      static_cast<std::size_t>(std::min<std::uint64_t>(size, kMemberDataPiece));
+  std::unique_ptr<char[]> buffer(new char[buffer_size + 1]);
+  std::uint64_t done = 0;
+  while (done < size) {
+    if (progress && !progress(done, size, name)) throw Cancelled();
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(size - done, buffer_size));
+    if (source.ReadAt(offset + done, buffer.get(), want) != want) throw ReadError(archive);
+    sink(std::string_view(buffer.get(), want));
+    done += want;
+  }
+  if (progress && !progress(done, size, name)) throw Cancelled();
 }
 
 std::filesystem::path CreateUniqueFolder(const std::filesystem::path& parent,

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace maf {
@@ -162,7 +163,18 @@ class Folder {
 
   bool Exists(const std::string& name) const;
 
+  // Opens the folder `name` (no separators) inside this one, creating it
+  // when missing, without following a link: on Linux with openat2 and
+  // RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS where the kernel has it, else
+  // O_NOFOLLOW | O_DIRECTORY. Returns null when `name` is taken by
+  // something that is not a folder (a file, a link, a junction). Throws
+  // CreateError naming the folder.
+  std::unique_ptr<Folder> OpenSubfolder(const std::string& name);
+
  private:
+  Folder(File::NativeHandle handle, std::filesystem::path path)
+      : handle_(handle), path_(std::move(path)) {}
+
   File::NativeHandle handle_ = File::kNoHandle;
   std::filesystem::path path_;
 };
@@ -186,7 +198,7 @@ std::wstring SystemPath(const std::filesystem::path& path);
 std::string NameInFolder(const std::filesystem::path& file_name);
 
 // Creates the folder `path`; returns false when something of that name
-// exists already. Other failures throw CreateError.
+// exists already. Other failures throw CreateFolderError.
 bool MakeFolder(const std::filesystem::path& path);
 
 // Removes a file, ignoring failure.

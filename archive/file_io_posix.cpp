@@ -405,10 +405,28 @@ bool Folder::Exists(const std::string& name) const {
   return ::fstatat(handle_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
+std::unique_ptr<Folder> Folder::OpenSubfolder(const std::string& name) {
+  const std::filesystem::path path = path_ / name;
+  if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") {
+    throw CreateError(path, EINVAL);
+  }
+  // mkdirat never follows a link: a link of that name is simply taken.
+  if (::mkdirat(handle_, name.c_str(), 0777) != 0 && errno != EEXIST) {
+    throw CreateError(path, errno);
+  }
+  const int fd =
+      OpenNoFollowBeneath(handle_, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
+  if (fd < 0) {
+    if (errno == ENOTDIR || errno == ELOOP) return nullptr;
+    throw CreateError(path, errno);
+  }
+  return std::unique_ptr<Folder>(new Folder(fd, path));
+}
+
 bool MakeFolder(const std::filesystem::path& path) {
   if (::mkdir(path.c_str(), 0777) == 0) return true;
   if (errno == EEXIST) return false;
-  throw CreateError(path, errno);
+  throw CreateFolderError(path, errno);
 }
 
 void RemoveQuietly(const std::filesystem::path& path) noexcept { ::unlink(path.c_str()); }

@@ -309,6 +309,35 @@ bool Folder::Exists(const std::string& name) const {
          INVALID_FILE_ATTRIBUTES;
 }
 
+std::unique_ptr<Folder> Folder::OpenSubfolder(const std::string& name) {
+  const std::filesystem::path path = path_ / Utf8ToPath(name);
+  if (!IsPlainName(name)) throw CreateError(path, ERROR_INVALID_NAME);
+  if (!CreateDirectoryW(SystemPath(path).c_str(), nullptr)) {
+    const DWORD error = GetLastError();
+    if (!IsTaken(error)) throw CreateError(path, static_cast<int>(error));
+  }
+  // The reparse point itself is opened, never where it leads: a link or a
+  // junction of that name is a taken name. Held without delete sharing, as
+  // every Folder is, so that it cannot be swapped while in use.
+  const HANDLE handle =
+      CreateFileW(SystemPath(path).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) throw CreateError(path, LastError());
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(handle, &info)) {
+    const int error = LastError();
+    CloseHandle(handle);
+    throw CreateError(path, error);
+  }
+  if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    CloseHandle(handle);
+    return nullptr;
+  }
+  return std::unique_ptr<Folder>(new Folder(handle, path));
+}
+
 std::string NameInFolder(const std::filesystem::path& file_name) {
   return Utf16ToUtf8(PathToUtf16(file_name));
 }
@@ -317,7 +346,7 @@ bool MakeFolder(const std::filesystem::path& path) {
   if (CreateDirectoryW(SystemPath(path).c_str(), nullptr)) return true;
   const DWORD error = GetLastError();
   if (error == ERROR_ALREADY_EXISTS) return false;
-  throw CreateError(path, static_cast<int>(error));
+  throw CreateFolderError(path, static_cast<int>(error));
 }
 
 void RemoveQuietly(const std::filesystem::path& path) noexcept {

@@ -167,16 +167,19 @@ bool IsRegularFile(archive_entry* entry) {
 // The name a member of another archive is stored under: its path there,
 // folders separated by backslashes as in names packed on Windows, so that
 // its display name is the file's own name on every system.
-std::string StoredNameOf(const std::string& utf8_path, const NoticeCallback& notice,
+std::string StoredNameOf(const std::string& utf8_path, const WriteOptions& options,
                          const std::filesystem::path& other) {
+  const NoticeCallback& notice = options.notice;
   std::u16string path = Utf8ToUtf16(utf8_path);
   std::replace(path.begin(), path.end(), u'\\', u'/');
-  StoredName stored = MakeStoredName(path);
-  // No code page this runs with has a "/" byte inside a character.
+  StoredName stored = MakeStoredName(path, options.code_page);
+  // In none of the code pages names are stored in is "/" a byte of a
+  // character of two bytes.
   std::replace(stored.bytes.begin(), stored.bytes.end(), '/', '\\');
   if (stored.shortened && notice) {
     notice("Name of member \"" + EscapeText(utf8_path) + "\" of \"" + ExpandedPath(other) +
-           "\" is longer than 255 bytes; stored as \"" + EscapedName(stored.bytes) + "\"");
+           "\" is longer than 255 bytes; stored as \"" +
+           EscapedName(stored.bytes, options.code_page) + "\"");
   }
   return stored.bytes;
 }
@@ -185,7 +188,8 @@ std::string StoredNameOf(const std::string& utf8_path, const NoticeCallback& not
 // the format's limits before anything is written.
 std::vector<TFileNfo> MeasureMembers(ByteSource& source, const std::filesystem::path& other,
                                      const std::filesystem::path& archive_path,
-                                     const NoticeCallback& notice) {
+                                     const WriteOptions& options) {
+  const NoticeCallback& notice = options.notice;
   ForeignReader reader(source, other);
   std::vector<TFileNfo> records;
   std::uint64_t data = 0;
@@ -214,7 +218,7 @@ std::vector<TFileNfo> MeasureMembers(ByteSource& source, const std::filesystem::
     if (size > static_cast<std::uint64_t>(kMaxInt32))
       throw ForeignMemberTooLargeError(other, EscapeText(path));
     TFileNfo record;
-    record.fn = StoredNameOf(path, notice, other);
+    record.fn = StoredNameOf(path, options, other);
     record.size = static_cast<std::int32_t>(size);
     records.push_back(std::move(record));
     if (DataStart(records.size()) > static_cast<std::uint64_t>(kMaxInt32)) {
@@ -224,14 +228,14 @@ std::vector<TFileNfo> MeasureMembers(ByteSource& source, const std::filesystem::
     // over data that may not even be there.
     data += size;
     if (DataStart(records.size()) + data > kMaxArchiveDataEnd) {
-      throw ArchiveTooLargeAtMemberError(other, EscapeText(path));
+      throw ForeignArchiveTooLargeError(other, EscapeText(path));
     }
   }
   std::uint64_t position = DataStart(records.size());
   for (TFileNfo& record : records) {
     const auto size = static_cast<std::uint64_t>(record.size);
     if (position + size > kMaxArchiveDataEnd) {
-      throw ArchiveTooLargeAtMemberError(other, EscapedName(record.fn));
+      throw ForeignArchiveTooLargeError(other, EscapedName(record.fn, options.code_page));
     }
     record.offset = static_cast<std::int32_t>(position);
     position += size;
@@ -257,10 +261,10 @@ void WriteDirectory(File& out, const std::vector<TFileNfo>& records) {
 }  // namespace
 
 void PackFromArchive(const std::filesystem::path& archive_path, ByteSource& other,
-                     const std::filesystem::path& other_name, const ProgressCallback& progress,
-                     const NoticeCallback& notice) {
+                     const std::filesystem::path& other_name, const WriteOptions& options) {
   const Utf8Locale utf8_names;
-  const std::vector<TFileNfo> records = MeasureMembers(other, other_name, archive_path, notice);
+  const ProgressCallback& progress = options.progress;
+  const std::vector<TFileNfo> records = MeasureMembers(other, other_name, archive_path, options);
   std::uint64_t total = 0;
   for (const TFileNfo& record : records) total += static_cast<std::uint64_t>(record.size);
 
@@ -307,9 +311,9 @@ void PackFromArchive(const std::filesystem::path& archive_path, ByteSource& othe
 }
 
 void PackFromArchive(const std::filesystem::path& archive_path, const std::filesystem::path& other,
-                     const ProgressCallback& progress, const NoticeCallback& notice) {
+                     const WriteOptions& options) {
   FileSource source(other);
-  PackFromArchive(archive_path, source, other, progress, notice);
+  PackFromArchive(archive_path, source, other, options);
 }
 
 }  // namespace maf

@@ -243,11 +243,17 @@ std::u16string DisplayName(std::u16string_view path) {
 
 std::string SizeText(std::int64_t size) { return std::to_string(size) + " bytes"; }
 
-std::string SafeFileName(std::string_view stored_name) {
-  std::u16string text = DecodeName(stored_name);
-  // Every separator counts here, whatever the system: the file must land in
-  // the folder chosen.
-  text.erase(0, DisplayNameStart(text, true));
+namespace {
+
+bool IsSeparatorOf(char16_t c, bool posix) {
+  return c == u'/' || (!posix && (c == u'\\' || c == u':'));
+}
+
+// One name made safe to create: control and reserved characters replaced,
+// trailing dots and blanks dropped, cut to a length every file system
+// takes, names reserved on Windows prefixed with "_". Empty when nothing is
+// left.
+std::string SafeSegment(std::u16string text) {
   for (char16_t& c : text) {
     // C0 and C1 controls (some Windows code pages decode their undefined
     // bytes to C1 controls), undefined bytes, and the characters Windows
@@ -279,9 +285,81 @@ std::string SafeFileName(std::string_view stored_name) {
     if (extension.empty()) drop_trailing_dots_and_blanks(stem);
     name = stem + extension;
   }
-  if (name.empty()) return "unnamed";
-  if (IsReservedOnWindows(name)) name.insert(0, "_");
+  if (!name.empty() && IsReservedOnWindows(name)) name.insert(0, "_");
   return name;
+}
+
+// Where the folders of a name stored from a Windows path begin: after a
+// drive letter, a UNC prefix ("\\server\share") or a device prefix
+// ("\\?\", "\\.\", "\\?\UNC\server\share").
+std::size_t AfterPrefix(std::u16string_view text) {
+  const auto separator = [&](std::size_t i) {
+    return i < text.size() && (text[i] == u'\\' || text[i] == u'/');
+  };
+  // The end of the segment that starts at `i`, and its separator.
+  const auto skip_segment = [&](std::size_t i) {
+    while (i < text.size() && !separator(i)) ++i;
+    return i < text.size() ? i + 1 : i;
+  };
+  std::size_t i = 0;
+  // Two backslashes and a server name; more separators are only leading
+  // separators.
+  if (text.starts_with(u"\\\\") && text.size() > 2 && !separator(2)) {
+    i = 2;
+    if (text.size() >= 4 && (text[2] == u'?' || text[2] == u'.') && separator(3)) {
+      i = 4;
+      const std::u16string_view unc = text.substr(4, 3);
+      if (unc.size() == 3 && (unc[0] | 0x20) == u'u' && (unc[1] | 0x20) == u'n' &&
+          (unc[2] | 0x20) == u'c' && separator(7)) {
+        i = skip_segment(skip_segment(8));
+      }
+    } else {
+      i = skip_segment(skip_segment(2));
+    }
+  }
+  if (i + 1 < text.size() && text[i + 1] == u':' && text[i] < 0x80 &&
+      std::isalpha(static_cast<unsigned char>(text[i]))) {
+    i += 2;
+  }
+  return i;
+}
+
+// SafeFileName of the decoded stored name.
+std::string SafeFileNameOf(std::u16string_view text) {
+  // Every separator counts here, whatever the system: the file must land in
+  // the folder chosen.
+  std::string name = SafeSegment(std::u16string(text.substr(DisplayNameStart(text, true))));
+  return name.empty() ? "unnamed" : name;
+}
+
+}  // namespace
+
+std::string SafeFileName(std::string_view stored_name, CodePage code_page) {
+  return SafeFileNameOf(DecodeName(stored_name, code_page));
+}
+
+std::string SafeFileName(std::string_view stored_name) {
+  return SafeFileName(stored_name, CodePage::Default());
+}
+
+std::vector<std::string> SafeRelativePath(std::string_view stored_name, CodePage code_page) {
+  const std::u16string text = DecodeName(stored_name, code_page);
+  const bool posix = IsPosixName(text);
+  const std::size_t end = DisplayNameStart(text, true);
+  std::vector<std::string> parts;
+  std::size_t begin = posix ? 0 : AfterPrefix(text);
+  while (begin < end) {
+    std::size_t stop = begin;
+    while (stop < end && !IsSeparatorOf(text[stop], posix)) ++stop;
+    const std::u16string_view segment = std::u16string_view(text).substr(begin, stop - begin);
+    if (segment != u"." && segment != u"..") {
+      std::string safe = SafeSegment(std::u16string(segment));
+      if (!safe.empty()) parts.push_back(std::move(safe));
+    }
+    begin = stop + 1;
+  }
+  parts.push_back(SafeFileNameOf(text));
+  return parts;
 }
 
 void AppendEscapedText(std::string_view utf8, std::string& out) {
@@ -300,8 +378,8 @@ std::string EscapeControls(std::string_view utf8) {
   return out;
 }
 
-void AppendEscapedName(std::string_view stored_name, std::string& out) {
-  // ASCII means the same in every ANSI code page: no decoding.
+void AppendEscapedName(std::string_view stored_name, std::string& out, CodePage code_page) {
+  // ASCII means the same in every code page a name can be in: no decoding.
   if (IsAscii(stored_name)) {
     if (MayNeedEscapes(stored_name)) {
       AppendEscapedUtf8(stored_name, kEscapingBackslashes, out);
@@ -311,7 +389,7 @@ void AppendEscapedName(std::string_view stored_name, std::string& out) {
     return;
   }
   const std::size_t start = out.size();
-  AppendNameUtf8(stored_name, out);
+  AppendNameUtf8(stored_name, out, code_page);
   if (!MayNeedEscapes(std::string_view(out).substr(start))) return;
   // One buffer a thread: long listings decode names one after another.
   thread_local std::string decoded;
@@ -320,10 +398,18 @@ void AppendEscapedName(std::string_view stored_name, std::string& out) {
   AppendEscapedUtf8(decoded, kEscapingBackslashes, out);
 }
 
-std::string EscapedName(std::string_view stored_name) {
+void AppendEscapedName(std::string_view stored_name, std::string& out) {
+  AppendEscapedName(stored_name, out, CodePage::Default());
+}
+
+std::string EscapedName(std::string_view stored_name, CodePage code_page) {
   std::string out;
-  AppendEscapedName(stored_name, out);
+  AppendEscapedName(stored_name, out, code_page);
   return out;
+}
+
+std::string EscapedName(std::string_view stored_name) {
+  return EscapedName(stored_name, CodePage::Default());
 }
 
 std::string EscapedPath(const std::filesystem::path& path) {

@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "codepage.h"
 
 namespace maf {
 
@@ -22,7 +25,19 @@ std::string SizeText(std::int64_t size);
 // blanks dropped, names reserved on Windows prefixed with "_", an empty
 // result named "unnamed", and cut to a length every file system takes. The
 // result is UTF-8, never empty, never "." or "..", and holds no separator.
-std::string SafeFileName(std::string_view stored_name);
+std::string SafeFileName(std::string_view stored_name, CodePage code_page);
+std::string SafeFileName(std::string_view stored_name);  // in CodePage::Default()
+
+// The folders and the file name that extraction with full paths creates for
+// a stored name, each a name for Folder (UTF-8, no separator, never empty,
+// "." or ".."): the stored folders, with a drive letter ("C:"), a UNC or
+// device prefix ("\\server\share", "\\?\", "\\?\UNC\server\share"),
+// leading separators and every "." and ".." segment dropped, each made safe
+// by the rules of SafeFileName (a segment left empty is dropped), then
+// SafeFileName of the stored name. Folders are split where DisplayName
+// splits: a name stored from a POSIX path ("/home/u/a.txt") at slashes
+// only, any other at backslashes, slashes and colons.
+std::vector<std::string> SafeRelativePath(std::string_view stored_name, CodePage code_page);
 
 // The n-th alternative to a taken name: "a.txt" -> "a (2).txt" for n = 2.
 std::string NumberedName(const std::string& name, int n);
@@ -43,9 +58,12 @@ void AppendEscapedText(std::string_view utf8, std::string& out);
 std::string EscapeControls(std::string_view utf8);
 
 // A stored name (code-page bytes) as listings and messages show it:
-// decoded to UTF-8 and escaped with EscapeText. Appends to `out`, so that
-// long listings build one buffer.
+// decoded to UTF-8 from `code_page` (by default CodePage::Default()) and
+// escaped with EscapeText. Appends to `out`, so that long listings build
+// one buffer.
+void AppendEscapedName(std::string_view stored_name, std::string& out, CodePage code_page);
 void AppendEscapedName(std::string_view stored_name, std::string& out);
+std::string EscapedName(std::string_view stored_name, CodePage code_page);
 std::string EscapedName(std::string_view stored_name);
 
 // A path of this system as maf shows it: UTF-8 with control characters

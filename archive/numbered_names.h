@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "codepage.h"
 #include "maf_format.h"
 #include "names.h"
 
@@ -35,10 +36,25 @@ class NumberedNames {
   std::unordered_map<std::string, int> next_;
 };
 
-// The file names (UTF-8) that extraction gives `members`, in order, when it
-// writes them into an empty folder of a file system that tells upper and
-// lower case apart: SafeFileName of each stored name, numbered where an
-// earlier member took it.
-std::vector<std::string> ExtractionNames(std::span<const TFileNfo> members);
+// How extraction names the files it writes.
+struct NamingOptions {
+  // The code page the stored names are read in.
+  CodePage code_page = CodePage::Default();
+  // Each member below its stored folders (SafeRelativePath), as extraction
+  // with ExtractOptions::full_paths writes it, rather than directly in the
+  // folder.
+  bool full_paths = false;
+};
+
+// The paths (UTF-8, relative, parts separated by "/") that extraction gives
+// `members`, in order, when it writes them into an empty folder of a file
+// system that tells upper and lower case apart. Without full paths: the
+// SafeFileName of each stored name, numbered where an earlier member took
+// it. With full paths: the folders of SafeRelativePath, each numbered where
+// a file took its name (and then the same numbered folder for every member
+// that goes through it), and the file name numbered where a file or a
+// folder took it in its folder.
+std::vector<std::string> ExtractionPaths(std::span<const TFileNfo> members,
+                                         const NamingOptions& options = {});
 
 }  // namespace maf

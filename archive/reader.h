@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "codepage.h"
 #include "maf_format.h"
 
 namespace maf {
@@ -67,11 +68,14 @@ void ForEachRecord(ByteSource& source, const std::filesystem::path& archive,
 // bytes: a negative size or offset, or data past the end. `position` is the
 // member's place in directory order, counted from 0; the message counts
 // from 1, as the lines of a listing are counted. Without a position the
-// message names the member by its name alone.
+// message names the member by its name alone. Names in messages are read
+// in `code_page`.
 void CheckMemberData(const TFileNfo& member, std::size_t position, std::uint64_t archive_size,
-                     const std::filesystem::path& archive);
+                     const std::filesystem::path& archive,
+                     CodePage code_page = CodePage::Default());
 void CheckMemberData(const TFileNfo& member, std::uint64_t archive_size,
-                     const std::filesystem::path& archive);
+                     const std::filesystem::path& archive,
+                     CodePage code_page = CodePage::Default());
 
 // The entry table of the archive last opened with ReadArchive, in directory
 // order, and the number of its entries.
@@ -120,10 +124,12 @@ struct ArchiveCheck {
 // short for its count or its directory is one fault of the archive as a
 // whole, and its members are not checked. Reads the directory once, and
 // then the names of the members it blames; memory grows by about 64 bytes
-// a member. Throws OpenError, or ReadError when the source delivers fewer
-// bytes than its size promised.
-ArchiveCheck CheckArchive(ByteSource& source, const std::filesystem::path& archive);
-ArchiveCheck CheckArchive(const std::filesystem::path& path);
+// a member. Names in messages are read in `code_page`. Throws OpenError, or
+// ReadError when the source delivers fewer bytes than its size promised.
+ArchiveCheck CheckArchive(ByteSource& source, const std::filesystem::path& archive,
+                          CodePage code_page = CodePage::Default());
+ArchiveCheck CheckArchive(const std::filesystem::path& path,
+                          CodePage code_page = CodePage::Default());
 
 // CheckArchive for callers that want sound archives only: throws
 // DamagedArchiveError with the first fault, and as CheckArchive throws.
@@ -142,7 +148,8 @@ ArchiveSummary VerifyArchive(const std::filesystem::path& path);
 // whole check runs only when a record is out of place. Throws as
 // CheckArchive does.
 std::vector<ArchiveFault> ListArchive(ByteSource& source, const std::filesystem::path& archive,
-                                      const std::function<void(const TFileNfo&)>& visit);
+                                      const std::function<void(const TFileNfo&)>& visit,
+                                      CodePage code_page = CodePage::Default());
 
 // A member whose data overlaps something else's.
 struct Overlap {
@@ -162,6 +169,7 @@ std::vector<Overlap> FindOverlaps(std::span<const TFileNfo> entries);
 
 // Throws PossibleArchiveBomb naming the first member that FindOverlaps
 // returns, if any, and the member or the directory its data overlaps.
-void CheckOverlaps(std::span<const TFileNfo> entries, const std::filesystem::path& archive);
+void CheckOverlaps(std::span<const TFileNfo> entries, const std::filesystem::path& archive,
+                   CodePage code_page = CodePage::Default());
 
 }  // namespace maf

@@ -17,8 +17,8 @@ std::string Span(const TFileNfo& entry) {
   return "bytes " + std::to_string(entry.offset) + " to " + std::to_string(End(entry) - 1);
 }
 
-std::string Member(std::size_t position, const TFileNfo& entry) {
-  return "member " + std::to_string(position + 1) + " \"" + EscapedName(entry.fn) + "\"";
+std::string Member(std::size_t position, const TFileNfo& entry, CodePage code_page) {
+  return "member " + std::to_string(position + 1) + " \"" + EscapedName(entry.fn, code_page) + "\"";
 }
 
 // Reads the count and the records the file holds whole into `survey`.
@@ -35,7 +35,7 @@ void ReadRecords(ByteSource& source, const std::filesystem::path& archive, Salva
 }
 
 // Marks every member whose data cannot be where its record says.
-void JudgePlaces(SalvageSurvey& survey) {
+void JudgePlaces(SalvageSurvey& survey, CodePage code_page) {
   const auto data_start =
       static_cast<std::int64_t>(DataStart(static_cast<std::uint64_t>(survey.count)));
   const auto file_size = static_cast<std::int64_t>(survey.file_size);
@@ -71,8 +71,8 @@ void JudgePlaces(SalvageSurvey& survey) {
     SalvageMember& m = survey.members[claimant[member]];
     if (!m.lost.empty()) return;
     const SalvageMember& o = survey.members[claimant[other]];
-    m.lost = "its data (" + Span(m.record) + ") overlaps that of " + Member(o.position, o.record) +
-             " (" + Span(o.record) + ")";
+    m.lost = "its data (" + Span(m.record) + ") overlaps that of " +
+             Member(o.position, o.record, code_page) + " (" + Span(o.record) + ")";
   };
   for (const Overlap& overlap : FindOverlaps(claims)) {
     if (overlap.other < 0) continue;
@@ -112,7 +112,7 @@ std::uint64_t SalvageSurvey::recoverable_bytes() const {
 std::vector<std::string> SalvageSurvey::LossMessages() const {
   std::vector<std::string> lines = faults;
   for (const SalvageMember& m : members) {
-    if (!m.recoverable()) lines.push_back(Member(m.position, m.record) + ": " + m.lost);
+    if (!m.recoverable()) lines.push_back(Member(m.position, m.record, code_page) + ": " + m.lost);
   }
   std::uint64_t first = members.size() + 1;  // counted from 1, as messages count
   const std::uint64_t last = members.size() + missing_records();
@@ -131,22 +131,24 @@ std::vector<std::string> SalvageSurvey::LossMessages() const {
   return lines;
 }
 
-SalvageSurvey SurveyArchive(ByteSource& source, const std::filesystem::path& archive) {
+SalvageSurvey SurveyArchive(ByteSource& source, const std::filesystem::path& archive,
+                            CodePage code_page) {
   SalvageSurvey survey;
+  survey.code_page = code_page;
   ReadRecords(source, archive, survey);
-  if (survey.count >= 0) JudgePlaces(survey);
+  if (survey.count >= 0) JudgePlaces(survey, code_page);
   return survey;
 }
 
-SalvageSurvey SurveyArchive(const std::filesystem::path& path) {
+SalvageSurvey SurveyArchive(const std::filesystem::path& path, CodePage code_page) {
   FileSource source(path);
-  return SurveyArchive(source, path);
+  return SurveyArchive(source, path, code_page);
 }
 
 std::size_t ExtractRecoverable(const std::filesystem::path& archive_path,
                                const SalvageSurvey& survey,
                                const std::filesystem::path& destination,
-                               const ProgressCallback& progress, const WrittenCallback& written) {
+                               const ExtractOptions& options) {
   std::vector<TFileNfo> entries;
   for (const SalvageMember& m : survey.members) {
     if (m.recoverable()) entries.push_back(m.record);
@@ -154,7 +156,18 @@ std::size_t ExtractRecoverable(const std::filesystem::path& archive_path,
   std::vector<std::size_t> indices(entries.size());
   for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = i;
   FileSource source(archive_path);
-  return ExtractEntries(source, entries, indices, destination, progress, written);
+  return ExtractEntries(source, entries, indices, destination, options);
+}
+
+std::size_t ExtractRecoverable(const std::filesystem::path& archive_path,
+                               const SalvageSurvey& survey,
+                               const std::filesystem::path& destination,
+                               const ProgressCallback& progress, const WrittenCallback& written) {
+  ExtractOptions options;
+  options.code_page = survey.code_page;
+  options.progress = progress;
+  options.written = written;
+  return ExtractRecoverable(archive_path, survey, destination, options);
 }
 
 }  // namespace maf

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "codepage.h"
 #include "extract.h"
 #include "maf_format.h"
 #include "reader.h"
@@ -43,6 +44,8 @@ struct SalvageSurvey {
   // member: a file too short for a count, a negative count, a directory
   // the file holds only in part.
   std::vector<std::string> faults;
+  // The code page the names were read in for the messages.
+  CodePage code_page = CodePage::Default();
 
   // Members the count announces whose records the file does not hold
   // whole: positions members.size() onward. The first of them may be cut
@@ -70,21 +73,29 @@ struct SalvageSurvey {
 // grows with the records the file holds, never with the count it claims.
 // Throws ReadError when the source delivers fewer bytes than its size
 // promised; damage is never thrown, it is what the survey reports.
-SalvageSurvey SurveyArchive(ByteSource& source, const std::filesystem::path& archive);
+// Names in messages are read in `code_page`.
+SalvageSurvey SurveyArchive(ByteSource& source, const std::filesystem::path& archive,
+                            CodePage code_page = CodePage::Default());
 // The same for the archive file at `path`; throws OpenError too.
-SalvageSurvey SurveyArchive(const std::filesystem::path& path);
+SalvageSurvey SurveyArchive(const std::filesystem::path& path,
+                            CodePage code_page = CodePage::Default());
 
 // Extracts the recoverable members of `survey`, made of the archive at
 // `archive_path`, into the existing folder `destination`, in directory
-// order, named as ExtractArchive names them (numbered among themselves).
-// Safe as ExtractArchive is: nothing is overwritten, nothing written
-// outside the folder, each file named only when complete. `progress` gets
-// bytes done over all recoverable members (it may be called from any
-// thread the caller runs this on, and cancels by returning false);
-// `written` the path of each file as it is completed. Returns the number of
-// files written. Throws OpenError, ReadError, CreateError, WriteError,
-// Cancelled, or DamagedArchiveError when the file has been cut shorter
-// since the survey.
+// order, named as ExtractArchive names them with `options` (numbered among
+// themselves; below their stored folders with `options.full_paths`). Safe
+// as ExtractArchive is: nothing is overwritten, nothing written outside the
+// folder, each file named only when complete. `options.progress` gets bytes
+// done over all recoverable members (it is called on the thread the caller
+// runs this on, a worker's too, and cancels by returning false);
+// `options.written` the path of each file as it is completed. Returns the
+// number of files written. Throws OpenError, ReadError, CreateError,
+// WriteError, Cancelled, or DamagedArchiveError when the file has been cut
+// shorter since the survey.
+std::size_t ExtractRecoverable(const std::filesystem::path& archive_path,
+                               const SalvageSurvey& survey,
+                               const std::filesystem::path& destination,
+                               const ExtractOptions& options);
 std::size_t ExtractRecoverable(const std::filesystem::path& archive_path,
                                const SalvageSurvey& survey,
                                const std::filesystem::path& destination,

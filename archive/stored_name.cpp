@@ -21,21 +21,21 @@ bool IsSeparator(char16_t c) {
 
 // The encoded length of `text`, or more than a record holds when the text
 // alone is longer than that.
-std::size_t EncodedSize(std::u16string_view text) {
+std::size_t EncodedSize(std::u16string_view text, CodePage code_page) {
   if (text.size() > kNameCapacity) return kNameCapacity + 1;
-  return EncodeName(text).size();
+  return EncodeText(text, code_page).size();
 }
 
 // `name` cut (before its extension, at a character boundary) to fit in
 // `budget` encoded bytes.
-std::u16string CutFileName(std::u16string_view name, std::size_t budget) {
+std::u16string CutFileName(std::u16string_view name, std::size_t budget, CodePage code_page) {
   std::u16string_view extension;
   const std::size_t dot = name.rfind(u'.');
   if (dot != std::u16string_view::npos && dot > 0 && name.size() - dot <= kMaxKeptExtension) {
     extension = name.substr(dot);
   }
   std::u16string_view stem = name.substr(0, name.size() - extension.size());
-  const std::size_t extension_size = EncodedSize(extension);
+  const std::size_t extension_size = EncodedSize(extension, code_page);
   if (extension_size >= budget) extension = {};
   std::size_t keep = std::min(stem.size(), kNameCapacity);
   for (;;) {
@@ -43,7 +43,7 @@ std::u16string CutFileName(std::u16string_view name, std::size_t budget) {
     if (keep > 0 && keep < stem.size() && stem[keep] >= 0xDC00 && stem[keep] <= 0xDFFF) --keep;
     std::u16string candidate(stem.substr(0, keep));
     candidate += extension;
-    if (keep == 0 || EncodedSize(candidate) <= budget) return candidate;
+    if (keep == 0 || EncodedSize(candidate, code_page) <= budget) return candidate;
     --keep;
   }
 }
@@ -73,7 +73,11 @@ std::u16string PlainPath(std::u16string_view path) {
 
 }  // namespace
 
-StoredName MakeStoredName(std::u16string_view full_path) {
+StoredName MakeStoredName(std::u16string_view path) {
+  return MakeStoredName(path, CodePage::Default());
+}
+
+StoredName MakeStoredName(std::u16string_view full_path, CodePage code_page) {
 #ifdef _WIN32
   const std::u16string plain = PlainPath(full_path);
   const std::u16string_view path = plain;
@@ -94,22 +98,24 @@ StoredName MakeStoredName(std::u16string_view full_path) {
   parts.push_back(path.substr(begin));
 
   std::size_t whole = parts.size() - 1;  // the separators
-  for (const std::u16string_view part : parts) whole += EncodedSize(part);
-  if (path.size() <= kNameCapacity && whole <= kNameCapacity) return {EncodeName(path), false};
+  for (const std::u16string_view part : parts) whole += EncodedSize(part, code_page);
+  if (path.size() <= kNameCapacity && whole <= kNameCapacity) {
+    return {EncodeText(path, code_page), false};
+  }
 
   const std::u16string_view file_name = parts.back();
   const std::size_t separator_size = 1;
   std::vector<std::u16string_view> front;
   std::vector<std::u16string_view> back;  // nearest the file name first
-  std::size_t size = EncodedSize(kMarker) + separator_size;
+  std::size_t size = EncodedSize(kMarker, code_page) + separator_size;
   if (parts.size() > 1) {
     front.push_back(parts.front());
-    size += EncodedSize(parts.front()) + separator_size;
+    size += EncodedSize(parts.front(), code_page) + separator_size;
   }
   std::u16string name(file_name);
-  const std::size_t file_name_size = EncodedSize(file_name);
+  const std::size_t file_name_size = EncodedSize(file_name, code_page);
   if (size + file_name_size > kNameCapacity) {
-    name = CutFileName(file_name, kNameCapacity > size ? kNameCapacity - size : 0);
+    name = CutFileName(file_name, kNameCapacity > size ? kNameCapacity - size : 0, code_page);
   } else {
     size += file_name_size;
     // Folders from both ends, the last ones first, while they fit.
@@ -124,7 +130,7 @@ StoredName MakeStoredName(std::u16string_view full_path) {
         continue;
       }
       const std::u16string_view part = from_back ? parts[next_back] : parts[next_front];
-      const std::size_t part_size = EncodedSize(part) + separator_size;
+      const std::size_t part_size = EncodedSize(part, code_page) + separator_size;
       if (size + part_size > kNameCapacity) {
         (from_back ? back_full : front_full) = true;
       } else {
@@ -143,12 +149,13 @@ StoredName MakeStoredName(std::u16string_view full_path) {
   }
 
   // Each part is converted on its own, so that the whole is never cut.
-  const std::string separator_bytes = EncodeName(std::u16string_view(&separator, 1));
+  const auto encode = [code_page](std::u16string_view text) { return EncodeText(text, code_page); };
+  const std::string separator_bytes = encode(std::u16string_view(&separator, 1));
   std::string bytes;
-  for (const std::u16string_view part : front) bytes += EncodeName(part) + separator_bytes;
-  bytes += EncodeName(kMarker) + separator_bytes;
-  for (auto it = back.rbegin(); it != back.rend(); ++it) bytes += EncodeName(*it) + separator_bytes;
-  bytes += EncodeName(name);
+  for (const std::u16string_view part : front) bytes += encode(part) + separator_bytes;
+  bytes += encode(kMarker) + separator_bytes;
+  for (auto it = back.rbegin(); it != back.rend(); ++it) bytes += encode(*it) + separator_bytes;
+  bytes += encode(name);
   return {bytes, true};
 }
 

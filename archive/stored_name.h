@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "codepage.h"
+
 namespace maf {
 
 struct StoredName {
@@ -20,6 +22,7 @@ struct StoredName {
 // inside a character. On Windows an extended-length path (\\?\C:\...,
 // \\?\UNC\server\share\...) is stored under its plain form (C:\...,
 // \\server\share\...).
-StoredName MakeStoredName(std::u16string_view path);
+StoredName MakeStoredName(std::u16string_view path, CodePage code_page);
+StoredName MakeStoredName(std::u16string_view path);  // in CodePage::Default()
 
 }  // namespace maf

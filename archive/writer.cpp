@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "archive_builder.h"
 #include "codepage.h"
 #include "errors.h"
 #include "file_io.h"
@@ -35,13 +36,22 @@ void Report(const ProgressCallback& progress, std::uint64_t done, std::uint64_t 
   if (progress && !progress(done, total, current)) throw Cancelled();
 }
 
-// The writer for any list whose entries convert to paths.
+// The writer for any list whose entries convert to paths, after the
+// members kept from an old archive, if any.
 template <typename List>
 class ArchiveWriter {
  public:
-  ArchiveWriter(const List& path_list, const ProgressCallback& progress,
-                const NoticeCallback& notice)
-      : path_list_(path_list), progress_(progress), notice_(notice) {}
+  ArchiveWriter(const List& path_list, const WriteOptions& options)
+      : path_list_(path_list),
+        progress_(options.progress),
+        notice_(options.notice),
+        code_page_(options.code_page) {}
+
+  // Members to copy from `old_archive` before the files of the list.
+  void Keep(File old_archive, std::vector<KeptMember> kept) {
+    old_ = std::move(old_archive);
+    kept_ = std::move(kept);
+  }
 
   void Write(const std::filesystem::path& archive_path) {
     MeasureSources(archive_path);
@@ -55,26 +65,44 @@ class ArchiveWriter {
     out_ = &archive.file();
     WriteDirectory();
     for (std::size_t i = 0; i < count_;) {
-      i = static_cast<std::uint64_t>(sizes_[i]) <= kSmallMember ? CopySmallRun(i)
-                                                                : CopyLargeMember(i);
+      if (i < kept_.size()) {
+        i = CopyKeptRun(i);
+      } else {
+        i = static_cast<std::uint64_t>(sizes_[i]) <= kSmallMember ? CopySmallRun(i)
+                                                                  : CopyLargeMember(i);
+      }
     }
     Report(progress_, done_, total_, {});
+    // The old archive is closed first: on Windows an open file can stand in
+    // the way of its replacement.
+    old_ = File();
     archive.CommitReplacing(name);
   }
 
  private:
-  std::filesystem::path Source(std::size_t i) const { return std::filesystem::path(path_list_[i]); }
+  // The file of member `i`, which comes after the kept members.
+  std::filesystem::path Source(std::size_t i) const {
+    return std::filesystem::path(path_list_[i - kept_.size()]);
+  }
 
   // Measures every source before anything is written, so that a source that
   // is missing, not a file or too large leaves the disk as it was.
   void MeasureSources(const std::filesystem::path& archive_path) {
-    count_ = path_list_.size();
+    count_ = kept_.size() + path_list_.size();
     if (DataStart(count_) > static_cast<std::uint64_t>(kMaxInt32)) {
       throw TooManyFilesError(archive_path, count_);
     }
     sizes_.reserve(count_);
     std::uint64_t position = DataStart(count_);
-    for (std::size_t i = 0; i < count_; ++i) {
+    for (const KeptMember& member : kept_) {
+      const auto size = static_cast<std::uint64_t>(member.size);
+      if (position + size > kMaxArchiveDataEnd) {
+        throw ArchiveTooLargeAtMemberError(NameToUtf8(member.name, code_page_));
+      }
+      sizes_.push_back(member.size);
+      position += size;
+    }
+    for (std::size_t i = kept_.size(); i < count_; ++i) {
       const std::filesystem::path source_path = Source(i);
       const std::uint64_t size = MeasureSource(source_path);
       if (size > static_cast<std::uint64_t>(kMaxInt32)) throw SourceTooLargeError(source_path);
@@ -99,14 +127,18 @@ class ArchiveWriter {
     for (std::size_t first = 0; first < count_; first += kRecordsPerWrite) {
       const std::size_t records = std::min<std::size_t>(count_ - first, kRecordsPerWrite);
       for (std::size_t i = 0; i < records; ++i) {
-        const std::u16string path = PathToUtf16(Source(first + i));
-        StoredName stored = MakeStoredName(path);
-        if (stored.shortened && notice_) {
-          notice_("Name of \"" + Utf16ToUtf8(path) + "\" is longer than 255 bytes; stored as \"" +
-                  NameToUtf8(stored.bytes) + "\"");
-        }
         TFileNfo record;
-        record.fn = std::move(stored.bytes);
+        if (first + i < kept_.size()) {
+          record.fn = kept_[first + i].name;
+        } else {
+          const std::u16string path = PathToUtf16(Source(first + i));
+          StoredName stored = MakeStoredName(path, code_page_);
+          if (stored.shortened && notice_) {
+            notice_("Name of \"" + Utf16ToUtf8(path) + "\" is longer than 255 bytes; stored as \"" +
+                    NameToUtf8(stored.bytes, code_page_) + "\"");
+          }
+          record.fn = std::move(stored.bytes);
+        }
         record.size = sizes_[first + i];
         record.offset = static_cast<std::int32_t>(offset);
         offset += static_cast<std::uint64_t>(record.size);
@@ -182,6 +214,44 @@ class ArchiveWriter {
     return end;
   }
 
+  // Copies the run of kept members that starts at `first` and whose data
+  // lies back to back in the old archive with the kernel's copy, in one
+  // piece however many members it holds. Returns the member after the run.
+  std::size_t CopyKeptRun(std::size_t first) {
+    std::size_t end = first + 1;
+    while (end < kept_.size() &&
+           kept_[end].offset ==
+               kept_[end - 1].offset + static_cast<std::uint64_t>(sizes_[end - 1])) {
+      ++end;
+    }
+    std::uint64_t bytes = 0;
+    for (std::size_t k = first; k < end; ++k) bytes += static_cast<std::uint64_t>(sizes_[k]);
+    // The member in hand, for progress: the one whose data the copy has
+    // reached.
+    std::size_t current = first;
+    std::uint64_t current_end = static_cast<std::uint64_t>(sizes_[first]);
+    const auto report = [&](std::uint64_t copied) {
+      if (!progress_) return;
+      while (current + 1 < end && copied >= current_end) {
+        ++current;
+        current_end += static_cast<std::uint64_t>(sizes_[current]);
+      }
+      Report(progress_, done_, total_, NameToUtf8(kept_[current].name, code_page_));
+    };
+    report(0);
+    std::uint64_t copied = 0;
+    while (copied < bytes) {
+      const std::uint64_t step = std::min(bytes - copied, kProgressStep);
+      const std::uint64_t got = out_->AppendFrom(old_, kept_[first].offset + copied, step);
+      copied += got;
+      done_ += got;
+      if (got < step) throw ReadError(old_.path());
+      WriteBack();
+      if (copied < bytes) report(copied);
+    }
+    return end;
+  }
+
   // Copies the large member `i` with the kernel's copy, straight from the
   // source; the source must end where it was measured to end.
   std::size_t CopyLargeMember(std::size_t i) {
@@ -215,6 +285,9 @@ class ArchiveWriter {
   const List& path_list_;
   const ProgressCallback& progress_;
   const NoticeCallback& notice_;
+  const CodePage code_page_;
+  File old_;
+  std::vector<KeptMember> kept_;
   std::size_t count_ = 0;
   std::vector<std::int32_t> sizes_;
   std::uint64_t total_ = 0;
@@ -224,22 +297,50 @@ class ArchiveWriter {
   std::unique_ptr<char[]> block_;
 };
 
+WriteOptions Options(const ProgressCallback& progress, const NoticeCallback& notice) {
+  WriteOptions options;
+  options.progress = progress;
+  options.notice = notice;
+  return options;
+}
+
 }  // namespace
 
 std::uint64_t MeasureFileToPack(const std::filesystem::path& path) {
-  const std::uint64_t size = File::OpenForReading(path, FileRole::kArchive).opened_size();
+  File file = File::OpenForReading(path, FileRole::kArchive);
+  // A pipe, a device or a folder is refused now with the writer's own
+  // message rather than when packing.
+  const std::uint64_t size = MeasureSource(path);
   if (size > static_cast<std::uint64_t>(kMaxInt32)) throw SourceTooLargeError(path);
   return size;
 }
 
 void WriteArchive(const std::filesystem::path& archive_path, const PathList& path_list,
                   const ProgressCallback& progress, const NoticeCallback& notice) {
-  ArchiveWriter<PathList>(path_list, progress, notice).Write(archive_path);
+  WriteArchive(archive_path, path_list, Options(progress, notice));
 }
 
 void WriteArchiveNative(const std::filesystem::path& archive_path, const NativePathList& path_list,
                         const ProgressCallback& progress, const NoticeCallback& notice) {
-  ArchiveWriter<NativePathList>(path_list, progress, notice).Write(archive_path);
+  WriteArchiveNative(archive_path, path_list, Options(progress, notice));
+}
+
+void WriteArchive(const std::filesystem::path& archive_path, const PathList& path_list,
+                  const WriteOptions& options) {
+  ArchiveWriter<PathList>(path_list, options).Write(archive_path);
+}
+
+void WriteArchiveNative(const std::filesystem::path& archive_path, const NativePathList& path_list,
+                        const WriteOptions& options) {
+  ArchiveWriter<NativePathList>(path_list, options).Write(archive_path);
+}
+
+void BuildArchive(const std::filesystem::path& archive_path, File old_archive,
+                  std::vector<KeptMember> kept, const PathList& added,
+                  const WriteOptions& options) {
+  ArchiveWriter<PathList> writer(added, options);
+  writer.Keep(std::move(old_archive), std::move(kept));
+  writer.Write(archive_path);
 }
 
 }  // namespace maf

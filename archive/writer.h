@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "codepage.h"
+
 namespace maf {
 
 // An ordered list of full paths of files to pack.
@@ -59,10 +61,24 @@ using NoticeCallback = std::function<void(std::string_view notice)>;
 void WriteArchive(const std::filesystem::path& archive_path, const PathList& path_list,
                   const ProgressCallback& progress = {}, const NoticeCallback& notice = {});
 
+// How an archive is written: the code page its names are stored in, and
+// the callbacks of WriteArchive.
+struct WriteOptions {
+  CodePage code_page = CodePage::Default();
+  ProgressCallback progress;
+  NoticeCallback notice;
+};
+
+// WriteArchive with the names stored in `options.code_page`.
+void WriteArchive(const std::filesystem::path& archive_path, const PathList& path_list,
+                  const WriteOptions& options);
+void WriteArchiveNative(const std::filesystem::path& archive_path, const NativePathList& path_list,
+                        const WriteOptions& options);
+
 // The size of a file about to be added to a list to pack, as the packer's
 // list shows it. Throws OpenError when the file cannot be opened, PackError
-// when it could not be packed (2 GiB or larger), with the message
-// WriteArchive would give.
+// when it could not be packed (not a regular file, 2 GiB or larger), with
+// the message WriteArchive would give.
 std::uint64_t MeasureFileToPack(const std::filesystem::path& path);
 
 // WriteArchive for a NativePathList.

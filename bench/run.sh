@@ -159,7 +159,8 @@ extract maf same "$maf extract $work/same.MAF" 1
 
 if [ -x "$build/bench/ui_bench" ]; then
   echo "Windows ..."
-  QT_QPA_PLATFORM=offscreen "$build/bench/ui_bench" "$work" | tee -a "$work/ui.txt"
+  # Its extraction of list.MAF takes turns with maf's, for the ratio.
+  QT_QPA_PLATFORM=offscreen RUNS="$runs" "$build/bench/ui_bench" "$work" "$maf" | tee -a "$work/ui.txt"
 fi
 
 echo

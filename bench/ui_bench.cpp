@@ -1,19 +1,30 @@
 // Times the windows on large lists, offscreen: opening an archive of many
-// members until its list is painted, adding files to the packer, removing
-// a selection and removing all. Each is timed at two sizes, so that a cost
-// that grows faster than the rows shows in the ratio.
+// members until its list is painted, extracting all of its members through
+// the window (to compare with `maf extract` of the same archive), adding
+// files to the packer, removing a selection and removing all. The list
+// operations are timed at two sizes, so that a cost that grows faster than
+// the rows shows in the ratio.
 //
-//   ui_bench WORK_DIR     (QT_QPA_PLATFORM=offscreen)
+//   ui_bench WORK_DIR [MAF]     (QT_QPA_PLATFORM=offscreen; RUNS, default 5)
 //
 // WORK_DIR must hold list.MAF (the archive to open) and d/ with the files
-// that d.list names; bench/run.sh makes both.
+// that d.list names; bench/run.sh makes both. Extraction goes to
+// WORK_DIR/ui-out, emptied before each run; with MAF, the `maf` program,
+// its extraction of the same archive takes turns with the window's.
+#include <unistd.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QItemSelection>
 #include <QItemSelectionModel>
+#include <QProcess>
 #include <QStringList>
 #include <QTextStream>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -52,10 +63,11 @@ void Print(const char* what, int rows, double seconds) {
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   if (argc < 2) {
-    std::fprintf(stderr, "usage: ui_bench WORK_DIR\n");
+    std::fprintf(stderr, "usage: ui_bench WORK_DIR [MAF]\n");
     return 2;
   }
   const std::string work = argv[1];
+  const QString maf = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
   unit1::TForm1 form1;
   unit2::TForm2 form2(&form1);
   form1.show();
@@ -68,8 +80,56 @@ int main(int argc, char* argv[]) {
     timer.start();
     form1.OpenArchive(work + "/list.MAF");
     Show(form1.ListView1->viewport());
-    Print("open an archive until its list is shown", form1.ListView1->topLevelItemCount(),
-          Seconds(timer));
+    Print("open an archive until its list is shown", form1.Model()->rowCount(), Seconds(timer));
+  }
+
+  // Extraction of every member through the window, as the extract button
+  // does it once the folder is chosen, taking turns with `maf extract` of
+  // the same archive when its path is given, so that both meet the same
+  // state of the disk: one warm-up each, then the means of RUNS.
+  const char* runs_text = std::getenv("RUNS");
+  const int runs = runs_text != nullptr ? std::max(1, std::atoi(runs_text)) : 5;
+  const std::filesystem::path out = std::filesystem::path(work) / "ui-out";
+  const auto fresh_folder = [&] {
+    std::filesystem::remove_all(out);
+    std::filesystem::create_directory(out);
+    ::sync();  // the removal's writes are not charged to the next run
+  };
+  double window_total = 0;
+  double maf_total = 0;
+  for (int run = 0; run <= runs; ++run) {
+    fresh_folder();
+    QEventLoop loop;
+    QObject::connect(&form1, &unit1::TForm1::ExtractFinished, &loop, &QEventLoop::quit);
+    QElapsedTimer timer;
+    timer.start();
+    form1.ExtractTo(out);
+    loop.exec();
+    if (run > 0) window_total += Seconds(timer);
+    if (form1.StatusText() != QStringLiteral("Готово")) {
+      std::fprintf(stderr, "extraction ended on \"%s\"\n", qPrintable(form1.StatusText()));
+      return 1;
+    }
+    if (maf.isEmpty()) continue;
+    fresh_folder();
+    timer.restart();
+    const int status = QProcess::execute(
+        maf, {QStringLiteral("extract"), QString::fromStdString(work + "/list.MAF"),
+              QStringLiteral("-C"), QString::fromStdString(out.string())});
+    if (run > 0) maf_total += Seconds(timer);
+    if (status != 0) {
+      std::fprintf(stderr, "maf extract failed\n");
+      return 1;
+    }
+  }
+  std::filesystem::remove_all(out);
+  const int members = form1.Model()->rowCount();
+  Print("extract all members through the window (mean)", members, window_total / runs);
+  if (!maf.isEmpty()) {
+    Print("extract all members with maf extract, in turn (mean)", members, maf_total / runs);
+    std::printf("\nThe window's extraction takes %.2f times as long as maf's.\n\n",
+                window_total / maf_total);
+    std::printf("| windows | rows | seconds |\n|---|---|---|\n");
   }
 
   for (const int rows : {50000, 100000}) {
@@ -79,24 +139,24 @@ int main(int argc, char* argv[]) {
     timer.start();
     form2.AddFiles(files);
     Show(form2.ListView1->viewport());
-    Print("add files to the packer", unit2::RowCount, Seconds(timer));
+    Print("add files to the packer", form2.RowCount(), Seconds(timer));
 
     // Every other row selected: the worst case for removing a selection.
     QItemSelection selection;
     auto* model = form2.ListView1->model();
-    for (int row = 0; row < unit2::RowCount; row += 2) {
+    for (int row = 0; row < form2.RowCount(); row += 2) {
       selection.select(model->index(row, 0), model->index(row, model->columnCount() - 1));
     }
     form2.ListView1->selectionModel()->select(selection, QItemSelectionModel::Select);
     timer.restart();
-    const int before = unit2::RowCount;
+    const int before = form2.RowCount();
     form2.BitBtn2Click();
     Show(form2.ListView1->viewport());
     Print("remove every other row (half of them)", before, Seconds(timer));
 
-    form2.AddFiles(files.mid(0, before - unit2::RowCount));
+    form2.AddFiles(files.mid(0, before - form2.RowCount()));
     timer.restart();
-    const int all = unit2::RowCount;
+    const int all = form2.RowCount();
     form2.BitBtn3Click();
     Show(form2.ListView1->viewport());
     Print("remove all", all, Seconds(timer));

@@ -14,9 +14,9 @@ namespace {
 
 }  // namespace
 
-int Convert(const std::vector<std::string>&) { Unavailable("convert"); }
+int Convert(const std::vector<std::string>&, const CodePageOf&) { Unavailable("convert"); }
 
-int PackFrom(const std::filesystem::path&, const std::filesystem::path&) {
+int PackFrom(const std::filesystem::path&, const std::filesystem::path&, maf::CodePage) {
   Unavailable("pack --from");
 }
 

@@ -257,18 +257,17 @@ std::string OptionValue(const std::string& text) {
 
 }  // namespace
 
-int Mount(const std::vector<std::string>& args) {
-  std::vector<std::string> operands;
-  for (const std::string& arg : args) {
-    if (arg.size() > 1 && arg[0] == '-') throw UsageError{"mount: unknown option \"" + arg + "\""};
-    operands.push_back(arg);
-  }
-  if (operands.size() != 2) throw UsageError{"mount needs an archive and a mount point"};
-  const std::filesystem::path archive_path = console::ArgPath(operands[0]);
-  const std::filesystem::path mountpoint = console::ArgPath(operands[1]);
+int Mount(const std::vector<std::string>& args, const CodePageOf& code_page_of) {
+  const Operands parsed = ParseOperands(args, "mount");
+  if (parsed.operands.size() != 2) throw UsageError{"mount needs an archive and a mount point"};
+  const std::filesystem::path archive_path = console::ArgPath(parsed.operands[0]);
+  const std::filesystem::path mountpoint = console::ArgPath(parsed.operands[1]);
+  maf::NamingOptions naming;
+  naming.code_page = code_page_of(archive_path);
+  naming.full_paths = parsed.full_paths;
 
   maf::FileSource source(archive_path);
-  const maf::BrowseListing listing = maf::BrowseArchive(source, archive_path);
+  const maf::BrowseListing listing = maf::BrowseArchive(source, archive_path, naming);
   for (const std::string& line : listing.losses) {
     PrintError(maf::DamagedArchive(archive_path, line).what());
   }

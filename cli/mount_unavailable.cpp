@@ -5,7 +5,7 @@
 
 namespace cli {
 
-int Mount(const std::vector<std::string>&) {
+int Mount(const std::vector<std::string>&, const CodePageOf&) {
   throw maf::ArchiveError(
       "mount is not available in this build: it needs FUSE (libfuse3), which this system "
       "lacks");

@@ -14,19 +14,35 @@ namespace cli {
 
 using console::Print;
 
+Operands ParseOperands(const std::vector<std::string>& args, const std::string& command) {
+  Operands parsed;
+  for (const std::string& arg : args) {
+    if (arg == "-p" || arg == "--full-paths") {
+      parsed.full_paths = true;
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      throw UsageError{command + ": unknown option \"" + arg + "\""};
+    } else {
+      parsed.operands.push_back(arg);
+    }
+  }
+  return parsed;
+}
+
 int ExtractSalvage(const std::filesystem::path& archive, const std::filesystem::path& destination,
-                   bool verbose) {
-  const maf::SalvageSurvey survey = maf::SurveyArchive(archive);
+                   bool verbose, bool full_paths, const CodePageOf& code_page_of) {
+  maf::ExtractOptions options;
+  options.code_page = code_page_of(archive);
+  options.full_paths = full_paths;
+  const maf::SalvageSurvey survey = maf::SurveyArchive(archive, options.code_page);
   for (const std::string& line : survey.LossMessages()) {
     PrintError(maf::DamagedArchive(archive, line).what());
   }
-  maf::WrittenCallback written;
   if (verbose) {
-    written = [](const std::filesystem::path& path) {
+    options.written = [](const std::filesystem::path& path) {
       Print(stdout, maf::EscapedPath(path) + "\n");
     };
   }
-  maf::ExtractRecoverable(archive, survey, destination, {}, written);
+  maf::ExtractRecoverable(archive, survey, destination, options);
   const std::uint64_t lost = survey.lost_count();
   if (lost == 0) return 0;
   PrintError("Recovered " + std::to_string(survey.recoverable_count()) + " of " +
@@ -39,7 +55,7 @@ namespace {
 
 // One line for a member's outcome: the file compared with, then what was
 // found.
-std::string DiffLine(const maf::MemberDiff& diff) {
+std::string DiffLine(const maf::MemberDiff& diff, maf::CodePage code_page) {
   std::string line = maf::EscapedPath(diff.file) + ": ";
   switch (diff.result) {
     case maf::DiffResult::kIdentical:
@@ -60,7 +76,7 @@ std::string DiffLine(const maf::MemberDiff& diff) {
       break;
     case maf::DiffResult::kDamaged:
       line += "damaged in the archive (member " + std::to_string(diff.position + 1) + " \"" +
-              maf::EscapedName(diff.member.fn) + "\": " + diff.reason + ")";
+              maf::EscapedName(diff.member.fn, code_page) + "\": " + diff.reason + ")";
       break;
   }
   return line + "\n";
@@ -68,29 +84,28 @@ std::string DiffLine(const maf::MemberDiff& diff) {
 
 }  // namespace
 
-int Diff(const std::vector<std::string>& args) {
-  std::vector<std::string> operands;
-  for (const std::string& arg : args) {
-    if (arg.size() > 1 && arg[0] == '-') throw UsageError{"diff: unknown option \"" + arg + "\""};
-    operands.push_back(arg);
-  }
+int Diff(const std::vector<std::string>& args, const CodePageOf& code_page_of) {
+  const Operands parsed = ParseOperands(args, "diff");
+  const std::vector<std::string>& operands = parsed.operands;
   if (operands.empty() || operands.size() > 2) {
     throw UsageError{"diff needs an archive and at most one folder"};
   }
+  const std::filesystem::path archive = console::ArgPath(operands[0]);
   maf::DiffSources sources;
   if (operands.size() == 2) sources.folder = console::ArgPath(operands[1]);
+  sources.naming.full_paths = parsed.full_paths;
+  sources.naming.code_page = code_page_of(archive);
   std::string out;
-  const bool identical =
-      maf::DiffArchive(console::ArgPath(operands[0]), sources, [&out](const maf::MemberDiff& diff) {
-        out += DiffLine(diff);
-        // Lines are gathered, as listing does, but each slow comparison
-        // still shows up soon.
-        if (out.size() >= (1u << 16) || diff.member.size >= (1 << 20)) {
-          Print(stdout, out);
-          std::fflush(stdout);
-          out.clear();
-        }
-      });
+  const bool identical = maf::DiffArchive(archive, sources, [&](const maf::MemberDiff& diff) {
+    out += DiffLine(diff, sources.naming.code_page);
+    // Lines are gathered, as listing does, but each slow comparison
+    // still shows up soon.
+    if (out.size() >= (1u << 16) || diff.member.size >= (1 << 20)) {
+      Print(stdout, out);
+      std::fflush(stdout);
+      out.clear();
+    }
+  });
   Print(stdout, out);
   return identical ? 0 : 1;
 }

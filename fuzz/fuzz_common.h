@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 
 #include "errors.h"
 
@@ -21,6 +22,15 @@ void ExpectOnlyArchiveErrors(Body&& body) {
     std::fprintf(stderr, "unexpected exception: %s\n", e.what());
     std::abort();
   }
+}
+
+// Where a fuzz target makes its files: a file system in memory where the
+// system has one, since every edit flushes its archive to the disk, which
+// would otherwise bound the runs a second.
+inline std::filesystem::path ScratchFolder() {
+  std::error_code ec;
+  if (std::filesystem::is_directory("/dev/shm", ec)) return "/dev/shm";
+  return std::filesystem::temp_directory_path();
 }
 
 }  // namespace maf::fuzz

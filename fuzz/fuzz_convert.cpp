@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (entries.size() != survey.members.size()) std::abort();
   std::vector<maf::TFileNfo> records;
   for (const maf::SalvageMember& m : survey.members) records.push_back(m.record);
-  const std::vector<std::string> names = maf::ExtractionNames(records);
+  const std::vector<std::string> names = maf::ExtractionPaths(records);
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const maf::TFileNfo& original = survey.members[i].record;
     if (entries[i].size != original.size) std::abort();

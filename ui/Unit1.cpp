@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -12,22 +14,21 @@
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTemporaryDir>
 #include <QToolBar>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
-#include <algorithm>
 #include <string>
-#include <string_view>
 #include <utility>
-#include <vector>
 
-#include "Unit2.h"
 #include "codepage.h"
 #include "dropped_files.h"
 #include "error_box.h"
 #include "errors.h"
 #include "extract.h"
 #include "form_look.h"
+#include "jobs.h"
 #include "qt_text.h"
 #include "reader.h"
 
@@ -36,9 +37,27 @@ namespace unit1 {
 std::filesystem::path ArchiveName;
 TForm1* Form1 = nullptr;
 
+QString FilesText(std::int64_t count) {
+  const std::int64_t tens = count % 100;
+  const std::int64_t ones = count % 10;
+  const char16_t* word = u"файлов";
+  if (ones == 1 && tens != 11) {
+    word = u"файл";
+  } else if (ones >= 2 && ones <= 4 && (tens < 12 || tens > 14)) {
+    word = u"файла";
+  }
+  return QString::number(count) + u' ' + QString::fromUtf16(word);
+}
+
 namespace {
 
 constexpr QSize kPictureSize(48, 36);
+constexpr int kProgressSteps = 1000;
+// The progress bar's place at the described size: it keeps its distance
+// from the bottom-right corner.
+constexpr QRect kProgressBarPlace(330, 350, 150, 15);
+// Faults listed in the test's message box; the rest are in its details.
+constexpr int kFaultsShown = 10;
 
 // `picture` drawn as large as the toolbar's pictures are meant to be, since
 // the style's own pictures are small.
@@ -83,12 +102,22 @@ QToolButton* AddToolButton(QToolBar* bar, QAction* action) {
   return button;
 }
 
+QAction* MakeAction(QObject* parent, const QString& text, const QKeySequence& keys = {}) {
+  auto* action = new QAction(text, parent);
+  action->setShortcut(keys);
+  action->setToolTip(ui::WithShortcut(text, action));
+  return action;
+}
+
 }  // namespace
 
-TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
+TForm1::TForm1(QWidget* parent)
+    : QMainWindow(parent),
+      model_(new ui::ArchiveModel(this)),
+      proxy_(new ui::ArchiveSortProxy(this)) {
   Form1 = this;
   setWindowTitle(QStringLiteral("Quorvel"));
-  ui::ApplyFormLook(this, QSize(483, 367));
+  ui::ApplyFormLook(this, kClientSize);
 
   Panel2 = new QWidget(this);
   setCentralWidget(Panel2);
@@ -133,11 +162,34 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   ToolBar1->addSeparator();
   layout->addWidget(ToolBar1);
 
-  ListView1 = new ui::ReportListView(
-      {{QStringLiteral("Имя файла"), 250}, {QStringLiteral("Размер файла"), 200}},
-      QAbstractItemView::SingleSelection, Panel2);
-  ListView1->SetSortable(/*numeric_column=*/1);
+  proxy_->setSourceModel(model_);
+  ListView1 = new ui::ReportView(QAbstractItemView::ExtendedSelection, Panel2);
+  ListView1->setModel(proxy_);
+  ListView1->SetColumnWidths({250, 200});
+  ListView1->SetSortable();
+  // Members are dragged out as copies extracted for the drag.
+  ListView1->setDragDropMode(QAbstractItemView::DragOnly);
+  ListView1->setDefaultDropAction(Qt::CopyAction);
+  model_->SetDragFiles(
+      [this](const std::vector<std::size_t>& members) { return DragFiles(members); });
+  // Enter or a double click opens a member.
+  connect(ListView1, &QAbstractItemView::activated, this, &TForm1::OpenMember);
+  connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          &TForm1::UpdateActions);
   layout->addWidget(ListView1, 1);
+
+  // The commands beyond the toolbar's: in the list's context menu, and on keys.
+  open_member_action_ = MakeAction(this, QStringLiteral("Открыть"));
+  connect(open_member_action_, &QAction::triggered, this,
+          [this] { OpenMember(ListView1->currentIndex()); });
+  test_action_ =
+      MakeAction(this, QStringLiteral("Проверить архив"), QKeySequence(Qt::CTRL | Qt::Key_T));
+  connect(test_action_, &QAction::triggered, this, &TForm1::TestArchive);
+  auto* quit_action = MakeAction(this, QStringLiteral("Выход"), QKeySequence(Qt::CTRL | Qt::Key_Q));
+  connect(quit_action, &QAction::triggered, this, &QWidget::close);
+  addActions({test_action_, quit_action});
+  ListView1->setContextMenuPolicy(Qt::ActionsContextMenu);
+  ListView1->addActions({open_member_action_, extract_action_, test_action_});
 
   StatusBar1 = new QStatusBar(Panel2);
   StatusBar1->setFixedHeight(19);
@@ -145,14 +197,15 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   StatusBar1->addWidget(status_panel_, 1);
   layout->addWidget(StatusBar1);
 
-  // Lies over the status bar at a fixed place in the panel; not part of the
-  // layout, so resizing leaves it where it is.
+  // Lies over the status bar, outside the layout; kept in place against the
+  // bottom-right corner by eventFilter.
   ProgressBar1 = new QProgressBar(Panel2);
   ProgressBar1->setRange(0, 100);
   ProgressBar1->setValue(0);
   ProgressBar1->setTextVisible(false);
-  ProgressBar1->setGeometry(330, 350, 150, 15);
+  ProgressBar1->setGeometry(kProgressBarPlace);
   ProgressBar1->raise();
+  Panel2->installEventFilter(this);
 
   OpenDialog1 = new QFileDialog(this, QStringLiteral("Открыть архив"));
   OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
@@ -161,6 +214,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   OpenDialog1->setFileMode(QFileDialog::ExistingFile);
   OpenDialog1->setNameFilter(QStringLiteral("Архив MAF (*.MAF)"));
 
+  connect(&worker_, &ui::Worker::Finished, this, &TForm1::FinishJob);
   setAcceptDrops(true);
   FormCreate();
 }
@@ -171,19 +225,31 @@ TForm1::~TForm1() {
 
 QString TForm1::StatusText() const { return status_panel_->text(); }
 
+void TForm1::SetStatusText(const QString& text) {
+  if (text == status_panel_->text()) return;
+  status_panel_->setText(text);
+  emit StatusTextChanged(text);
+}
+
 void TForm1::FormCreate() {
   // The window starts with no archive open.
   LtvIndex = 0;
   ArchiveName.clear();
-  maf::FileTable.clear();
-  maf::FileCount = 0;
+  model_->Clear();
   UpdateActions();
 }
 
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == Panel2 && event->type() == QEvent::Resize) {
+    const QSize grown = Panel2->size() - kClientSize;
+    ProgressBar1->move(kProgressBarPlace.topLeft() + QPoint(grown.width(), grown.height()));
+    ListView1->FitLastColumn(Panel2->width(), kClientSize.width());
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
 void TForm1::ToolButton2Click() {
-  ui::Guarded([] {
-    if (unit2::Form2 != nullptr) unit2::Form2->exec();
-  });
+  if (!Busy()) emit AddFilesRequested();
 }
 
 void TForm1::ToolButton4Click() {
@@ -201,12 +267,38 @@ void TForm1::OpenStartArchive(const QStringList& arguments) {
 
 void TForm1::OpenArchive(const std::filesystem::path& path) {
   // The archive open so far is closed first: a failed open leaves none.
-  ListView1->RemoveAllRows();
   ArchiveName.clear();
-  UpdateActions();
-  maf::ReadArchive(path);
+  try {
+    maf::ReadArchive(path);
+  } catch (...) {
+    ShowOpenArchive();
+    throw;
+  }
   ArchiveName = path;
-  FillList();
+  ShowOpenArchive();
+}
+
+void TForm1::ShowPackedArchive(const QString& archive) {
+  ui::Guarded([&] { OpenArchive(ui::TextPath(archive)); });
+  // The rows listed: none when the archive could not be read back.
+  LtvIndex = model_->rowCount();
+}
+
+void TForm1::ShowOpenArchive() {
+  // Directory order, whatever order the user had sorted the list in before.
+  ListView1->ForgetSort();
+  if (ArchiveName.empty()) {
+    model_->Clear();
+    SetStatusText({});
+  } else {
+    model_->Reload();
+    SetStatusText(ui::PathText(ArchiveName.filename()) + QStringLiteral(" — ") +
+                  FilesText(model_->rowCount()) + QStringLiteral(", ") +
+                  ui::SizeText(static_cast<std::int64_t>(model_->TotalSize())));
+  }
+  status_panel_->setToolTip(ui::PathText(ArchiveName));
+  ProgressBar1->setRange(0, 100);
+  ProgressBar1->setValue(0);
   UpdateActions();
 }
 
@@ -220,17 +312,6 @@ void TForm1::ToolButton6Click() {
   });
 }
 
-void TForm1::ShowPackedArchive(const std::filesystem::path& archive) {
-  maf::FileSource source(archive);
-  std::vector<maf::TFileNfo> entries = maf::ReadDirectory(source, archive);
-  maf::FileTable = std::move(entries);
-  maf::FileCount = static_cast<std::int32_t>(maf::FileTable.size());
-  ArchiveName = archive;
-  FillList();
-  LtvIndex = ListView1->topLevelItemCount();
-  UpdateActions();
-}
-
 void TForm1::Extract() {
   QFileDialog dialog(this, QStringLiteral("Извлечь файлы в папку"),
                      ui::PathText(ArchiveName.parent_path()));
@@ -238,79 +319,166 @@ void TForm1::Extract() {
   dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
   dialog.setFileMode(QFileDialog::Directory);
   if (dialog.exec() != QDialog::Accepted) return;
-  const std::filesystem::path destination = ui::TextPath(dialog.selectedFiles().value(0));
+  ExtractTo(ui::TextPath(dialog.selectedFiles().value(0)));
+}
 
-  QStringList names;
-  for (const maf::TFileNfo& entry : maf::FileTable) {
-    names << ui::DisplayNameText(maf::DecodeName(entry.fn));
-  }
-  // An empty archive gets a range of one rather than Qt's busy indicator.
-  ProgressBar1->setRange(0, std::max(static_cast<int>(names.size()), 1));
+void TForm1::ExtractTo(const std::filesystem::path& destination) {
+  if (Busy() || ArchiveName.empty()) return;
+  const QItemSelection selection =
+      proxy_->mapSelectionToSource(ListView1->selectionModel()->selection());
+  StartExtract(destination, maf::Utf16ToUtf8(maf::PathToUtf16(ArchiveName.stem())),
+               model_->Members(selection), JobKind::kExtract);
+}
+
+void TForm1::OpenMember(const QModelIndex& index) {
+  ui::Guarded([&] {
+    if (Busy() || ArchiveName.empty() || !index.isValid()) return;
+    const auto member = static_cast<std::size_t>(proxy_->mapToSource(index).row());
+    // Each member opened gets a folder of its own, so that no name is taken.
+    StartExtract(TemporaryFolder(), "open", {member}, JobKind::kOpenMember);
+  });
+}
+
+void TForm1::StartExtract(std::filesystem::path destination, std::string folder_name,
+                          std::vector<std::size_t> members, JobKind kind) {
+  auto job = std::make_unique<ui::ExtractJob>(ui::ExtractRequest{
+      ArchiveName, std::move(members), std::move(destination), std::move(folder_name)});
+  connect(job.get(), &ui::ExtractJob::MemberProgress, this, &TForm1::ShowExtractProgress);
+  connect(job.get(), &ui::ExtractJob::Extracted, this,
+          [this](const QString&, qint64, const QString& first) {
+            extracted_ = first;
+            ProgressBar1->setValue(ProgressBar1->maximum());
+            SetStatusText(QString::fromUtf16(kDoneText));
+          });
+  connect(job.get(), &ui::Job::Failed, this, [this](std::exception_ptr failure) {
+    failure_ = std::move(failure);
+    SetStatusText(QString::fromUtf16(kFailedText));
+  });
+  connect(job.get(), &ui::Job::Cancelled, this,
+          [this] { SetStatusText(QString::fromUtf16(kStoppedText)); });
+
+  ProgressBar1->setRange(0, kProgressSteps);
   ProgressBar1->setValue(0);
-
-  worker_.Start(
-      [this, archive = ArchiveName, destination, names](ui::Worker& worker) {
-        const std::filesystem::path folder = maf::CreateUniqueFolder(
-            destination, maf::Utf16ToUtf8(maf::PathToUtf16(archive.stem())));
-        // Each member is named in the status bar before its turn, so that
-        // a member that fails is the one shown.
-        qsizetype written = 0;
-        const auto announce = [&] {
-          if (written < names.size()) {
-            worker.Report([this, text = QString::fromUtf16(kExtractingText) + names[written]] {
-              status_panel_->setText(text);
-            });
-          }
-        };
-        announce();
-        maf::ExtractArchive(
-            archive, folder,
-            [&](std::uint64_t, std::uint64_t, std::string_view) { return !worker.cancelled(); },
-            [&](const std::filesystem::path&) {
-              const int done = static_cast<int>(++written);
-              worker.Report([this, done] { ProgressBar1->setValue(done); });
-              announce();
-            });
-      },
-      [this](std::exception_ptr failure) { FinishExtract(std::move(failure)); });
+  job_kind_ = kind;
+  extracted_.clear();
+  worker_.Start(std::move(job));
   UpdateActions();
 }
 
-void TForm1::FinishExtract(std::exception_ptr failure) {
-  UpdateActions();
-  ui::Guarded([&] {
-    try {
-      if (failure) std::rethrow_exception(failure);
-      ProgressBar1->setValue(ProgressBar1->maximum());
-      status_panel_->setText(QString::fromUtf16(kDoneText));
-    } catch (const maf::Cancelled&) {
-      status_panel_->setText(QString::fromUtf16(kStoppedText));
-    }
+void TForm1::ShowExtractProgress(qint64 done, qint64 total, qint64 member) {
+  SetStatusText(QString::fromUtf16(kExtractingText) +
+                model_->DisplayName(static_cast<std::size_t>(member)));
+  ProgressBar1->setValue(total <= 0 ? 0 : static_cast<int>(done * kProgressSteps / total));
+}
+
+void TForm1::TestArchive() {
+  ui::Guarded([this] {
+    if (Busy() || ArchiveName.empty()) return;
+    auto job = std::make_unique<ui::TestJob>(ArchiveName);
+    connect(job.get(), &ui::TestJob::Checked, this,
+            [this](const maf::ArchiveCheck& check) { check_ = check; });
+    connect(job.get(), &ui::Job::Failed, this,
+            [this](std::exception_ptr failure) { failure_ = std::move(failure); });
+    SetStatusText(QString::fromUtf16(kTestingText));
+    job_kind_ = JobKind::kTest;
+    check_.reset();
+    worker_.Start(std::move(job));
+    UpdateActions();
   });
-  emit ExtractFinished();
+}
+
+void TForm1::FinishJob() {
+  UpdateActions();
+  const JobKind kind = job_kind_;
+  if (std::exception_ptr failure = std::exchange(failure_, nullptr)) {
+    if (kind == JobKind::kTest) SetStatusText({});
+    ui::ShowFailure(failure);
+  } else if (kind == JobKind::kOpenMember && !extracted_.isEmpty()) {
+    const QString file = extracted_;
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(file))) {
+      ui::ShowFailure(std::make_exception_ptr(maf::ArchiveError(
+          "Cannot open file \"" + file.toStdString() + "\". No application is set up to open it")));
+    }
+  } else if (kind == JobKind::kTest && check_) {
+    ShowCheck(*std::exchange(check_, std::nullopt));
+  }
+  if (kind == JobKind::kTest) {
+    emit TestFinished();
+  } else {
+    emit ExtractFinished();
+  }
   if (close_when_idle_) close();
 }
 
-void TForm1::FillList() {
-  // Directory order, whatever order the user had sorted the list in before.
-  ListView1->RemoveAllRows();
-  QList<QStringList> rows;
-  rows.reserve(static_cast<qsizetype>(maf::FileTable.size()));
-  for (const maf::TFileNfo& entry : maf::FileTable) {
-    rows.append({ui::DisplayNameText(maf::DecodeName(entry.fn)), ui::SizeText(entry.size)});
+void TForm1::ShowCheck(const maf::ArchiveCheck& check) {
+  const QString name = ui::PathText(ArchiveName.filename());
+  if (check.sound()) {
+    SetStatusText(QString::fromUtf16(kSoundText));
+    ui::ShowReport(QMessageBox::Information, QStringLiteral("Архив %1 в порядке.").arg(name),
+                   FilesText(check.summary.count) + QStringLiteral(", ") +
+                       ui::SizeText(static_cast<std::int64_t>(check.summary.data_size)) + u'.');
+    return;
   }
-  ListView1->AddRows(rows);
+  SetStatusText(QString::fromUtf16(kDamagedText));
+  QStringList faults;
+  for (const maf::ArchiveFault& fault : check.faults) {
+    // The library's line names the member, not the archive, and starts in
+    // lower case: a sentence of its own in the list.
+    QString line = QString::fromStdString(fault.message);
+    if (!line.isEmpty()) line[0] = line[0].toUpper();
+    faults << ui::WithFullStop(line);
+  }
+  QStringList shown = faults.mid(0, kFaultsShown);
+  if (faults.size() > kFaultsShown) {
+    shown << QStringLiteral("Ошибок всего: %1.").arg(faults.size());
+  }
+  ui::ShowReport(QMessageBox::Warning, QStringLiteral("Архив %1 повреждён.").arg(name),
+                 shown.join(u'\n'), faults.size() > kFaultsShown ? faults.join(u'\n') : QString());
+}
+
+QList<QUrl> TForm1::DragFiles(const std::vector<std::size_t>& members) {
+  QList<QUrl> files;
+  if (Busy() || ArchiveName.empty()) return files;
+  ui::Guarded([&] {
+    // The copies keep the names extraction gives (made safe, never
+    // overwriting); the file manager copies them where they are dropped.
+    const std::filesystem::path folder = maf::CreateUniqueFolder(TemporaryFolder(), "drag");
+    QList<QUrl> urls;
+    maf::ExtractMembers(ArchiveName, members, folder, {}, [&](const std::filesystem::path& path) {
+      urls << QUrl::fromLocalFile(ui::PathText(path));
+    });
+    files = std::move(urls);
+  });
+  return files;
+}
+
+std::filesystem::path TForm1::TemporaryFolder() {
+  if (!temporary_) {
+    auto folder =
+        std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/quorvel-XXXXXX"));
+    if (!folder->isValid()) {
+      throw maf::ArchiveError("Cannot create folder \"" + QDir::tempPath().toStdString() +
+                              "/quorvel-XXXXXX\". " + folder->errorString().toStdString());
+    }
+    temporary_ = std::move(folder);
+  }
+  return ui::TextPath(temporary_->path());
 }
 
 void TForm1::UpdateActions() {
   const bool busy = Busy();
+  const bool open = !ArchiveName.empty();
   add_files_action_->setEnabled(!busy);
   open_action_->setEnabled(!busy);
-  extract_action_->setEnabled(busy || !ArchiveName.empty());
+  extract_action_->setEnabled(busy || open);
   extract_action_->setIcon(busy ? stop_icon_ : extract_icon_);
-  extract_action_->setText(busy ? QStringLiteral("Остановить извлечение")
-                                : QStringLiteral("Извлечь файлы"));
+  const bool testing = busy && job_kind_ == JobKind::kTest;
+  extract_action_->setText(!busy     ? QStringLiteral("Извлечь файлы")
+                           : testing ? QStringLiteral("Остановить проверку")
+                                     : QStringLiteral("Остановить извлечение"));
   extract_action_->setToolTip(ui::WithShortcut(extract_action_->text(), extract_action_));
+  open_member_action_->setEnabled(!busy && open && ListView1->currentIndex().isValid());
+  test_action_->setEnabled(!busy && open);
 }
 
 QString TForm1::DroppedArchive(const QDropEvent* event) const {

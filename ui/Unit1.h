@@ -1,5 +1,7 @@
 // The main window: opens a MAF archive and lists its members, extracts them
-// into a folder, and opens the packer window.
+// (all, or those selected) into a folder, opens one with the desktop's
+// application for it, lets them be dragged out, tests the archive, and asks
+// for the packer window.
 #pragma once
 
 #include <QIcon>
@@ -7,8 +9,13 @@
 #include <cstdint>
 #include <exception>
 #include <filesystem>
+#include <memory>
+#include <optional>
+#include <vector>
 
-#include "list_view.h"
+#include "archive_model.h"
+#include "reader.h"
+#include "report_view.h"
 #include "worker.h"
 
 class QAction;
@@ -20,6 +27,7 @@ class QFileDialog;
 class QLabel;
 class QProgressBar;
 class QStatusBar;
+class QTemporaryDir;
 class QToolBar;
 class QToolButton;
 
@@ -32,16 +40,26 @@ extern std::filesystem::path ArchiveName;
 inline constexpr char16_t kExtractingText[] = u"Извлекается файл - ";
 inline constexpr char16_t kDoneText[] = u"Готово";
 inline constexpr char16_t kStoppedText[] = u"Извлечение прервано";
+inline constexpr char16_t kFailedText[] = u"Извлечение не удалось";
+inline constexpr char16_t kTestingText[] = u"Проверяется архив";
+inline constexpr char16_t kSoundText[] = u"Архив в порядке";
+inline constexpr char16_t kDamagedText[] = u"Архив повреждён";
+
+// "1 файл", "3 файла", "5 файлов".
+QString FilesText(std::int64_t count);
 
 class TForm1 : public QMainWindow {
   Q_OBJECT
 
  public:
+  static constexpr QSize kClientSize{483, 367};
+
   explicit TForm1(QWidget* parent = nullptr);
   ~TForm1() override;
 
-  // Opens the archive at `path`: reads its directory into maf::FileTable and
-  // lists it. Throws what maf::ReadArchive throws; no archive is open then.
+  // Opens the archive at `path`: has the reader read its directory into
+  // maf::FileTable and lists it. Throws what maf::ReadArchive throws; no
+  // archive is open then.
   void OpenArchive(const std::filesystem::path& path);
 
   // Opens the archive the program was started with (`arguments` as
@@ -50,22 +68,37 @@ class TForm1 : public QMainWindow {
   // the message box and leaves the window with no archive open.
   void OpenStartArchive(const QStringList& arguments);
 
-  // Makes the archive a pack has just written the open one: reads its
-  // directory back into maf::FileTable, lists it and sets LtvIndex to the
-  // rows listed. Throws what maf::ReadDirectory throws; the window is then
-  // unchanged.
-  void ShowPackedArchive(const std::filesystem::path& archive);
+  // Makes the archive a pack has just written the open one and lists it;
+  // LtvIndex becomes the number of rows listed. A failure shows the message
+  // box and leaves no archive open.
+  void ShowPackedArchive(const QString& archive);
 
-  // True while an extraction runs.
+  // Extracts the selected members, or all when none is selected, into a new
+  // folder named after the archive inside `destination`.
+  void ExtractTo(const std::filesystem::path& destination);
+
+  // Extracts the member of `index` (a row of ListView1) into a private
+  // temporary folder and opens it with the desktop's application for it.
+  // The folder goes when the window does.
+  void OpenMember(const QModelIndex& index);
+
+  // Tests the open archive and shows what it found.
+  void TestArchive();
+
+  // True while a job (extracting, opening a member, testing) runs.
   bool Busy() const { return worker_.busy(); }
 
   // The text of the status bar's one panel.
   QString StatusText() const;
 
+  // The list's models: the open archive's entries, and their sorted view.
+  ui::ArchiveModel* Model() const { return model_; }
+  ui::ArchiveSortProxy* SortedModel() const { return proxy_; }
+
   void FormCreate();
-  void ToolButton2Click();  // add files: shows the packer window
+  void ToolButton2Click();  // add files: asks for the packer window
   void ToolButton4Click();  // open an archive
-  void ToolButton6Click();  // extract, or stop the extraction that runs
+  void ToolButton6Click();  // extract, or stop the job that runs
 
   // Rows the last pack put into ListView1.
   std::int32_t LtvIndex = 0;
@@ -75,40 +108,70 @@ class TForm1 : public QMainWindow {
   QToolButton* ToolButton2;
   QToolButton* ToolButton4;
   QToolButton* ToolButton6;
-  ui::ReportListView* ListView1;
+  ui::ReportView* ListView1;
   QStatusBar* StatusBar1;
   QProgressBar* ProgressBar1;
   QFileDialog* OpenDialog1;
 
  signals:
-  // An extraction has ended: done, failed (after its message box) or stopped.
+  // The add-files button was clicked: start-up shows the packer window.
+  void AddFilesRequested();
+  // An extraction (or the opening of a member) has ended: done, failed
+  // (after its message box) or stopped.
   void ExtractFinished();
+  // A test has ended, after its message box.
+  void TestFinished();
+  // The status bar's text has changed to `text`.
+  void StatusTextChanged(const QString& text);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   // A .MAF file dropped on the window is opened.
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
  private:
+  enum class JobKind { kExtract, kOpenMember, kTest };
+
+  void SetStatusText(const QString& text);
   void Extract();
-  void FinishExtract(std::exception_ptr failure);
-  void FillList();
+  void StartExtract(std::filesystem::path destination, std::string folder_name,
+                    std::vector<std::size_t> members, JobKind kind);
+  void ShowExtractProgress(qint64 done, qint64 total, qint64 member);
+  void FinishJob();
+  void ShowCheck(const maf::ArchiveCheck& check);
+  // Lists what the reader read last, or nothing, and sets the status text
+  // and the progress bar back to what a newly opened archive shows.
+  void ShowOpenArchive();
+  QList<QUrl> DragFiles(const std::vector<std::size_t>& members);
+  std::filesystem::path TemporaryFolder();
   void UpdateActions();
   // The archive a drag carries, or empty when it carries anything else.
   QString DroppedArchive(const QDropEvent* event) const;
 
+  ui::ArchiveModel* model_;
+  ui::ArchiveSortProxy* proxy_;
   QAction* add_files_action_;
   QAction* open_action_;
   QAction* extract_action_;
+  QAction* open_member_action_;
+  QAction* test_action_;
   QIcon extract_icon_;
   QIcon stop_icon_;
   QLabel* status_panel_;
   bool close_when_idle_ = false;
-  ui::Worker worker_{this};
+  std::unique_ptr<QTemporaryDir> temporary_;
+  // What the job that runs has brought so far.
+  JobKind job_kind_ = JobKind::kExtract;
+  std::exception_ptr failure_;
+  QString extracted_;  // the first file an extraction wrote
+  std::optional<maf::ArchiveCheck> check_;
+  ui::Worker worker_;
 };
 
+// The main window of the running program.
 extern TForm1* Form1;
 
 }  // namespace unit1

@@ -2,32 +2,34 @@
 
 #include <QAction>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QShowEvent>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <string_view>
 #include <utility>
-#include <vector>
 
-#include "Unit1.h"
-#include "codepage.h"
 #include "error_box.h"
-#include "file_io.h"
 #include "form_look.h"
+#include "jobs.h"
 #include "qt_text.h"
 
 namespace unit2 {
 
-maf::PathList PathList;
-std::int32_t RowCount = 0;
 TForm2* Form2 = nullptr;
 
 namespace {
 
 constexpr int kProgressSteps = 1000;
+// Notices listed in the box after a pack; all of them are in its details.
+constexpr int kNoticesShown = 10;
+// The widest size a file to pack can have.
+constexpr char kWidestSize[] = "2147483647 bytes";
 
 QPushButton* AddButton(QWidget* panel, const QString& caption, QRect geometry) {
   auto* button = new QPushButton(caption, panel);
@@ -48,22 +50,19 @@ QAction* AddKeys(QWidget* form, QPushButton* button, const QString& tip,
   return action;
 }
 
-QFileDialog* MakeFileDialog(QWidget* parent, const QString& name, const QString& caption,
-                            const QString& filter) {
-  auto* dialog = new QFileDialog(parent, caption);
-  dialog->setObjectName(name);
-  dialog->setOption(QFileDialog::DontUseNativeDialog);
-  dialog->setNameFilter(filter);
-  return dialog;
+// The width a column needs to show `text` whole in `view`.
+int ColumnWidthFor(const QAbstractItemView* view, const QString& text) {
+  const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+  return view->fontMetrics().horizontalAdvance(text) + 2 * margin;
 }
 
 }  // namespace
 
-TForm2::TForm2(QWidget* parent) : QDialog(parent) {
+TForm2::TForm2(QWidget* parent) : QDialog(parent), model_(new ui::PackerModel(this)) {
   Form2 = this;
   setWindowTitle(QStringLiteral("Добавление файлов в архив"));
   setWindowFlags(Qt::Dialog | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
-  ui::ApplyFormLook(this, QSize(561, 244));
+  ui::ApplyFormLook(this, kClientSize);
 
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -72,10 +71,11 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent) {
   Panel2 = new QWidget(this);
   auto* list_layout = new QVBoxLayout(Panel2);
   list_layout->setContentsMargins(0, 0, 0, 0);
-  ListView1 = new ui::ReportListView({{QStringLiteral("Имя файла"), 180},
-                                      {QStringLiteral("Размер файла"), 100},
-                                      {QStringLiteral("Путь"), 130}},
-                                     QAbstractItemView::ExtendedSelection, Panel2);
+  ListView1 = new ui::ReportView(QAbstractItemView::ExtendedSelection, Panel2);
+  ListView1->setModel(model_);
+  // Sizes up to the largest a file to pack can have are shown whole.
+  ListView1->SetColumnWidths(
+      {180, std::max(100, ColumnWidthFor(ListView1, QString::fromLatin1(kWidestSize))), 130});
   list_layout->addWidget(ListView1);
   layout->addWidget(Panel2, 1);
 
@@ -102,6 +102,10 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent) {
   BitBtn3->setToolTip(QStringLiteral("Удалить все файлы из списка"));
   pack_action_ = AddKeys(this, BitBtn4, QStringLiteral("Запаковать файлы списка в архив"),
                          {QKeySequence(QKeySequence::Save)});
+  auto* quit_action = new QAction(this);
+  quit_action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  addAction(quit_action);
+  connect(quit_action, &QAction::triggered, this, &TForm2::QuitRequested);
 
   ListView1->AcceptFileDrops([this](const QStringList&) { return !Busy(); },
                              [this](const QStringList& files) {
@@ -113,21 +117,18 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent) {
   setTabOrder(BitBtn3, BitBtn4);
   setTabOrder(BitBtn4, ListView1);
 
+  OpenDialog1 = new QFileDialog(this, QStringLiteral("Добавить файл"));
+  OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
+  OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
   // "*" rather than "*.*": outside Windows "*.*" matches only names with a dot.
-  OpenDialog1 = MakeFileDialog(this, QStringLiteral("OpenDialog1"), QStringLiteral("Добавить файл"),
-                               QStringLiteral("All Files (*)"));
+  OpenDialog1->setNameFilter(QStringLiteral("All Files (*)"));
   OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
   OpenDialog1->setFileMode(QFileDialog::ExistingFiles);
 
-  SaveDialog1 =
-      MakeFileDialog(this, QStringLiteral("SaveDialog1"), QStringLiteral("Сохранить архив"),
-                     QStringLiteral("Архив MAF (*.MAF)"));
-  SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
-  SaveDialog1->setFileMode(QFileDialog::AnyFile);
-  // The name gets ".MAF" appended, so the file chosen is never the one
-  // written: asking about overwriting it would ask about the wrong file.
-  SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite);
+  SaveDialog1 = new ui::ArchiveSaveDialog(this, QStringLiteral("Сохранить архив"));
+  SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
 
+  connect(&worker_, &ui::Worker::Finished, this, &TForm2::FinishPack);
   FormCreate();
 }
 
@@ -135,10 +136,7 @@ TForm2::~TForm2() {
   if (Form2 == this) Form2 = nullptr;
 }
 
-void TForm2::FormCreate() {
-  RowCount = 0;
-  PathList.clear();
-}
+void TForm2::FormCreate() { model_->RemoveAll(); }
 
 void TForm2::FormShow() {
   // The rows and their paths from an earlier showing stay, paired, so that
@@ -151,6 +149,11 @@ void TForm2::showEvent(QShowEvent* event) {
   if (!event->spontaneous()) FormShow();
 }
 
+void TForm2::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  ListView1->FitLastColumn(width(), kClientSize.width());
+}
+
 void TForm2::BitBtn1Click() {
   ui::Guarded([this] {
     if (Busy()) return;
@@ -160,52 +163,32 @@ void TForm2::BitBtn1Click() {
 }
 
 void TForm2::AddFiles(const QStringList& files) {
-  QList<QStringList> rows;
-  rows.reserve(files.size());
-  // Rows are added in one go, also when a file fails, so that the list
-  // and PathList stay paired.
-  const auto add_rows = [&] {
-    ListView1->AddRows(rows);
-    RowCount += static_cast<std::int32_t>(rows.size());
-  };
+  QList<ui::PackerModel::File> measured;
+  measured.reserve(files.size());
+  // The files measured before a failure are added all the same.
   try {
     for (const QString& text : files) {
       const std::filesystem::path path = ui::TextPath(text);
-      // Opened like an archive, so that a failure reads "Cannot open file ...".
-      maf::File file = maf::File::OpenForReading(path, maf::FileRole::kArchive);
-      const auto size = static_cast<std::int64_t>(file.opened_size());
-      PathList.push_back(path);
-      rows.append(
-          {ui::DisplayNameText(maf::PathToUtf16(path)), ui::SizeText(size), ui::PathText(path)});
+      measured.append({path, maf::MeasureFileToPack(path)});
     }
   } catch (...) {
-    add_rows();
+    model_->Append(measured);
     throw;
   }
-  add_rows();
+  model_->Append(measured);
 }
 
 void TForm2::BitBtn2Click() {
   ui::Guarded([this] {
     if (Busy()) return;
-    const QList<int> rows = ListView1->SelectedRows();
-    if (rows.isEmpty()) return;
-    ListView1->RemoveRows(rows);
-    // PathList loses the same entries, in one pass.
-    std::vector<bool> removed(PathList.size(), false);
-    for (const int row : rows) removed[static_cast<std::size_t>(row)] = true;
-    std::size_t index = 0;
-    std::erase_if(PathList, [&](const std::filesystem::path&) { return removed[index++]; });
-    RowCount -= static_cast<std::int32_t>(rows.size());
+    model_->Remove(ListView1->selectionModel()->selection());
   });
 }
 
 void TForm2::BitBtn3Click() {
   ui::Guarded([this] {
     if (Busy()) return;
-    ListView1->RemoveAllRows();
-    RowCount = 0;
-    PathList.clear();
+    model_->RemoveAll();
   });
 }
 
@@ -213,54 +196,70 @@ void TForm2::BitBtn4Click() {
   ui::Guarded([this] {
     if (Busy()) return;
     if (SaveDialog1->exec() != QDialog::Accepted) return;
-    // ".MAF" is appended whatever the chosen name ends with.
-    const std::filesystem::path archive =
-        ui::TextPath(SaveDialog1->selectedFiles().value(0) + QStringLiteral(".MAF"));
-
-    progress_ = new QProgressDialog(this);
-    progress_->setWindowTitle(windowTitle());
-    progress_->setCancelButtonText(QStringLiteral("Отмена"));
-    progress_->setRange(0, kProgressSteps);
-    progress_->setMinimumDuration(500);
-    progress_->setAutoClose(false);
-    progress_->setAutoReset(false);
-    progress_->setWindowModality(Qt::WindowModal);
-    connect(progress_, &QProgressDialog::canceled, this, [this] { worker_.Cancel(); });
-    progress_->setValue(0);
-
-    worker_.Start(
-        [this, archive, paths = PathList](ui::Worker& worker) {
-          maf::WriteArchive(
-              archive, paths,
-              [&](std::uint64_t done, std::uint64_t total, std::string_view current) {
-                const int step = total == 0 ? 0 : static_cast<int>(done * kProgressSteps / total);
-                const QString name =
-                    current.empty() ? QString() : ui::DisplayNameText(maf::Utf8ToUtf16(current));
-                return worker.Report([this, step, name] {
-                  if (!name.isEmpty())
-                    progress_->setLabelText(QString::fromUtf16(kPackingText) + name);
-                  progress_->setValue(step);
-                });
-              });
-        },
-        [this, archive](std::exception_ptr failure) { FinishPack(archive, std::move(failure)); });
-    UpdateActions();
+    StartPack(ui::TextPath(SaveDialog1->ArchivePath()));
   });
 }
 
-void TForm2::FinishPack(const std::filesystem::path& archive, std::exception_ptr failure) {
-  delete progress_;
-  progress_ = nullptr;
+void TForm2::StartPack(const std::filesystem::path& archive) {
+  auto job = std::make_unique<ui::PackJob>(ui::PackRequest{archive, model_->PathList()});
+  connect(job.get(), &ui::Job::Progress, this, &TForm2::ShowPackProgress);
+  connect(job.get(), &ui::PackJob::Packed, this, &TForm2::Packed);
+  connect(job.get(), &ui::PackJob::Noticed, this,
+          [this](const QStringList& notices) { notices_ = notices; });
+  connect(job.get(), &ui::Job::Failed, this,
+          [this](std::exception_ptr failure) { failure_ = std::move(failure); });
+
+  // Not modal: the packer window stays free to be closed, which stops the
+  // pack as the cancel button does.
+  progress_ = new QProgressDialog(this);
+  progress_->setWindowTitle(windowTitle());
+  // Wide enough for its title, beside the title bar's icon and buttons.
+  progress_->setMinimumWidth(
+      std::max(progress_->sizeHint().width(),
+               QFontMetrics(progress_->font()).horizontalAdvance(windowTitle()) * 5 / 4 + 160));
+  progress_->setCancelButtonText(QStringLiteral("Отмена"));
+  progress_->setRange(0, kProgressSteps);
+  progress_->setMinimumDuration(500);
+  progress_->setAutoClose(false);
+  progress_->setAutoReset(false);
+  connect(progress_, &QProgressDialog::canceled, &worker_, &ui::Worker::Cancel);
+  progress_->setValue(0);
+
+  worker_.Start(std::move(job));
   UpdateActions();
-  ui::Guarded([&] {
-    if (failure) std::rethrow_exception(failure);
-    if (unit1::Form1 != nullptr) unit1::Form1->ShowPackedArchive(archive);
-  });
+}
+
+void TForm2::ShowPackProgress(qint64 done, qint64 total, const QString& current) {
+  if (!progress_) return;
+  if (!current.isEmpty()) progress_->setLabelText(QString::fromUtf16(kPackingText) + current);
+  progress_->setValue(total <= 0 ? 0 : static_cast<int>(done * kProgressSteps / total));
+}
+
+void TForm2::FinishPack() {
+  delete progress_;
+  UpdateActions();
+  if (std::exception_ptr failure = std::exchange(failure_, nullptr)) {
+    ui::ShowFailure(failure);
+  } else if (!notices_.isEmpty()) {
+    // The archive is written; this is what the user should know of it.
+    const bool more = notices_.size() > kNoticesShown;
+    ui::ShowReport(QMessageBox::Warning,
+                   QStringLiteral("Имена некоторых файлов сохранены в архиве сокращёнными."),
+                   notices_.mid(0, kNoticesShown).join(u'\n') +
+                       (more ? QStringLiteral("\nВсего: %1.").arg(notices_.size()) : QString()),
+                   more ? notices_.join(u'\n') : QString());
+  }
+  notices_.clear();
   emit PackFinished();
+  if (close_when_idle_) {
+    close_when_idle_ = false;
+    QDialog::reject();
+  }
 }
 
 void TForm2::reject() {
   if (Busy()) {
+    close_when_idle_ = true;
     worker_.Cancel();
     return;
   }

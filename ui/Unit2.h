@@ -1,14 +1,17 @@
 // The packer window: gathers files into a list, one at a time, and packs
-// them into a new MAF archive, which then becomes the main window's open
-// archive.
+// them into a new MAF archive, which it then announces (start-up hands it to
+// the main window).
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
+#include <QStringList>
 #include <cstdint>
 #include <exception>
-#include <filesystem>
 
-#include "list_view.h"
+#include "packer_model.h"
+#include "report_view.h"
+#include "save_dialog.h"
 #include "worker.h"
 #include "writer.h"
 
@@ -16,14 +19,10 @@ class QAction;
 class QFileDialog;
 class QProgressDialog;
 class QPushButton;
+class QResizeEvent;
 class QShowEvent;
 
 namespace unit2 {
-
-// The full paths to pack; entry i belongs to row i of the list.
-extern maf::PathList PathList;
-// The number of rows in the list.
-extern std::int32_t RowCount;
 
 inline constexpr char16_t kPackingText[] = u"Упаковывается файл - ";
 
@@ -31,26 +30,34 @@ class TForm2 : public QDialog {
   Q_OBJECT
 
  public:
+  static constexpr QSize kClientSize{561, 244};
+
   explicit TForm2(QWidget* parent = nullptr);
   ~TForm2() override;
 
   // True while a pack runs.
   bool Busy() const { return worker_.busy(); }
 
+  // The full paths to pack, one per row in the rows' order, and the number
+  // of rows: both held by the list's model.
+  const maf::PathList& PathList() const { return model_->PathList(); }
+  std::int32_t RowCount() const { return model_->RowCount(); }
+
   void FormCreate();
   void FormShow();
-  void BitBtn1Click();  // add a file
+  void BitBtn1Click();  // add files
   void BitBtn2Click();  // remove the selected rows
   void BitBtn3Click();  // remove all rows
   void BitBtn4Click();  // pack
 
-  // Adds each file as a row of its own, in order, as "Добавить" does for
-  // one. Throws maf::OpenError for the first file that cannot be opened (a
-  // folder among them); the files before it stay added. Files dropped on
-  // the list come here too.
+  // Adds each file as a row of its own, in order, as "Добавить" does. Throws
+  // what maf::MeasureFileToPack throws for the first file that cannot be
+  // added (a folder, a file gone, a file of 2 GiB or more); the files before
+  // it stay added. Files dropped on the list come here too.
   void AddFiles(const QStringList& files);
 
-  // Closing the window while a pack runs stops the pack instead.
+  // Closing the window while a pack runs stops the pack; the window closes
+  // once it has stopped.
   void reject() override;
 
   QWidget* Panel1;
@@ -59,29 +66,42 @@ class TForm2 : public QDialog {
   QPushButton* BitBtn2;
   QPushButton* BitBtn3;
   QPushButton* BitBtn4;
-  ui::ReportListView* ListView1;
+  ui::ReportView* ListView1;
   QFileDialog* OpenDialog1;
-  QFileDialog* SaveDialog1;
+  ui::ArchiveSaveDialog* SaveDialog1;
 
  signals:
+  // A pack has written the archive `archive`.
+  void Packed(const QString& archive);
   // A pack has ended: written, failed (after its message box) or stopped.
   void PackFinished();
+  // The user asked to end the program (Ctrl+Q).
+  void QuitRequested();
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
-  void FinishPack(const std::filesystem::path& archive, std::exception_ptr failure);
+  void StartPack(const std::filesystem::path& archive);
+  void ShowPackProgress(qint64 done, qint64 total, const QString& current);
+  void FinishPack();
   void UpdateActions();
 
+  ui::PackerModel* model_;
   // The buttons' commands on the keyboard.
   QAction* add_action_;
   QAction* remove_action_;
   QAction* pack_action_;
-  QProgressDialog* progress_ = nullptr;
-  ui::Worker worker_{this};
+  QPointer<QProgressDialog> progress_;
+  // What the pack that runs has brought so far.
+  std::exception_ptr failure_;
+  QStringList notices_;
+  bool close_when_idle_ = false;
+  ui::Worker worker_;
 };
 
+// The packer window of the running program.
 extern TForm2* Form2;
 
 }  // namespace unit2

@@ -11,14 +11,20 @@
 namespace ui {
 namespace {
 
-void ShowMessageBox(const QString& text, const QString& informative_text) {
+void ShowBox(QMessageBox::Icon icon, const QString& text, const QString& informative_text,
+             const QString& details) {
   QWidget* parent = QApplication::activeModalWidget();
   if (parent == nullptr) parent = QApplication::activeWindow();
-  QMessageBox box(QMessageBox::Critical,
+  QMessageBox box(icon,
                   MessageBoxTitle(QFileInfo(QCoreApplication::applicationFilePath()).fileName()),
-                  WithFullStop(text), QMessageBox::Ok, parent);
+                  text, QMessageBox::Ok, parent);
   box.setInformativeText(informative_text);
+  box.setDetailedText(details);
   box.exec();
+}
+
+void ShowMessageBox(const QString& text, const QString& informative_text) {
+  ShowBox(QMessageBox::Critical, WithFullStop(text), informative_text, {});
 }
 
 }  // namespace
@@ -31,6 +37,11 @@ QString MessageBoxTitle(const QString& file_name) {
 QString WithFullStop(const QString& message) {
   if (!message.isEmpty() && message.back() > u'.') return message + u'.';
   return message;
+}
+
+void ShowReport(QMessageBox::Icon icon, const QString& text, const QString& informative_text,
+                const QString& details) {
+  ShowBox(icon, text, informative_text, details);
 }
 
 void ShowFailure(std::exception_ptr failure) noexcept {

@@ -3,6 +3,7 @@
 // through Guarded so that no exception crosses Qt's event loop.
 #pragma once
 
+#include <QMessageBox>
 #include <QString>
 #include <exception>
 
@@ -22,6 +23,11 @@ QString WithFullStop(const QString& message);
 // file. A failure concerning a source file adds that file's path, since its
 // text names none. maf::Cancelled is no failure and shows nothing.
 void ShowFailure(std::exception_ptr failure) noexcept;
+
+// Shows a report that is no failure in the same kind of box, with `icon`.
+// `details`, when given, can be unfolded under the text.
+void ShowReport(QMessageBox::Icon icon, const QString& text, const QString& informative_text,
+                const QString& details = {});
 
 // Runs `body`; whatever it throws goes to ShowFailure.
 template <typename Body>

@@ -2,63 +2,52 @@
 
 #include <utility>
 
+#include "errors.h"
+
 namespace ui {
+
+std::chrono::milliseconds Job::report_interval{40};
+
+bool Job::ReportDue() {
+  const auto now = std::chrono::steady_clock::now();
+  if (reported_ && now - last_report_ < report_interval) return false;
+  reported_ = true;
+  last_report_ = now;
+  return true;
+}
+
+void Job::Execute() {
+  try {
+    Run();
+  } catch (const maf::Cancelled&) {
+    emit Cancelled();
+  } catch (...) {
+    emit Failed(std::current_exception());
+  }
+  emit Ended();
+}
 
 Worker::~Worker() {
   if (!thread_.joinable()) return;
-  cancelled_ = true;
-  {
-    std::lock_guard lock(mutex_);
-    abandoned_ = true;
-  }
-  shown_changed_.notify_all();
-  // Reports and Done still queued for the context are dropped with it.
+  job_->Cancel();
+  // Its signals still queued for the windows are dropped with them.
   thread_.join();
 }
 
-void Worker::Start(Job job, Done done) {
-  busy_ = true;
-  cancelled_ = false;
-  thread_ = std::thread([this, job = std::move(job), done = std::move(done)] {
-    std::exception_ptr failure;
-    try {
-      job(*this);
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    {
-      std::lock_guard lock(mutex_);
-      if (abandoned_) return;
-    }
-    QMetaObject::invokeMethod(
-        context_,
-        [this, done, failure] {
-          thread_.join();
-          busy_ = false;
-          done(failure);
-        },
-        Qt::QueuedConnection);
+void Worker::Start(std::unique_ptr<Job> job) {
+  if (busy()) return;
+  job_ = std::move(job);
+  connect(job_.get(), &Job::Ended, this, [this] {
+    thread_.join();
+    // Deleted once this signal's delivery is over.
+    job_.release()->deleteLater();
+    emit Finished();
   });
+  thread_ = std::thread([job = job_.get()] { job->Execute(); });
 }
 
-bool Worker::Report(std::function<void()> update) {
-  if (cancelled_) return false;
-  std::unique_lock lock(mutex_);
-  if (abandoned_) return false;
-  const std::uint64_t ticket = ++posted_;
-  QMetaObject::invokeMethod(
-      context_,
-      [this, update = std::move(update), ticket] {
-        update();
-        {
-          std::lock_guard lock(mutex_);
-          shown_ = ticket;
-        }
-        shown_changed_.notify_all();
-      },
-      Qt::QueuedConnection);
-  shown_changed_.wait(lock, [&] { return shown_ >= ticket || abandoned_; });
-  return !cancelled_ && !abandoned_;
+void Worker::Cancel() {
+  if (job_) job_->Cancel();
 }
 
 }  // namespace ui

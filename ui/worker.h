@@ -1,60 +1,104 @@
-// Long work (packing, extracting) on a thread of its own, so that the window
-// stays responsive, with its reports and its end brought back to the GUI
-// thread.
+// Long work (packing, extracting, testing) as job objects run on a thread of
+// their own, so that the windows stay responsive. A job takes its parameters
+// when it is made and reports progress, its result or its failure through
+// signals, which reach the windows on their own thread.
 #pragma once
 
 #include <QObject>
+#include <QString>
 #include <atomic>
-#include <condition_variable>
-#include <cstdint>
+#include <chrono>
 #include <exception>
-#include <functional>
-#include <mutex>
+#include <memory>
 #include <thread>
 
 namespace ui {
 
-class Worker {
+class Job : public QObject {
+  Q_OBJECT
+
  public:
-  using Job = std::function<void(Worker& worker)>;
-  using Done = std::function<void(std::exception_ptr failure)>;
+  // Reports sent while a job runs are at least this far apart, so that a
+  // window never slows the work down by redrawing for every small file.
+  // The first report always goes out. Tests lower it to see every step.
+  static std::chrono::milliseconds report_interval;
 
-  // Reports and the end run on the thread of `context`, and only while it
-  // lives.
-  explicit Worker(QObject* context) : context_(context) {}
-  Worker(const Worker&) = delete;
-  Worker& operator=(const Worker&) = delete;
-  // Asks running work to stop and waits for it; its Done is then not called.
-  ~Worker();
+  // Does the work; called on the worker's thread. Throws what the work
+  // throws; maf::Cancelled when it was asked to stop.
+  virtual void Run() = 0;
 
-  // True from Start until Done has been called. GUI thread only.
-  bool busy() const { return busy_; }
-
-  // Runs `job` on a new thread; then `done` on the GUI thread with what the
-  // job threw (null when it ended normally). One piece of work at a time.
-  void Start(Job job, Done done);
-
-  // Asks the work to stop: Report returns false from now on.
+  // Asks the work to stop at its next report. Any thread.
   void Cancel() { cancelled_ = true; }
   bool cancelled() const { return cancelled_; }
 
-  // Called by the job: runs `update` on the GUI thread and waits until it
-  // has run, so the window shows every step and a cancel given in answer to
-  // a step is seen before the next one. Returns false when the work is to
-  // stop.
-  bool Report(std::function<void()> update);
+ signals:
+  // Work done of work in all (in the job's own units) and the name of the
+  // file in hand.
+  void Progress(qint64 done, qint64 total, const QString& current);
+  // The work failed with `failure`; not sent when it was cancelled.
+  void Failed(std::exception_ptr failure);
+  // The work stopped because it was asked to.
+  void Cancelled();
+  // Sent last, whatever the end, after the job's result or failure.
+  void Ended();
+
+ protected:
+  // Called by Run as the work goes on. Sends Progress unless the last report
+  // is less than report_interval old; `current` is asked for its name only
+  // when a report goes out. Returns false when the work is to stop.
+  template <typename Name>
+  bool Report(qint64 done, qint64 total, Name&& current) {
+    if (cancelled_) return false;
+    if (ReportDue()) emit Progress(done, total, current());
+    return !cancelled_;
+  }
+
+  // True when a report is due: the first, or one report_interval after the
+  // last. Counts the report as sent.
+  bool ReportDue();
 
  private:
-  QObject* const context_;
-  std::thread thread_;
-  bool busy_ = false;
-  std::atomic<bool> cancelled_{false};
+  friend class Worker;
+  // Run, then the signals of its end.
+  void Execute();
 
-  std::mutex mutex_;
-  std::condition_variable shown_changed_;
-  std::uint64_t posted_ = 0;  // reports handed to the GUI thread
-  std::uint64_t shown_ = 0;   // reports that have run there
-  bool abandoned_ = false;    // the owner is going away
+  std::atomic<bool> cancelled_{false};
+  bool reported_ = false;
+  std::chrono::steady_clock::time_point last_report_;
+};
+
+// Runs one job at a time on a thread of its own.
+class Worker : public QObject {
+  Q_OBJECT
+
+ public:
+  using QObject::QObject;
+  // Asks a running job to stop and waits for it; its end is then not
+  // reported.
+  ~Worker() override;
+
+  // True from Start until Finished. GUI thread only.
+  bool busy() const { return job_ != nullptr; }
+  // The job that runs, or null.
+  Job* job() const { return job_.get(); }
+
+  // Runs `job`, whose signals the caller has connected, on a new thread.
+  // Does nothing while another job runs.
+  void Start(std::unique_ptr<Job> job);
+
+  // Asks the running job, if any, to stop.
+  void Cancel();
+
+ signals:
+  // The job has ended and its own signals have been delivered; busy() is
+  // false again.
+  void Finished();
+
+ private:
+  std::unique_ptr<Job> job_;
+  std::thread thread_;
 };
 
 }  // namespace ui
+
+Q_DECLARE_METATYPE(std::exception_ptr)

@@ -77,20 +77,22 @@ TEST_P(ConvertTest, ConvertAndBackGivesTheSameBytes) {
   const fs::path converted = folder / GetParam().file_name;
   ASSERT_EQ(FormatOfName(converted), GetParam().format);
   std::uint64_t last = 0;
-  ConvertArchive(folder / "t.MAF", converted, GetParam().format,
-                 [&](std::uint64_t done, std::uint64_t total, std::string_view) {
-                   EXPECT_GE(done, last);
-                   EXPECT_EQ(total, (1u << 20) + 7 + 17);
-                   last = done;
-                   return true;
-                 });
+  ConvertOptions options;
+  options.progress = [&](std::uint64_t done, std::uint64_t total, std::string_view) {
+    EXPECT_GE(done, last);
+    EXPECT_EQ(total, (1u << 20) + 7 + 17);
+    last = done;
+    return true;
+  };
+  ConvertArchive(folder / "t.MAF", converted, GetParam().format, options);
   EXPECT_EQ(last, (1u << 20) + 7 + 17);
   EXPECT_EQ(Listing(folder.path()),
             (std::set<std::string>{"t.MAF", GetParam().file_name}));  // nothing left beside
 
   std::vector<std::string> notices;
-  PackFromArchive(folder / "back.MAF", converted, {},
-                  [&](std::string_view n) { notices.emplace_back(n); });
+  WriteOptions write;
+  write.notice = [&](std::string_view n) { notices.emplace_back(n); };
+  PackFromArchive(folder / "back.MAF", converted, write);
   std::vector<Member> back = kBack;
   if (GetParam().empty_files_last) std::rotate(back.begin() + 3, back.begin() + 4, back.end());
   ExpectSameBytes(ReadBytes(folder / "back.MAF"), BuildArchive(back));
@@ -143,10 +145,10 @@ TEST(ConvertArchiveTest, RefusesDamagedArchivesAndKeepsTheOutput) {
   EXPECT_EQ(ReadBytes(folder / "out.zip"), "the user's own");
 
   WriteBytes(folder / "t.MAF", BuildArchive({{"a", std::string(3 << 20, 'a')}}));
-  EXPECT_THROW(
-      ConvertArchive(folder / "t.MAF", folder / "out.zip", ForeignFormat::kZip,
-                     [](std::uint64_t done, std::uint64_t, std::string_view) { return done == 0; }),
-      Cancelled);
+  ConvertOptions cancel;
+  cancel.progress = [](std::uint64_t done, std::uint64_t, std::string_view) { return done == 0; };
+  EXPECT_THROW(ConvertArchive(folder / "t.MAF", folder / "out.zip", ForeignFormat::kZip, cancel),
+               Cancelled);
   EXPECT_EQ(ReadBytes(folder / "out.zip"), "the user's own");
   EXPECT_EQ(Listing(folder.path()), (std::set<std::string>{"cut.MAF", "t.MAF", "out.zip"}));
   EXPECT_THROW(ConvertArchive(folder / "t.MAF", folder / "nowhere/out.zip", ForeignFormat::kZip),
@@ -191,8 +193,9 @@ TEST(PackFromArchiveTest, RegularFilesUnderTheirPaths) {
                           Padded("beta") + std::string(1024, '\0');
   MemorySource source(tar);
   std::vector<std::string> notices;
-  PackFromArchive(folder / "t.MAF", source, "in.tar", {},
-                  [&](std::string_view n) { notices.emplace_back(n); });
+  WriteOptions write;
+  write.notice = [&](std::string_view n) { notices.emplace_back(n); };
+  PackFromArchive(folder / "t.MAF", source, "in.tar", write);
   EXPECT_EQ(ReadBytes(folder / "t.MAF"),
             BuildArchive({{"dir\\sub\\a.txt", "alpha"}, {"b.txt", "beta"}}));
   EXPECT_EQ(notices, std::vector<std::string>{"Left out \"link\" of \"" +

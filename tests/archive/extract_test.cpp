@@ -577,5 +577,17 @@ TEST_F(ExtractTest, UniqueFolderIsNumbered) {
   EXPECT_EQ(ReadBytes(root_ / "out (3)"), "a file");
 }
 
+TEST_F(ExtractTest, FolderThatCannotBeCreatedIsNamedAsFolder) {
+  const std::filesystem::path missing = root_ / "missing";
+  try {
+    CreateUniqueFolder(missing, "out");
+    FAIL() << "no error";
+  } catch (const CreateFolderError& error) {
+    EXPECT_STREQ(error.what(), ("Cannot create folder \"" + (missing / "out").string() +
+                                "\". No such file or directory")
+                                   .c_str());
+  }
+}
+
 }  // namespace
 }  // namespace maf

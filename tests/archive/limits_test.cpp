@@ -3,6 +3,7 @@
 // system's file offsets may be narrower than the numbers they meet. The large
 // files are sparse, so they cost no disk.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -107,6 +108,22 @@ TEST_F(LimitsTest, MeasuringFilesAroundTheSizeLimit) {
                 "File " + Quoted(path) + " is too large for a MAF archive (2 GiB or more)");
     }
   }
+}
+
+// The packer's list refuses what the writer would refuse, with its message,
+// and never waits in a named pipe.
+TEST_F(LimitsTest, MeasuringRefusesWhatCannotBePacked) {
+  const auto pipe = folder_ / "pipe";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  try {
+    MeasureFileToPack(pipe);
+    ADD_FAILURE() << "accepted a named pipe";
+  } catch (const PackError& e) {
+    EXPECT_EQ(std::string(e.what()), "File " + Quoted(pipe) +
+                                         " is a named pipe, not a regular file; only regular "
+                                         "files can be packed");
+  }
+  EXPECT_THROW(MeasureFileToPack(folder_ / "missing"), OpenError);
 }
 
 // An archive of `size` bytes, zeros but for `head` at its start and `tail`

@@ -256,3 +256,76 @@ TEST(CodePageArchiveTest, CyrillicNamesBothWays) {
 
 }  // namespace
 }  // namespace maf
+
+namespace maf {
+namespace {
+
+// The folders and file name that extraction with full paths creates.
+TEST(SafeRelativePathTest, KeepsFoldersAndDropsWhatLeadsOutside) {
+  using Parts = std::vector<std::string>;
+  struct Case {
+    std::string stored;  // windows-1251 bytes
+    Parts parts;
+  };
+  const Case cases[] = {
+      {"C:\\docs\\a.txt", {"docs", "a.txt"}},
+      {"C:\\docs\\2023\\a.txt", {"docs", "2023", "a.txt"}},
+      {"a.txt", {"a.txt"}},
+      {"docs\\a.txt", {"docs", "a.txt"}},
+      {"docs/a.txt", {"docs", "a.txt"}},
+      // Drive letters, relative to the drive or not, and leading separators.
+      {"C:a.txt", {"a.txt"}},
+      {"d:\\a.txt", {"a.txt"}},
+      {"\\a.txt", {"a.txt"}},
+      {"\\\\\\a.txt", {"a.txt"}},
+      // UNC and device prefixes.
+      {"\\\\server\\share\\docs\\a.txt", {"docs", "a.txt"}},
+      {"\\\\server\\share\\a.txt", {"a.txt"}},
+      {"\\\\server\\share", {"share"}},
+      {"\\\\?\\C:\\docs\\a.txt", {"docs", "a.txt"}},
+      {"\\\\.\\C:\\docs\\a.txt", {"docs", "a.txt"}},
+      {"\\\\?\\UNC\\server\\share\\docs\\a.txt", {"docs", "a.txt"}},
+      {"\\\\?\\unc\\server\\share\\a.txt", {"a.txt"}},
+      // "." and ".." are dropped wherever they are.
+      {"..\\..\\a.txt", {"a.txt"}},
+      {"C:\\docs\\..\\..\\..\\a.txt", {"docs", "a.txt"}},
+      {"C:\\.\\docs\\.\\a.txt", {"docs", "a.txt"}},
+      {"../../etc/passwd", {"etc", "passwd"}},
+      {"..", {"unnamed"}},
+      {"C:\\docs\\..", {"docs", "unnamed"}},
+      // Names stored from POSIX paths split at slashes only.
+      {"/home/u/a.txt", {"home", "u", "a.txt"}},
+      {"/home/u/../../../etc/x", {"home", "u", "etc", "x"}},
+      {"//server/share/x", {"server", "share", "x"}},
+      {"/srv/12:30\\b/c.txt", {"srv", "12:30\\b", "c.txt"}},
+      // Empty segments and segments that end up empty.
+      {"C:\\docs\\\\\\a.txt", {"docs", "a.txt"}},
+      {"C:\\first\\...\\last\\a.txt", {"first", "last", "a.txt"}},
+      {"C:\\ . \\a.txt", {"a.txt"}},
+      {"C:\\docs\\", {"docs", "unnamed"}},
+      // Colons split, as they do for display names.
+      {"C:\\a:b\\c.txt", {"a", "b", "c.txt"}},
+      // Segments are made safe as file names are.
+      {"C:\\CON\\a.txt", {"_CON", "a.txt"}},
+      {"C:\\bad\x01name.\\a?.txt", {"bad_name", "a_.txt"}},
+      {"C:\\\xD4\xEE\xF2\xEE\\\xCB\xE5\xF2\xEE.jpg", {"Фото", "Лето.jpg"}},
+      {"C:\\" + std::string(250, 'f') + "\\a", {std::string(200, 'f'), "a"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SafeRelativePath(c.stored, CodePage(1251)), c.parts) << c.stored;
+  }
+}
+
+TEST(SafeRelativePathTest, SplitsDoubleByteNamesAsText) {
+  // In code page 932 the second byte of "ソ" and "表" is 0x5C, the byte of a
+  // backslash: names are split after decoding, never byte by byte.
+  const CodePage cp932(932);
+  const std::string stored = EncodeName(u"C:\\ソフト\\表.txt", cp932);
+  ASSERT_NE(stored.find("\x83\x5C"), std::string::npos);
+  EXPECT_EQ(SafeRelativePath(stored, cp932), (std::vector<std::string>{"ソフト", "表.txt"}));
+  EXPECT_EQ(SafeFileName(stored, cp932), "表.txt");
+  EXPECT_EQ(DisplayName(DecodeName(stored, cp932)), u"表.txt");
+}
+
+}  // namespace
+}  // namespace maf

@@ -104,7 +104,7 @@ TEST(SalvageTest, CutAtEveryLength) {
     ASSERT_EQ(written.size(), expected.size());
     std::vector<TFileNfo> records;
     for (const std::size_t i : expected) records.push_back({kMembers[i].name, 0, 0});
-    const std::vector<std::string> names = ExtractionNames(records);
+    const std::vector<std::string> names = ExtractionPaths(records);
     for (std::size_t k = 0; k < expected.size(); ++k) {
       EXPECT_EQ(written[k], out / names[k]);
       EXPECT_EQ(ReadBytes(written[k]), kMembers[expected[k]].data);

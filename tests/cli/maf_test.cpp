@@ -516,7 +516,35 @@ TEST_F(MafTest, UsageErrorsExitWithTwo) {
       {{"list", "a.MAF", "b.MAF"}, "list needs exactly one archive"},
       {{"extract"}, "extract needs an archive"},
       {{"extract", "-v"}, "extract needs an archive"},
-      {{"extract", "a.MAF", "b.MAF"}, "extract takes one archive"},
+      // Words after the archive are members; unknown options are refused.
+      {{"extract", "a.MAF", "-x"}, "extract: unknown option \"-x\""},
+      {{"extract", "a.MAF", "-T"}, "-T needs a list file"},
+      {{"list", "-l"}, "list needs exactly one archive"},
+      {{"list", "-l", "a.MAF", "b.MAF"}, "list needs exactly one archive"},
+      {{"list", "-l", "--json", "a.MAF"}, "list takes -l or --json, not both"},
+      {{"cat"}, "cat needs an archive and a member"},
+      {{"cat", "a.MAF"}, "cat needs an archive and a member"},
+      {{"cat", "a.MAF", "--all"}, "cat: unknown option \"--all\""},
+      {{"add"}, "add needs an archive"},
+      {{"add", "a.MAF"}, "add needs files to add (or -T LISTFILE)"},
+      {{"add", "-T", "list.txt"}, "add needs an archive before \"-T\""},
+      {{"add", "a.MAF", ""}, "empty file name"},
+      {{"delete", "a.MAF"}, "delete needs an archive and members to delete (or -T LISTFILE)"},
+      {{"delete", "a.MAF", "-v", "x"}, "delete: unknown option \"-v\""},
+      {{"rename", "a.MAF", "x"}, "rename needs an archive, a member and a new name"},
+      {{"rename", "a.MAF", "x", "y", "z"}, "rename needs an archive, a member and a new name"},
+      {{"rename", "a.MAF", "x", ""}, "rename needs a new name that is not empty"},
+      {{"rename", "a.MAF", "-p", "y"}, "rename: unknown option \"-p\""},
+      // The code page, for every command.
+      {{"list", "a.MAF", "-c"}, "-c needs a code page"},
+      {{"--codepage"}, "--codepage needs a code page"},
+      {{"-c", "1252"}, "no command given"},
+      {{"-c", "utf-8", "list", "a.MAF"},
+       "unknown code page \"utf-8\" (1250 to 1258, 866, 874, 932, 936, 949, 950, or a name such "
+       "as windows-1252, or auto)"},
+      {{"pack", "a.MAF", "--codepage=1249", "x"},
+       "unknown code page \"1249\" (1250 to 1258, 866, 874, 932, 936, 949, 950, or a name such "
+       "as windows-1252, or auto)"},
       {{"extract", "a.MAF", "-C"}, "-C needs a folder"},
       {{"verify"}, "verify needs exactly one archive"},
       {{"verify", "a.MAF", "b.MAF"}, "verify needs exactly one archive"},
@@ -538,7 +566,12 @@ TEST_F(MafTest, HelpAndVersion) {
     EXPECT_TRUE(r.out.starts_with("Usage: maf COMMAND ARGUMENTS\n")) << r.out;
     for (const char* line :
          {"maf pack ARCHIVE FILE...", "maf pack ARCHIVE -T LISTFILE", "maf list ARCHIVE",
-          "maf extract ARCHIVE [-C DIR] [-v]", "maf verify ARCHIVE", "--help", "--version"}) {
+          "maf extract ARCHIVE [-C DIR] [-v]", "maf verify ARCHIVE", "--help", "--version",
+          "maf list -l ARCHIVE", "maf list --json ARCHIVE",
+          "maf extract ARCHIVE [-C DIR] [-v] [-p] [MEMBER...] [-T LISTFILE]",
+          "maf cat ARCHIVE MEMBER...", "maf add ARCHIVE FILE...", "maf delete ARCHIVE MEMBER...",
+          "maf rename ARCHIVE MEMBER NEWNAME", "(--full-paths)", "-c CP, --codepage CP",
+          "\"auto\" guesses it from the\n"}) {
       EXPECT_NE(r.out.find(line), std::string::npos) << line;
     }
   }
@@ -1098,6 +1131,489 @@ TEST_F(MafTest, ConvertAndPackFromOtherArchives) {
   }
   EXPECT_FALSE(std::filesystem::exists(root_ / "x.MAF"));
   EXPECT_FALSE(std::filesystem::exists(root_ / "x.zip"));
+}
+
+// --- Choosing members, cat, list -l and --json -------------------------------
+
+// An archive whose members are chosen in the tests below, in windows-1251.
+const std::vector<test::Member> kChoice = {
+    {"C:\\docs\\a.txt", "alpha"},
+    {"C:\\docs\\b.txt", "beta"},
+    {"D:\\pics\\a.jpg", "jpeg"},
+    {"C:\\other\\a.txt", "alpha again"},
+    {"D:\\\xD4\xEE\xF2\xEE\\\xCB\xE5\xF2\xEE.jpg", "summer"},
+    {"/home/u/[1].txt", "brackets"},
+};
+
+TEST_F(MafTest, ExtractChoosesMembersByNamePatternAndPosition) {
+  File("test.MAF", BuildArchive(kChoice));
+  File("list.txt", "\xEF\xBB\xBF#2\r\n\r\nЛето.jpg\n");
+  struct Case {
+    const char* label;
+    std::vector<std::string> members;  // after "extract test.MAF -C out -v"
+    std::string input;                 // standard input, for "-T -"
+    std::vector<std::string> written;  // in the order written
+    std::vector<std::string> missing;  // reported after the others
+  };
+  const Case cases[] = {
+      {"StoredName", {"C:\\docs\\b.txt"}, "", {"b.txt"}, {}},
+      {"DisplayNameChoosesEvery", {"a.txt"}, "", {"a.txt", "a (2).txt"}, {}},
+      {"Cyrillic", {"Лето.jpg"}, "", {"Лето.jpg"}, {}},
+      {"Pattern", {"*.jpg"}, "", {"a.jpg", "Лето.jpg"}, {}},
+      {"PatternOnStoredName", {"C:\\docs\\*"}, "", {"a.txt", "b.txt"}, {}},
+      {"Positions", {"#5", "#1"}, "", {"a.txt", "Лето.jpg"}, {}},
+      {"BracketsExactly", {"[1].txt"}, "", {"[1].txt"}, {}},
+      {"DirectoryOrderEachOnce", {"*.jpg", "#3", "b.txt"}, "", {"b.txt", "a.jpg", "Лето.jpg"}, {}},
+      {"MissingAfterTheOthers",
+       {"nope.txt", "b.txt", "#7", "*.doc"},
+       "",
+       {"b.txt"},
+       {"\"nope.txt\"", "#7", "\"*.doc\""}},
+      {"OnlyMissing", {"nope"}, "", {}, {"\"nope\""}},
+      // Names are printed as listings print them: backslashes escaped. A
+      // name copied from `maf list` chooses its member.
+      {"MissingWithBackslashes", {"C:\\no\\pe"}, "", {}, {"\"C:\\\\no\\\\pe\""}},
+      {"AsListed", {"C:\\\\docs\\\\b.txt"}, "", {"b.txt"}, {}},
+      {"ListFile", {"-T", "list.txt", "a.jpg"}, "", {"b.txt", "a.jpg", "Лето.jpg"}, {}},
+      {"ListFromStandardInput", {"-T", "-"}, "#6\nnope\n", {"[1].txt"}, {"\"nope\""}},
+      {"EmptyListChoosesNothing", {"-T", "-"}, "", {}, {}},
+  };
+  const std::string quoted = Quoted(root_ / "test.MAF");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::filesystem::remove_all(root_ / "out");
+    std::filesystem::create_directory(root_ / "out");
+    std::vector<std::string> args = {"extract", "test.MAF", "-C", "out", "-v"};
+    args.insert(args.end(), c.members.begin(), c.members.end());
+    RunOptions options;
+    options.input = c.input;
+    const Result r = Run(args, options);
+    std::string out, err;
+    std::set<std::string> files;
+    for (const std::string& name : c.written) {
+      out += "out/" + name + "\n";
+      files.insert(name);
+    }
+    for (const std::string& name : c.missing) {
+      err += "maf: Archive " + quoted + " has no member " + name + "\n";
+    }
+    EXPECT_EQ(r.status, c.missing.empty() ? 0 : 1);
+    EXPECT_EQ(r.out, out);
+    EXPECT_EQ(r.err, err);
+    EXPECT_EQ(test::Listing(root_ / "out"), files);
+    if (files.count("[1].txt")) {
+      EXPECT_EQ(ReadBytes(root_ / "out" / "[1].txt"), "brackets");
+    }
+  }
+}
+
+TEST_F(MafTest, CatWritesTheMembersBytesOnly) {
+  const std::string binary("\0\r\n\x1A\xFF\r\x0A end", 10);
+  File("test.MAF", BuildArchive({{"C:\\bin.dat", binary},
+                                 {"C:\\a.txt", "alpha"},
+                                 {"C:\\empty", ""},
+                                 {"D:\\a.txt", "second"}}));
+  struct Case {
+    std::vector<std::string> members;
+    std::string out;
+    std::vector<std::string> missing;
+  };
+  const Case cases[] = {
+      {{"bin.dat"}, binary, {}},
+      {{"C:\\a.txt"}, "alpha", {}},
+      {{"#4"}, "second", {}},
+      {{"empty"}, "", {}},
+      // Several members: in directory order, each once.
+      {{"a.txt"}, "alphasecond", {}},
+      {{"#4", "*.dat", "#1"}, binary + "second", {}},
+      {{"zzz", "#2"}, "alpha", {"\"zzz\""}},
+      {{"#5"}, "", {"#5"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"cat", "test.MAF"};
+    args.insert(args.end(), c.members.begin(), c.members.end());
+    const Result r = Run(args);
+    std::string err;
+    for (const std::string& name : c.missing) {
+      err += "maf: Archive " + Quoted(root_ / "test.MAF") + " has no member " + name + "\n";
+    }
+    EXPECT_EQ(r.status, c.missing.empty() ? 0 : 1) << c.members[0];
+    EXPECT_EQ(r.out, c.out) << c.members[0];
+    EXPECT_EQ(r.err, err) << c.members[0];
+  }
+
+  // A member whose data lies beyond the end: an error, and none of its bytes.
+  std::string damaged = BuildArchive({{"a", "alpha"}, {"b", "beta"}});
+  damaged.pop_back();
+  File("damaged.MAF", damaged);
+  const Result r = Run({"cat", "damaged.MAF", "a", "b"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "alpha");
+  EXPECT_TRUE(r.err.starts_with("maf: Archive " + Quoted(root_ / "damaged.MAF") + " is damaged"))
+      << r.err;
+  EXPECT_EQ(Tree(root_.path()), (std::set<std::string>{"test.MAF", "damaged.MAF"}));
+}
+
+TEST_F(MafTest, ListLongAndJson) {
+  File("test.MAF", BuildArchive({{"C:\\docs\\a.txt", "alpha"},
+                                 {"D:\\\xD4\xEE\xF2\xEE\\\"q\" \x98\x01.jpg", ""},
+                                 {"/home/u/back\\slash", "xyz"},
+                                 {"", "z"}}));
+  Result r = Run({"list", "-l", "test.MAF"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out,
+            "1\t5\t1124\tC:\\\\docs\\\\a.txt\n"
+            "2\t0\t1129\tD:\\\\Фото\\\\\"q\" \uFFFD\\001.jpg\n"
+            "3\t3\t1129\t/home/u/back\\\\slash\n"
+            "4\t1\t1132\t\n");
+
+  r = Run({"list", "test.MAF", "--json"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out,
+            "{\"archive\":\"test.MAF\",\"code_page\":\"windows-1251\",\"members\":[\n"
+            "{\"position\":1,\"size\":5,\"offset\":1124,\"name\":\"C:\\\\docs\\\\a.txt\","
+            "\"display_name\":\"a.txt\"},\n"
+            "{\"position\":2,\"size\":0,\"offset\":1129,"
+            "\"name\":\"D:\\\\Фото\\\\\\\"q\\\" \\ufffd\\u0001.jpg\","
+            "\"display_name\":\"\\\"q\\\" \\ufffd\\u0001.jpg\"},\n"
+            "{\"position\":3,\"size\":3,\"offset\":1129,\"name\":\"/home/u/back\\\\slash\","
+            "\"display_name\":\"back\\\\slash\"},\n"
+            "{\"position\":4,\"size\":1,\"offset\":1132,\"name\":\"\",\"display_name\":\"\"}\n"
+            "]}\n");
+
+  // A damaged member is listed, then reported.
+  std::string damaged = BuildArchive({{"C:\\a.txt", "alpha"}, {"C:\\b.txt", "beta"}});
+  damaged.pop_back();
+  File("damaged.MAF", damaged);
+  for (const char* option : {"-l", "--json"}) {
+    r = Run({"list", option, "damaged.MAF"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("b.txt"), std::string::npos) << r.out;
+    EXPECT_TRUE(r.err.starts_with("maf: Archive " + Quoted(root_ / "damaged.MAF") +
+                                  " is damaged: the data of member 2 \"C:\\\\b.txt\""))
+        << r.err;
+  }
+
+  // In another code page, the same bytes are other letters; no members is
+  // an empty list.
+  File("empty.MAF", std::string(4, '\0'));
+  r = Run({"list", "--json", "-c", "cp866", "empty.MAF"});
+  EXPECT_EQ(r.out, "{\"archive\":\"empty.MAF\",\"code_page\":\"cp866\",\"members\":[]}\n");
+  r = Run({"--codepage", "1252", "list", "-l", "test.MAF"});
+  EXPECT_EQ(r.out.substr(0, r.out.find('\n', r.out.find('\n') + 1)),
+            "1\t5\t1124\tC:\\\\docs\\\\a.txt\n2\t0\t1129\tD:\\\\Ôîòî\\\\\"q\" ˜\\001.jpg");
+}
+
+TEST_F(MafTest, ExtractFullPaths) {
+  File("test.MAF", BuildArchive({{"C:\\docs\\2023\\a.txt", "alpha"},
+                                 {"\\\\server\\share\\docs\\b.txt", "beta"},
+                                 {"D:\\docs\\..\\..\\c.txt", "gamma"},
+                                 {"..\\..\\..\\d.txt", "delta"},
+                                 {"C:\\links\\e.txt", "epsilon"},
+                                 {"C:\\docs\\2023\\a.txt", "again"},
+                                 {"/home/u/f.txt", "phi"}}));
+  std::filesystem::create_directories(root_ / "out");
+  std::filesystem::create_directory(root_ / "outside");
+  std::filesystem::create_directory_symlink("../outside", root_ / "out" / "links");
+  const Result r = Run({"extract", "-p", "test.MAF", "-C", "out", "-v"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out,
+            "out/docs/2023/a.txt\nout/docs/b.txt\nout/docs/c.txt\nout/d.txt\n"
+            "out/links (2)/e.txt\nout/docs/2023/a (2).txt\nout/home/u/f.txt\n");
+  EXPECT_EQ(Tree(root_ / "out"),
+            (std::set<std::string>{"docs", "docs/2023", "docs/2023/a.txt", "docs/2023/a (2).txt",
+                                   "docs/b.txt", "docs/c.txt", "d.txt", "links", "links (2)",
+                                   "links (2)/e.txt", "home", "home/u", "home/u/f.txt"}));
+  EXPECT_EQ(ReadBytes(root_ / "out/docs/2023/a (2).txt"), "again");
+  EXPECT_TRUE(test::Listing(root_ / "outside").empty());
+
+  // The long option, and chosen members only.
+  std::filesystem::create_directory(root_ / "out2");
+  const Result chosen = Run({"extract", "test.MAF", "--full-paths", "-C", "out2", "b.txt"});
+  EXPECT_EQ(chosen.status, 0) << chosen.err;
+  EXPECT_EQ(Tree(root_ / "out2"), (std::set<std::string>{"docs", "docs/b.txt"}));
+}
+
+// --- add, delete, rename --------------------------------------------------
+
+TEST_F(MafTest, EditsRewriteTheArchiveInPlace) {
+  const auto x = File("x.txt", "new");
+  const auto y = File("Φωτο.txt", "photo");
+  struct Case {
+    const char* label;
+    std::vector<std::string> args;  // after the command and "test.MAF"
+    std::vector<test::Member> after;
+    std::string err;
+    int status;
+  };
+  const std::string quoted = Quoted(root_ / "test.MAF");
+  const std::vector<test::Member> m = kChoice;
+  const Case cases[] = {
+      {"AddOne",
+       {"add", "x.txt"},
+       {m[0], m[1], m[2], m[3], m[4], m[5], {x.string(), "new"}},
+       "",
+       0},
+      {"AddInCodePage",
+       {"add", "-c", "1253", "x.txt", "-T", "list.txt"},
+       {m[0], m[1], m[2], m[3], m[4], m[5], {x.string(), "new"}, {y.string() /*1253*/, "photo"}},
+       "",
+       0},
+      {"DeleteByName", {"delete", "b.txt"}, {m[0], m[2], m[3], m[4], m[5]}, "", 0},
+      {"DeleteSeveral", {"delete", "a.txt", "#5"}, {m[1], m[2], m[5]}, "", 0},
+      {"DeleteByPattern", {"delete", "C:\\*"}, {m[2], m[4], m[5]}, "", 0},
+      {"DeleteAll", {"delete", "*"}, {}, "", 0},
+      {"DeleteSomeMissing",
+       {"delete", "nope", "#1"},
+       {m[1], m[2], m[3], m[4], m[5]},
+       "maf: Archive " + quoted + " has no member \"nope\"\n",
+       1},
+      {"DeleteAllMissing",
+       {"delete", "nope"},
+       m,
+       "maf: Archive " + quoted + " has no member \"nope\"\n",
+       1},
+      {"RenameByName",
+       {"rename", "b.txt", "C:\\Отчёт.txt"},
+       {m[0], {"C:\\\xCE\xF2\xF7\xB8\xF2.txt", "beta"}, m[2], m[3], m[4], m[5]},
+       "",
+       0},
+      {"RenameByPosition",
+       {"rename", "#1", "C:\\Café.txt", "--codepage", "windows-1252"},
+       {{"C:\\Caf\xE9.txt", "alpha"}, m[1], m[2], m[3], m[4], m[5]},
+       "",
+       0},
+      {"RenameAmbiguous",
+       {"rename", "a.txt", "z"},
+       m,
+       "maf: \"a.txt\" names 2 members of " + quoted +
+           "; name one by its position (#N, as list -l shows it)\n",
+       1},
+      {"RenameMissing",
+       {"rename", "#9", "z"},
+       m,
+       "maf: Archive " + quoted + " has no member #9\n",
+       1},
+      {"RenameNotInCodePage",
+       {"rename", "#1", "日本.txt"},
+       m,
+       "maf: Name \"日本.txt\" has characters that windows-1251 cannot hold\n",
+       1},
+      {"RenameTooLong",
+       {"rename", "#1", std::string(256, 'n')},
+       m,
+       "maf: Name \"" + std::string(256, 'n') + "\" is longer than 255 bytes in windows-1251\n",
+       1},
+      {"AddMissingFile",
+       {"add", "x.txt", "missing.txt"},
+       m,
+       "maf: " + (root_ / "missing.txt").string() + ": The specified file was not found\n",
+       1},
+  };
+  File("list.txt", "Φωτο.txt\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    File("test.MAF", BuildArchive(kChoice));
+    std::vector<std::string> args = {c.args[0], "test.MAF"};
+    args.insert(args.end(), c.args.begin() + 1, c.args.end());
+    const Result r = Run(args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err);
+    std::vector<test::Member> after = c.after;
+    // The photo's path, written in windows-1253.
+    for (test::Member& member : after) {
+      if (member.name == y.string()) {
+        member.name = root_.path().string() + "/\xD6\xF9\xF4\xEF.txt";
+      }
+    }
+    EXPECT_EQ(ReadBytes(root_ / "test.MAF"), BuildArchive(after));
+    EXPECT_EQ(Tree(root_.path()),
+              (std::set<std::string>{"test.MAF", "x.txt", "Φωτο.txt", "list.txt"}));
+  }
+}
+
+TEST_F(MafTest, EditsFailWithoutTouchingTheArchive) {
+  File("test.MAF", BuildArchive(kChoice));
+  std::string damaged = BuildArchive(kChoice);
+  damaged.pop_back();
+  File("damaged.MAF", damaged);
+  std::filesystem::create_directory(root_ / "sub");
+  struct Case {
+    std::vector<std::string> args;
+    std::string message_start;
+  };
+  const Case cases[] = {
+      {{"add", "missing.MAF", "test.MAF"},
+       "Cannot open file " + Quoted(root_ / "missing.MAF") + ". No such file or directory"},
+      {{"add", "test.MAF", "sub"}, Quoted(root_ / "sub") + " is a folder"},
+      {{"delete", "sub", "#1"}, "Cannot open file " + Quoted(root_ / "sub") + ". Is a directory"},
+      {{"rename", "damaged.MAF", "#1", "x"},
+       "Archive " + Quoted(root_ / "damaged.MAF") + " is damaged"},
+      {{"delete", "damaged.MAF", "#1"}, "Archive " + Quoted(root_ / "damaged.MAF") + " is damaged"},
+  };
+  const std::set<std::string> tree = Tree(root_.path());
+  for (const Case& c : cases) {
+    const Result r = Run(c.args);
+    EXPECT_EQ(r.status, 1) << c.message_start;
+    EXPECT_TRUE(r.err.starts_with("maf: " + c.message_start)) << r.err;
+    EXPECT_EQ(Tree(root_.path()), tree);
+    EXPECT_EQ(ReadBytes(root_ / "test.MAF"), BuildArchive(kChoice));
+    EXPECT_EQ(ReadBytes(root_ / "damaged.MAF"), damaged);
+  }
+  // The member whose data is missing can still be deleted: the rest is
+  // sound.
+  const Result r = Run({"delete", "damaged.MAF", "#6"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadBytes(root_ / "damaged.MAF"),
+            BuildArchive({kChoice[0], kChoice[1], kChoice[2], kChoice[3], kChoice[4]}));
+}
+
+// An edit stopped by a signal while it writes leaves the old archive and
+// nothing else.
+TEST_F(MafTest, StoppedEditLeavesTheOldArchive) {
+  const auto big = File("big", "");
+  std::filesystem::resize_file(big, std::uint64_t{256} << 20);
+  const auto small = File("small", "small");
+  ASSERT_EQ(Run({"pack", "big.MAF", "small", "big"}).status, 0);
+  std::filesystem::remove(big);
+  std::filesystem::remove(small);
+  const std::uint64_t size = std::filesystem::file_size(root_ / "big.MAF");
+  const std::set<std::string> before = Tree(root_.path());
+  for (const int signal : {SIGINT, SIGTERM, SIGKILL}) {
+    RunOptions stop;
+    stop.stop_signal = signal;
+    stop.keep_source = root_ / "big.MAF";
+    const Result r = Run({"delete", "big.MAF", "#1"}, stop);
+    EXPECT_EQ(Tree(root_.path()), before) << signal;
+    if (r.status == 0) {
+      // Quicker than the signal: the edit is whole.
+      EXPECT_EQ(std::filesystem::file_size(root_ / "big.MAF"), size - 280 - 5);
+      return;
+    }
+    EXPECT_EQ(r.status, -signal);
+    EXPECT_EQ(std::filesystem::file_size(root_ / "big.MAF"), size) << signal;
+  }
+}
+
+// --- Code pages -------------------------------------------------------------
+
+struct CodePageCase {
+  const char* option;
+  std::string file_name;  // UTF-8, as on disk
+  std::string stored;     // the same in the code page
+};
+
+TEST_F(MafTest, EveryCodePageRoundTrips) {
+  const CodePageCase cases[] = {
+      {"1250", "Žluťoučký kůň.txt", "\x8Elu\x9Dou\xE8k\xFD k\xF9\xF2.txt"},
+      {"windows-1251", "Привет.txt", "\xCF\xF0\xE8\xE2\xE5\xF2.txt"},
+      {"cp1252", "Café €.txt", "Caf\xE9 \x80.txt"},
+      {"1253", "Αθήνα.txt", "\xC1\xE8\xDE\xED\xE1.txt"},
+      {"1254", "Şişli.txt", "\xDEi\xFEli.txt"},
+      {"1255", "שלום.txt", "\xF9\xEC\xE5\xED.txt"},
+      {"1256", "مرحبا.txt", "\xE3\xD1\xCD\xC8\xC7.txt"},
+      {"1257", "Ąžuolas.txt", "\xC0\xFEuolas.txt"},
+      {"1258", "Đông.txt", "\xD0\xF4ng.txt"},
+      {"cp866", "Привет.txt", "\x8F\xE0\xA8\xA2\xA5\xE2.txt"},
+      {"874", "สวัสดี.txt", "\xCA\xC7\xD1\xCA\xB4\xD5.txt"},
+      {"shift_jis", "日本語.txt", "\x93\xFA\x96{\x8C\xEA.txt"},
+      {"gbk", "中文.txt", "\xD6\xD0\xCE\xC4.txt"},
+      {"949", "한국어.txt", "\xC7\xD1\xB1\xB9\xBE\xEE.txt"},
+      {"big5", "中文.txt", "\xA4\xA4\xA4\xE5.txt"},
+  };
+  for (const CodePageCase& c : cases) {
+    SCOPED_TRACE(c.option);
+    std::filesystem::remove_all(root_.path());
+    std::filesystem::create_directories(root_ / "in" / "out");
+    const auto source = File(std::filesystem::path("in") / c.file_name, "data");
+    const std::string stored = (root_ / "in").string() + "/" + c.stored;
+    Result r = Run({"pack", "-c", c.option, "x.MAF", source.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadBytes(root_ / "x.MAF"), BuildArchive({{stored, "data"}}));
+    r = Run({"list", "x.MAF", "--codepage", c.option});
+    EXPECT_EQ(r.out, "4\t" + source.string() + "\n");
+    r = Run(
+        {"extract", "--codepage=" + std::string(c.option), "x.MAF", "-C", "in/out", c.file_name});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadBytes(root_ / "in" / "out" / c.file_name), "data");
+    r = Run({"cat", "x.MAF", "-c", c.option, "*/" + c.file_name});
+    EXPECT_EQ(r.out, "data");
+  }
+}
+
+// Names in messages are read in the code page chosen, as listings are.
+TEST_F(MafTest, CodePageReachesMessages) {
+  std::string bytes =
+      BuildArchive({{"C:\\x.txt", "x"}, {"C:\\\xC1\xE8\xDE\xED\xE1.txt", "athens"}});
+  bytes.pop_back();
+  File("greek.MAF", bytes);
+  const std::string damaged = "maf: Archive " + Quoted(root_ / "greek.MAF") +
+                              " is damaged: the data of member 2 \"C:\\\\Αθήνα.txt\"";
+  std::filesystem::create_directory(root_ / "out");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"verify", "-c", "1253", "greek.MAF"},
+        {"list", "-c", "1253", "greek.MAF"},
+        {"list", "-l", "greek.MAF", "--codepage", "windows-1253"},
+        {"extract", "-c", "1253", "greek.MAF", "-C", "out"},
+        {"cat", "-c", "1253", "greek.MAF", "#2"},
+        {"delete", "-c", "1253", "greek.MAF", "#1"}}) {
+    const Result r = Run(args);
+    EXPECT_EQ(r.status, 1) << args[0];
+    EXPECT_TRUE(r.err.starts_with(damaged)) << r.err;
+  }
+  // Extraction stopped at the damaged member, after the one before it.
+  EXPECT_EQ(test::Listing(root_ / "out"), std::set<std::string>{"x.txt"});
+  EXPECT_EQ(ReadBytes(root_ / "greek.MAF"), bytes);
+}
+
+TEST_F(MafTest, AutoDetectsTheCodePageOfTheNames) {
+  struct Case {
+    const char* label;
+    std::vector<std::string> stored;
+    std::string listed;  // the first name, as listed
+    std::string said;    // on standard error
+  };
+  const Case cases[] = {
+      {"Russian",
+       {"C:\\\xC4\xEE\xEA\xF3\xEC\xE5\xED\xF2\xFB\\\xCE\xF2\xF7\xB8\xF2 \xE7\xE0 2023 "
+        "\xE3\xEE\xE4.docx",
+        "C:\\\xC4\xEE\xEA\xF3\xEC\xE5\xED\xF2\xFB\\\xC4\xEE\xE3\xEE\xE2\xEE\xF0 "
+        "\xE0\xF0\xE5\xED\xE4\xFB.pdf"},
+       "C:\\\\Документы\\\\Отчёт за 2023 год.docx",
+       "Names in \"%s\" read as windows-1251 (detected)"},
+      {"Greek",
+       {"C:\\\xB8\xE3\xE3\xF1\xE1\xF6\xE1\\\xC1\xED\xE1\xF6\xEF\xF1\xDC \xF0\xF9\xEB\xDE\xF3"
+        "\xE5\xF9\xED.doc",
+        "C:\\\xD6\xF9\xF4\xEF\xE3\xF1\xE1\xF6\xDF\xE5\xF2\\\xC4\xE9\xE1\xEA\xEF\xF0\xDD\xF2 "
+        "\xF3\xF4\xE7 \xCA\xF1\xDE\xF4\xE7.jpg"},
+       "C:\\\\Έγγραφα\\\\Αναφορά πωλήσεων.doc",
+       "Names in \"%s\" read as windows-1253 (detected)"},
+      {"PlainAscii",
+       {"C:\\a.txt"},
+       "C:\\\\a.txt",
+       "Code page of the names in \"%s\" not clear (detector: ASCII); read as windows-1251"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::vector<test::Member> members;
+    for (const std::string& name : c.stored) members.push_back({name, "x"});
+    File("auto.MAF", BuildArchive(members));
+    std::string said = c.said;
+    said.replace(said.find("%s"), 2, (root_ / "auto.MAF").string());
+    const Result r = Run({"list", "-c", "auto", "auto.MAF"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "1\t" + c.listed);
+    EXPECT_EQ(r.err, "maf: " + said + "\n");
+  }
+  // A new archive has no names to guess from.
+  File("a.txt", "a");
+  const Result r = Run({"pack", "new.MAF", "a.txt", "-c", "auto"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "maf: No names to detect a code page from; names written as windows-1251\n");
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "edit.h"
 #ifdef QUORVEL_HAVE_CONVERT
 #include "convert.h"
 #endif
@@ -184,6 +185,98 @@ TEST_F(FaultTest, OpenFilesLimit) {
             "Cannot create file \"" + new_archive.string() + "\". Too many open files");
   EXPECT_EQ(extract_message, "Cannot open file \"" + archive.string() + "\". Too many open files");
   EXPECT_TRUE(Names(out_).empty());
+}
+
+// The edits of an archive, each run on the archive at `archive`.
+struct Edit {
+  const char* label;
+  std::function<void(const fs::path& archive, const maf::PathList& sources)> run;
+};
+
+const Edit kEdits[] = {
+    {"add",
+     [](const fs::path& a, const maf::PathList& s) {
+       maf::AddToArchive(a, {s[1], s[2]});
+     }},
+    {"delete", [](const fs::path& a, const maf::PathList&) { maf::DeleteFromArchive(a, {1}); }},
+    {"rename", [](const fs::path& a, const maf::PathList&) { maf::RenameMember(a, 2, u"C:\\x"); }},
+};
+
+// Every write of an edit fails in turn, as on a disk that fills up at that
+// byte: each time the edit fails with the system's text, and the archive it
+// edits is the old one, byte for byte, with nothing beside it.
+TEST_F(FaultTest, FullDiskAtEveryLengthKeepsTheEditedArchive) {
+  const fs::path archive = out_ / "x.MAF";
+  maf::WriteArchive(archive, paths_);
+  const std::string old_bytes = ReadBytes(archive);
+  const std::string message = "Cannot write file \"" + archive.string() + "\". File too large";
+  for (const Edit& edit : kEdits) {
+    SCOPED_TRACE(edit.label);
+    const fs::path reference = root_ / "reference.MAF";
+    WriteBytes(reference, old_bytes);
+    edit.run(reference, paths_);
+    const std::string expected = ReadBytes(reference);
+    for (std::size_t limit = 0; limit < expected.size(); ++limit) {
+      SCOPED_TRACE("file size limit " + std::to_string(limit));
+      const Outcome result = RunWithFileSizeLimit(limit, [&] { edit.run(archive, paths_); });
+      ASSERT_FALSE(result.succeeded);
+      ASSERT_EQ(result.message, message);
+      ASSERT_EQ(ReadBytes(archive), old_bytes);
+      ASSERT_EQ(Names(out_), std::set<std::string>{"x.MAF"});
+    }
+    const Outcome result =
+        RunWithFileSizeLimit(expected.size(), [&] { edit.run(archive, paths_); });
+    EXPECT_TRUE(result.succeeded) << result.message;
+    EXPECT_EQ(ReadBytes(archive), expected);
+    EXPECT_EQ(Names(out_), std::set<std::string>{"x.MAF"});
+    WriteBytes(archive, old_bytes);
+  }
+}
+
+// With one file descriptor more each time, every open of an edit fails in
+// turn (the old archive, its folder, the new archive, a file to add) until
+// the edit has all it needs; each failure leaves the old archive.
+TEST_F(FaultTest, EveryOpenOfAnEditFailsInTurn) {
+  const fs::path archive = out_ / "x.MAF";
+  maf::WriteArchive(archive, paths_);
+  const std::string old_bytes = ReadBytes(archive);
+  for (const Edit& edit : kEdits) {
+    SCOPED_TRACE(edit.label);
+    const fs::path reference = root_ / "reference.MAF";
+    WriteBytes(reference, old_bytes);
+    edit.run(reference, paths_);
+    const std::string expected = ReadBytes(reference);
+    bool succeeded = false;
+    int failures = 0;
+    for (int spare = 0; spare < 8 && !succeeded; ++spare) {
+      rlimit saved{};
+      getrlimit(RLIMIT_NOFILE, &saved);
+      const int lowest_free = dup(0);
+      ASSERT_GE(lowest_free, 0);
+      close(lowest_free);
+      rlimit limit = saved;
+      limit.rlim_cur = static_cast<rlim_t>(lowest_free + spare);
+      ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &limit), 0);
+      std::string message;
+      try {
+        edit.run(archive, paths_);
+        succeeded = true;
+      } catch (const std::exception& e) {
+        message = e.what();
+      }
+      setrlimit(RLIMIT_NOFILE, &saved);
+      if (!succeeded) {
+        ++failures;
+        EXPECT_NE(message.find("Too many open files"), std::string::npos) << message;
+        EXPECT_EQ(ReadBytes(archive), old_bytes);
+      }
+      EXPECT_EQ(Names(out_), std::set<std::string>{"x.MAF"});
+    }
+    EXPECT_TRUE(succeeded);
+    EXPECT_GE(failures, 3);
+    EXPECT_EQ(ReadBytes(archive), expected);
+    WriteBytes(archive, old_bytes);
+  }
 }
 
 struct MissingDestination {

@@ -177,6 +177,18 @@ class Completion(unittest.TestCase):
             ("diff a.MAF ", {"sub"}),
             ("mount a.MAF ", {"sub"}),
             ("diff ", {"a.MAF", "b.maf", "sub"}),
+            # Files to add; code pages, also before the command.
+            ("add a.MAF ", everything),
+            ("add a.MAF -T ", everything),
+            ("-c ", {"auto", "1250", "1251", "1252", "1253", "1254", "1255", "1256", "1257",
+                     "1258", "866", "874", "932", "936", "949", "950"}),
+            ("list --codepage 12", {"1250", "1251", "1252", "1253", "1254", "1255", "1256",
+                                    "1257", "1258"}),
+            ("-c 1253 ", set(self.help.commands) | self.help.global_options),
+            ("-c 1253 list ", {"a.MAF", "b.maf", "sub"}),
+            ("--codepage 932 extract -C ", {"sub"}),
+            # A new name for rename is the user's own.
+            ("rename a.MAF x ", set()),
             # Nothing follows the archive of list and verify, or an unknown
             # command.
             ("verify a.MAF ", set()),
@@ -194,6 +206,10 @@ class Completion(unittest.TestCase):
         cases = [
             # Every member, whatever comes between the archive and the word.
             ("extract a.MAF ", "", True),
+            ("cat a.MAF ", "", True),
+            ("delete a.MAF x ", "", True),
+            ("rename a.MAF ", "", True),
+            ("-c 1251 extract a.MAF ", "", True),
             ("extract -C sub a.MAF -v ", "", True),
             ("extract a.MAF -C sub ", "", True),
             # Bash splits a word at a colon unless it is escaped or quoted:

@@ -106,6 +106,18 @@ TEST(CodePageTest, CutsDoubleByteResultsToTheWholeCharactersThatFit) {
   }
 }
 
+// Any code page can be chosen, whatever the system's: the same bytes as on
+// Linux.
+TEST(CodePageTest, ChosenCodePagesAreTheSystemsTables) {
+  EXPECT_EQ(EncodeName(u"Привет", CodePage(1251)), "\xCF\xF0\xE8\xE2\xE5\xF2");
+  EXPECT_EQ(EncodeName(u"Café", CodePage(1252)), "Caf\xE9");
+  EXPECT_EQ(EncodeName(u"Αθήνα", CodePage(1253)), "\xC1\xE8\xDE\xED\xE1");
+  EXPECT_EQ(EncodeName(u"日本", CodePage(932)), "\x93\xFA\x96{");
+  EXPECT_EQ(DecodeName("\x8F\xE0\xA8\xA2\xA5\xE2", CodePage(866)), u"Привет");
+  EXPECT_EQ(EncodeName(std::u16string(200, u'漢'), CodePage(936)).size(), 254u);
+  EXPECT_FALSE(CanDetectCodePage());
+}
+
 TEST(Utf8Test, ConvertsBothWaysAndReplacesMalformedInput) {
   struct Case {
     const char* label;

@@ -1,0 +1,333 @@
+// Edits in place: members added, removed and renamed. Every result is
+// compared with an archive built byte by byte without the library, and
+// every failure and cancel with the old archive's bytes.
+#include "edit.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "errors.h"
+#include "test_support.h"
+
+namespace maf {
+namespace {
+
+using test::BuildArchive;
+using test::Le32;
+using test::Member;
+using test::ReadBytes;
+using test::Tree;
+using test::WriteBytes;
+
+class EditTest : public test::FolderTest {
+ protected:
+  void SetUp() override { WriteBytes(archive_, BuildArchive(members_)); }
+
+  // Runs `edit`, which must fail with `T`; the folder must be as it was.
+  template <typename T>
+  std::string ExpectFailure(const std::function<void()>& edit) {
+    const std::string before = ReadBytes(archive_);
+    const std::set<std::string> tree = Tree(folder_.path());
+    std::string message;
+    try {
+      edit();
+      ADD_FAILURE() << "no error";
+    } catch (const T& e) {
+      message = e.what();
+    }
+    EXPECT_EQ(ReadBytes(archive_), before);
+    EXPECT_EQ(Tree(folder_.path()), tree);
+    return message;
+  }
+
+  const std::vector<Member> members_ = {{"C:\\a.txt", "alpha"},
+                                        {"D:\\\xD4\xEE\xF2\xEE\\empty", ""},
+                                        {"C:\\b.bin", std::string(70000, 'b')},
+                                        {"/home/u/c", "gamma"},
+                                        {"C:\\a.txt", "alpha again"}};
+  const std::filesystem::path archive_ = folder_ / "test.MAF";
+};
+
+std::vector<Member> Without(std::vector<Member> members, std::vector<std::size_t> removed) {
+  std::sort(removed.rbegin(), removed.rend());
+  removed.erase(std::unique(removed.begin(), removed.end()), removed.end());
+  for (const std::size_t i : removed) members.erase(members.begin() + static_cast<long>(i));
+  return members;
+}
+
+TEST_F(EditTest, DeleteKeepsTheOthersInOrder) {
+  const std::vector<std::vector<std::size_t>> cases = {
+      {0}, {2}, {4}, {1, 3}, {4, 0}, {2, 2}, {0, 1, 2, 3, 4}, {}};
+  for (const std::vector<std::size_t>& removed : cases) {
+    SCOPED_TRACE(testing::PrintToString(removed));
+    WriteBytes(archive_, BuildArchive(members_));
+    DeleteFromArchive(archive_, removed);
+    EXPECT_EQ(ReadBytes(archive_), BuildArchive(Without(members_, removed)));
+    EXPECT_EQ(test::Listing(folder_.path()), std::set<std::string>{"test.MAF"});
+  }
+}
+
+TEST_F(EditTest, AddAppendsFilesAfterTheMembers) {
+  const auto x = Source("x.txt", "new member");
+  const auto empty = Source("empty.txt", "");
+  const auto big = Source("big.bin", std::string(3 << 20, 'z'));
+  AddToArchive(archive_, {x, empty, big, x});
+  std::vector<Member> expected = members_;
+  expected.push_back({x.string(), "new member"});
+  expected.push_back({empty.string(), ""});
+  expected.push_back({big.string(), std::string(3 << 20, 'z')});
+  expected.push_back({x.string(), "new member"});
+  EXPECT_EQ(ReadBytes(archive_), BuildArchive(expected));
+
+  // Nothing to add still rewrites the archive as the writer writes it.
+  WriteBytes(archive_, BuildArchive(members_));
+  AddToArchive(archive_, {});
+  EXPECT_EQ(ReadBytes(archive_), BuildArchive(members_));
+
+  // To an empty archive; and the archive added to itself holds its old
+  // content.
+  WriteBytes(archive_, std::string(4, '\0'));
+  AddToArchive(archive_, {x, archive_});
+  EXPECT_EQ(ReadBytes(archive_),
+            BuildArchive({{x.string(), "new member"}, {archive_.string(), std::string(4, '\0')}}));
+}
+
+TEST_F(EditTest, AddStoresNamesInTheCodePageGiven) {
+  const auto greek = Source("Φωτο.txt", "greek");
+  WriteOptions options;
+  options.code_page = CodePage(1253);
+  AddToArchive(archive_, {greek}, options);
+  std::vector<Member> expected = members_;
+  expected.push_back({folder_.path().string() + "/\xD6\xF9\xF4\xEF.txt", "greek"});
+  EXPECT_EQ(ReadBytes(archive_), BuildArchive(expected));
+}
+
+TEST_F(EditTest, RenameChangesOneStoredName) {
+  struct Case {
+    std::size_t index;
+    std::u16string name;
+    unsigned code_page;
+    std::string stored;
+  };
+  const Case cases[] = {
+      {0, u"C:\\renamed.txt", 1251, "C:\\renamed.txt"},
+      {4, u"D:\\Отчёт.txt", 1251, "D:\\\xCE\xF2\xF7\xB8\xF2.txt"},
+      {2, u"C:\\Αθήνα.bin", 1253, "C:\\\xC1\xE8\xDE\xED\xE1.bin"},
+      {3, u"C:\\日本.txt", 932, "C:\\\x93\xFA\x96{.txt"},
+      {1, u"", 1251, ""},
+      {0, std::u16string(255, u'ж'), 1251, std::string(255, '\xE6')},
+      {0, std::u16string(127, u'漢'), 932,
+       [] {
+         std::string s;
+         for (int i = 0; i < 127; ++i) s += "\x8A\xBF";
+         return s;
+       }()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Utf16ToUtf8(c.name));
+    WriteBytes(archive_, BuildArchive(members_));
+    WriteOptions options;
+    options.code_page = CodePage(c.code_page);
+    RenameMember(archive_, c.index, c.name, options);
+    std::vector<Member> expected = members_;
+    expected[c.index].name = c.stored;
+    EXPECT_EQ(ReadBytes(archive_), BuildArchive(expected));
+  }
+}
+
+TEST_F(EditTest, NamesThatCannotBeStoredAreRefused) {
+  WriteOptions cp1252;
+  cp1252.code_page = CodePage(1252);
+  WriteOptions cp932;
+  cp932.code_page = CodePage(932);
+  struct Case {
+    std::u16string name;
+    const WriteOptions* options;
+    std::string message;
+  };
+  const Case cases[] = {
+      {std::u16string(256, u'x'), &cp1252,
+       "Name \"" + std::string(256, 'x') + "\" is longer than 255 bytes in windows-1252"},
+      {std::u16string(128, u'漢'), &cp932,
+       "Name \"" +
+           [] {
+             std::string s;
+             for (int i = 0; i < 128; ++i) s += "漢";
+             return s;
+           }() +
+           "\" is longer than 255 bytes in cp932"},
+      {u"Привет.txt", &cp1252, "Name \"Привет.txt\" has characters that windows-1252 cannot hold"},
+      {u"café.txt", &cp932, "Name \"café.txt\" has characters that cp932 cannot hold"},
+      {u"a\U0001F600", &cp1252,
+       "Name \"a\U0001F600\" has characters that windows-1252 cannot hold"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ExpectFailure<PackError>([&] { RenameMember(archive_, 0, c.name, *c.options); }),
+              c.message);
+  }
+}
+
+TEST_F(EditTest, KeptNamesAreCopiedByteForByte) {
+  // Bytes beyond each name's length and in the reserved words are not part
+  // of the member: the new archive has zeros there, as the writer writes.
+  // Gaps between members and bytes after the last are dropped.
+  const std::vector<Member> members = {{"a", "alpha"}, {"\x01\xFF\x98 \\/:", "weird"}};
+  std::string bytes = Le32(2);
+  std::string first = test::Record("a", 5, 4 + 560);
+  first[10] = 'J';
+  first[270] = 'J';
+  std::string second = test::Record("\x01\xFF\x98 \\/:", 5, 4 + 560 + 5 + 3);
+  bytes += first + second + "alpha" + "gap" + "weird" + "trailing";
+  WriteBytes(archive_, bytes);
+  DeleteFromArchive(archive_, {});
+  EXPECT_EQ(ReadBytes(archive_), BuildArchive(members));
+}
+
+TEST_F(EditTest, DamagedMembersCanOnlyBeDeleted) {
+  std::string bytes = BuildArchive(members_);
+  // Member 3 ("/home/u/c") now claims data beyond the end of the file.
+  bytes.replace(4 + 3 * 280 + 256, 4, Le32(1000000));
+  bytes.replace(4 + 4 * 280 + 260, 4, Le32(0));
+  WriteBytes(archive_, bytes);
+  const std::string damaged =
+      "Archive \"" + archive_.string() +
+      "\" is damaged: the data of member \"/home/u/c\" lies beyond the end of the file";
+  const auto source = Source("x.txt", "x");
+  for (const std::function<void()>& edit : std::vector<std::function<void()>>{
+           [&] { AddToArchive(archive_, {source}); },
+           [&] { DeleteFromArchive(archive_, {0}); },
+           [&] { RenameMember(archive_, 0, u"b"); },
+       }) {
+    const std::string message = ExpectFailure<DamagedArchiveError>(edit);
+    EXPECT_NE(message.find("\"/home/u/c\""), std::string::npos) << message;
+    EXPECT_EQ(message.substr(0, damaged.find("the data")),
+              damaged.substr(0, damaged.find("the data")));
+  }
+  // The last member's offset of 0 puts its data inside the directory: it
+  // still lies inside the file and is copied as it reads.
+  DeleteFromArchive(archive_, {3});
+  std::vector<Member> expected = Without(members_, {3});
+  expected[3].data = bytes.substr(0, expected[3].data.size());
+  EXPECT_EQ(ReadBytes(archive_), BuildArchive(expected));
+}
+
+TEST_F(EditTest, RefusesWhatPackingRefuses) {
+  std::filesystem::create_directory(folder_ / "sub");
+  EXPECT_EQ(ExpectFailure<std::out_of_range>([&] {
+              DeleteFromArchive(archive_, {1, 5});
+            }),
+            "no member at position 6");
+  EXPECT_EQ(ExpectFailure<std::out_of_range>([&] { RenameMember(archive_, 5, u"x"); }),
+            "no member at position 6");
+  EXPECT_EQ(ExpectFailure<SourceError>([&] { AddToArchive(archive_, {folder_ / "missing"}); }),
+            "The specified file was not found");
+  EXPECT_EQ(ExpectFailure<PackError>([&] { AddToArchive(archive_, {folder_ / "sub"}); }),
+            "\"" + (folder_ / "sub").string() + "\" is a folder; only files can be packed");
+  const auto missing = folder_ / "none.MAF";
+  EXPECT_EQ(ExpectFailure<OpenError>([&] { DeleteFromArchive(missing, {0}); }),
+            "Cannot open file \"" + missing.string() + "\". No such file or directory");
+  WriteBytes(archive_, std::string("\x05\0\0\0", 4));
+  EXPECT_EQ(ExpectFailure<DamagedArchiveError>([&] { AddToArchive(archive_, {}); }),
+            "Archive \"" + archive_.string() +
+                "\" is damaged: its directory of 5 members needs 1404 bytes, but the file has 4");
+}
+
+TEST_F(EditTest, KeptMembersBeyond2GiBAreRefused) {
+  // One member whose data ends one byte short of 2 GiB: a sparse file.
+  const std::uint32_t size = (std::uint32_t{1} << 31) - 1 - 284;
+  WriteBytes(archive_, Le32(1) + test::Record("big", size, 284));
+  std::filesystem::resize_file(archive_, (std::uint64_t{1} << 31) - 1);
+  const auto empty = Source("empty", "");
+  const std::set<std::string> tree = Tree(folder_.path());
+  // Adding even an empty file moves the data 280 bytes further.
+  try {
+    AddToArchive(archive_, {empty});
+    ADD_FAILURE() << "no error";
+  } catch (const PackError& e) {
+    EXPECT_STREQ(e.what(), "The archive would grow beyond 2 GiB at member \"big\"");
+  }
+  EXPECT_EQ(Tree(folder_.path()), tree);
+  EXPECT_EQ(std::filesystem::file_size(archive_), (std::uint64_t{1} << 31) - 1);
+}
+
+TEST_F(EditTest, CancelAtAnyPointLeavesTheOldArchive) {
+  // Larger than one step of progress.
+  const auto big = Source("big.bin", std::string(33 << 20, 'q'));
+  const std::string old_bytes = ReadBytes(archive_);
+  const std::set<std::string> tree = Tree(folder_.path());
+  const std::vector<std::function<void(const WriteOptions&)>> edits = {
+      [&](const WriteOptions& o) { AddToArchive(archive_, {big}, o); },
+      [&](const WriteOptions& o) { DeleteFromArchive(archive_, {1}, o); },
+      [&](const WriteOptions& o) { RenameMember(archive_, 2, u"C:\\c.bin", o); },
+  };
+  for (std::size_t e = 0; e < edits.size(); ++e) {
+    // First count the calls, checking what they report.
+    int calls = 0;
+    std::uint64_t last_done = 0;
+    WriteOptions counting;
+    counting.progress = [&](std::uint64_t done, std::uint64_t total, std::string_view) {
+      EXPECT_LE(last_done, done);
+      EXPECT_LE(done, total);
+      last_done = done;
+      ++calls;
+      return true;
+    };
+    edits[e](counting);
+    ASSERT_GT(calls, 1);
+    const std::string result = ReadBytes(archive_);
+    for (int stop = 1; stop <= calls; ++stop) {
+      SCOPED_TRACE("edit " + std::to_string(e) + ", stop at call " + std::to_string(stop));
+      WriteBytes(archive_, old_bytes);
+      int n = 0;
+      WriteOptions stopping;
+      stopping.progress = [&](std::uint64_t, std::uint64_t, std::string_view) {
+        return ++n < stop;
+      };
+      EXPECT_THROW(edits[e](stopping), Cancelled);
+      EXPECT_EQ(ReadBytes(archive_), old_bytes);
+      EXPECT_EQ(Tree(folder_.path()), tree);
+    }
+    WriteBytes(archive_, old_bytes);
+    edits[e]({});
+    EXPECT_EQ(ReadBytes(archive_), result);
+    WriteBytes(archive_, old_bytes);
+  }
+}
+
+TEST_F(EditTest, ProgressNamesTheMemberInHand) {
+  std::vector<std::string> names;
+  WriteOptions options;
+  options.code_page = CodePage(1251);
+  options.progress = [&](std::uint64_t, std::uint64_t, std::string_view name) {
+    if (names.empty() || names.back() != name) names.emplace_back(name);
+    return true;
+  };
+  const auto x = Source("x.txt", "x");
+  AddToArchive(archive_, {x}, options);
+  // The kept members lie back to back: one copy, named after the first.
+  EXPECT_EQ(names, (std::vector<std::string>{"C:\\a.txt", x.string(), ""}));
+}
+
+TEST_F(EditTest, LinkAndPermissionsAreKept) {
+  const auto real = folder_ / "real.MAF";
+  std::filesystem::rename(archive_, real);
+  std::filesystem::create_symlink("real.MAF", archive_);
+  std::filesystem::permissions(real, std::filesystem::perms::owner_read |
+                                         std::filesystem::perms::owner_write |
+                                         std::filesystem::perms::group_read);
+  DeleteFromArchive(archive_, {0});
+  EXPECT_TRUE(std::filesystem::is_symlink(archive_));
+  EXPECT_EQ(ReadBytes(real), BuildArchive(Without(members_, {0})));
+  struct stat st {};
+  ASSERT_EQ(stat(real.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+}  // namespace
+}  // namespace maf

@@ -1,0 +1,88 @@
+// The main window's list as a view over the open archive: a table model
+// that adapts the entry table the library's reader fills (maf::FileTable),
+// column by column, and a proxy that sorts it for the eye.
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QItemSelection>
+#include <QList>
+#include <QSortFilterProxyModel>
+#include <QStringList>
+#include <QUrl>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace ui {
+
+// What a role of the models holds for sorting: the caption, or the size as
+// a number.
+inline constexpr int kSortRole = Qt::UserRole + 1;
+
+class ArchiveModel : public QAbstractTableModel {
+  Q_OBJECT
+
+ public:
+  enum Column { kName, kSize, kColumnCount };
+
+  // Makes the files a drag of `members` carries and returns them; an empty
+  // list refuses the drag.
+  using DragFiles = std::function<QList<QUrl>(const std::vector<std::size_t>& members)>;
+
+  explicit ArchiveModel(QObject* parent = nullptr);
+
+  // Shows the entries the reader put into maf::FileTable last, with their
+  // display names as captions.
+  void Reload();
+  // Shows no archive.
+  void Clear();
+
+  // The caption of `row` (its display name unless the user edited it).
+  QString Caption(int row) const { return captions_.value(row); }
+  // The display name of `member`, as the status bar names it.
+  QString DisplayName(std::size_t member) const;
+  // The sum of the members' sizes.
+  std::uint64_t TotalSize() const { return total_size_; }
+
+  // The members that the rows of `selection` stand for, in directory
+  // order; every member when the selection is empty.
+  std::vector<std::size_t> Members(const QItemSelection& selection) const;
+
+  void SetDragFiles(DragFiles drag_files) { drag_files_ = std::move(drag_files); }
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+  // Only the caption can be edited; the edit changes nothing else.
+  bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+
+  QStringList mimeTypes() const override;
+  // Extracts the members of `indexes` to temporary copies and carries
+  // those files; null when there are none or they could not be made.
+  QMimeData* mimeData(const QModelIndexList& indexes) const override;
+  Qt::DropActions supportedDragActions() const override { return Qt::CopyAction; }
+
+ private:
+  QStringList captions_;
+  std::uint64_t total_size_ = 0;
+  DragFiles drag_files_;
+};
+
+// Sorts the archive's rows by name (as the user's language orders words) or
+// by size (as numbers), stably; sort(-1) brings back directory order.
+class ArchiveSortProxy : public QSortFilterProxyModel {
+  Q_OBJECT
+
+ public:
+  explicit ArchiveSortProxy(QObject* parent = nullptr);
+};
+
+// The row numbers a selection covers, ascending and each once. Read from the
+// selection's ranges: QItemSelectionModel::selectedRows() compares each row
+// with those found before, which is slow for long selections.
+std::vector<int> SelectedRows(const QItemSelection& selection);
+
+}  // namespace ui

@@ -1,0 +1,98 @@
+#include "report_view.h"
+
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QHeaderView>
+#include <algorithm>
+#include <utility>
+
+#include "dropped_files.h"
+
+namespace ui {
+
+ReportView::ReportView(QAbstractItemView::SelectionMode selection_mode, QWidget* parent)
+    : QTreeView(parent) {
+  header()->setStretchLastSection(false);
+  header()->setSectionsMovable(false);
+  header()->setSectionsClickable(false);
+  header()->setSortIndicatorShown(false);
+  setRootIsDecorated(false);
+  setItemsExpandable(false);
+  setUniformRowHeights(true);
+  setAllColumnsShowFocus(true);
+  setSelectionBehavior(QAbstractItemView::SelectRows);
+  setSelectionMode(selection_mode);
+  setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+  // Long texts lose their middle, so that a path keeps its file name.
+  setTextElideMode(Qt::ElideMiddle);
+  // Drops go to the window around the list unless the list takes them.
+  setAcceptDrops(false);
+  viewport()->setAcceptDrops(false);
+}
+
+void ReportView::SetColumnWidths(const QList<int>& widths) {
+  widths_ = widths;
+  for (int i = 0; i < widths.size(); ++i) setColumnWidth(i, widths[i]);
+}
+
+void ReportView::FitLastColumn(int window_width, int described_width) {
+  if (widths_.isEmpty()) return;
+  const int last = static_cast<int>(widths_.size()) - 1;
+  setColumnWidth(last, widths_[last] + std::max(0, window_width - described_width));
+}
+
+void ReportView::SetSortable() {
+  header()->setSectionsClickable(true);
+  connect(header(), &QHeaderView::sectionClicked, this, &ReportView::SortBy);
+}
+
+void ReportView::SortBy(int column) {
+  sort_order_ = column == sort_column_ && sort_order_ == Qt::AscendingOrder ? Qt::DescendingOrder
+                                                                            : Qt::AscendingOrder;
+  sort_column_ = column;
+  header()->setSortIndicator(column, sort_order_);
+  header()->setSortIndicatorShown(true);
+  model()->sort(column, sort_order_);
+}
+
+void ReportView::ForgetSort() {
+  sort_column_ = -1;
+  sort_order_ = Qt::AscendingOrder;
+  header()->setSortIndicatorShown(false);
+  if (model() != nullptr) model()->sort(-1);
+}
+
+void ReportView::AcceptFileDrops(std::function<bool(const QStringList&)> accepts,
+                                 std::function<void(const QStringList&)> dropped) {
+  drop_accepts_ = std::move(accepts);
+  dropped_ = std::move(dropped);
+  setAcceptDrops(true);
+  viewport()->setAcceptDrops(true);
+  setDropIndicatorShown(false);
+}
+
+void ReportView::dragEnterEvent(QDragEnterEvent* event) { dragMoveEvent(event); }
+
+void ReportView::dragMoveEvent(QDragMoveEvent* event) {
+  const QStringList files = DroppedFiles(event->mimeData());
+  if (!drop_accepts_ || files.isEmpty() || !drop_accepts_(files)) {
+    event->ignore();
+    return;
+  }
+  AcceptAsCopy(event);
+}
+
+void ReportView::dropEvent(QDropEvent* event) {
+  const QStringList files = DroppedFiles(event->mimeData());
+  if (!drop_accepts_ || files.isEmpty() || !drop_accepts_(files) || !AcceptAsCopy(event)) {
+    event->ignore();
+    return;
+  }
+  // Handled once the drop is over: a message box inside it would keep the
+  // program the files came from waiting for the drop to end.
+  QMetaObject::invokeMethod(
+      this, [this, files] { dropped_(files); }, Qt::QueuedConnection);
+}
+
+}  // namespace ui

@@ -1,0 +1,59 @@
+// A list in report style over a table model: rows under column titles, whole
+// rows selected, editing as the model allows (the caption only). It can sort
+// through its model when a column title is clicked, take files dropped on it,
+// and let its last column grow with the window.
+#pragma once
+
+#include <QList>
+#include <QStringList>
+#include <QTreeView>
+#include <functional>
+
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
+
+namespace ui {
+
+class ReportView : public QTreeView {
+  Q_OBJECT
+
+ public:
+  ReportView(QAbstractItemView::SelectionMode selection_mode, QWidget* parent = nullptr);
+
+  // The columns' widths at the window's described size.
+  void SetColumnWidths(const QList<int>& widths);
+
+  // The last column gets the width the window has beyond `described_width`,
+  // so that the list's columns grow with the window and stay as described
+  // at its described size.
+  void FitLastColumn(int window_width, int described_width);
+
+  // Lets a click on a column title sort the rows by that column through the
+  // model, a second click the other way round.
+  void SetSortable();
+  // Shows the rows in the model's own order again, until a title is clicked.
+  void ForgetSort();
+
+  // Takes drags of local files: `accepts` tells whether the files may be
+  // dropped now, `dropped` receives them. A drop copies; it never asks the
+  // source to move or delete its files.
+  void AcceptFileDrops(std::function<bool(const QStringList&)> accepts,
+                       std::function<void(const QStringList&)> dropped);
+
+ protected:
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  void SortBy(int column);
+
+  QList<int> widths_;
+  int sort_column_ = -1;  // none: the model's own order
+  Qt::SortOrder sort_order_ = Qt::AscendingOrder;
+  std::function<bool(const QStringList&)> drop_accepts_;
+  std::function<void(const QStringList&)> dropped_;
+};
+
+}  // namespace ui

@@ -1,0 +1,55 @@
+#include "save_dialog.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
+
+namespace ui {
+
+QString ArchiveFileName(const QString& name) {
+  if (name.endsWith(QStringLiteral(".MAF"), Qt::CaseInsensitive)) return name;
+  return name + QStringLiteral(".MAF");
+}
+
+ArchiveSaveDialog::ArchiveSaveDialog(QWidget* parent, const QString& caption)
+    : QFileDialog(parent, caption) {
+  setOption(QFileDialog::DontUseNativeDialog);
+  setAcceptMode(QFileDialog::AcceptSave);
+  setFileMode(QFileDialog::AnyFile);
+  setNameFilter(QStringLiteral("Архив MAF (*.MAF)"));
+  // The question is asked here, about the name that will be written, not
+  // by the dialog about the name typed.
+  setOption(QFileDialog::DontConfirmOverwrite);
+}
+
+void ArchiveSaveDialog::accept() {
+  auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  const QString typed = edit != nullptr ? edit->text().trimmed() : QString();
+  // Nothing typed, "..", or a name ending in a separator: the dialog moves
+  // between folders as usual.
+  if (typed.isEmpty() || typed == QStringLiteral("..") || typed.endsWith(u'/') ||
+      typed.endsWith(QDir::separator())) {
+    QFileDialog::accept();
+    return;
+  }
+  const QString chosen = QFileInfo(directory(), typed).absoluteFilePath();
+  const QFileInfo archive(ArchiveFileName(chosen));
+  if (archive.isDir()) {
+    // "x.MAF" is itself a folder: go into it, as the dialog would.
+    setDirectory(archive.absoluteFilePath());
+    if (edit != nullptr) edit->clear();
+    return;
+  }
+  if (archive.exists() &&
+      QMessageBox::question(
+          this, windowTitle(),
+          QStringLiteral("Файл «%1» уже существует.\nЗаменить его?").arg(archive.fileName()),
+          QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes) {
+    return;
+  }
+  archive_path_ = QDir::cleanPath(archive.absoluteFilePath());
+  QDialog::accept();
+}
+
+}  // namespace ui

@@ -1,0 +1,33 @@
+#include "startup.h"
+
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+#include "Unit1.h"
+#include "Unit2.h"
+
+namespace startup {
+
+bool LoadQtTranslations(QCoreApplication& application) {
+  auto* translator = new QTranslator(&application);
+  if (!translator->load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    delete translator;
+    return false;
+  }
+  return QCoreApplication::installTranslator(translator);
+}
+
+void ConnectWindows(unit1::TForm1& form1, unit2::TForm2& form2) {
+  QObject::connect(&form1, &unit1::TForm1::AddFilesRequested, &form2, [&form2] { form2.exec(); });
+  QObject::connect(&form2, &unit2::TForm2::Packed, &form1, &unit1::TForm1::ShowPackedArchive);
+  QObject::connect(&form2, &unit2::TForm2::QuitRequested, &form1, [&form1, &form2] {
+    form2.close();
+    // Once the packer's modal loop has ended.
+    QMetaObject::invokeMethod(&form1, &QWidget::close, Qt::QueuedConnection);
+  });
+}
+
+}  // namespace startup

@@ -1,0 +1,26 @@
+// What start-up does beside creating the windows: Qt's own texts in Russian,
+// and the signals that join the two windows, neither of which knows the other.
+#pragma once
+
+class QCoreApplication;
+
+namespace unit1 {
+class TForm1;
+}
+namespace unit2 {
+class TForm2;
+}
+
+namespace startup {
+
+// Loads Qt's Russian translation (Debian's qt6-translations-l10n), so that
+// the standard dialogs and message-box buttons speak the program's
+// language. Returns false when it is not installed; Qt's English stays then.
+bool LoadQtTranslations(QCoreApplication& application);
+
+// The main window's add-files button shows the packer window modally; an
+// archive the packer has written becomes the main window's open archive;
+// Ctrl+Q in the packer window ends the program as it does in the main one.
+void ConnectWindows(unit1::TForm1& form1, unit2::TForm2& form2);
+
+}  // namespace startup
