@@ -1616,5 +1616,62 @@ TEST_F(MafTest, AutoDetectsTheCodePageOfTheNames) {
   EXPECT_EQ(r.err, "maf: No names to detect a code page from; names written as windows-1251\n");
 }
 
+// With -p the commands of this part name members below their stored
+// folders, as extract -p writes them, and -c reads names in another code
+// page, as everywhere else.
+TEST_F(MafTest, FullPathsAndCodePagesInSalvageDiffMountAndConvert) {
+  // Greek "Αλφα" in windows-1253, the same bytes as "Àëöá" in windows-1251.
+  std::string bytes = BuildArchive({{"C:\\docs\\a.txt", "alpha"},
+                                    {"D:\\docs\\a.txt", "second"},
+                                    {"C:\\other\\\xC1\xEB\xF6\xE1.txt", "greek"},
+                                    {"C:\\cut.txt", "cut"}});
+  bytes.pop_back();
+  File("t.MAF", bytes);
+  const std::set<std::string> tree = {"docs", "docs/a.txt", "docs/a (2).txt", "other",
+                                      "other/Αλφα.txt"};
+
+  std::filesystem::create_directory(root_ / "x");
+  Result r = Run({"-c", "1253", "extract", "--salvage", "-p", "t.MAF", "-C", "x"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(Tree(root_ / "x"), tree);
+  EXPECT_EQ(ReadBytes(root_ / "x/docs/a (2).txt"), "second");
+
+  // The damaged member differs; the others are found where extract -p put
+  // them.
+  r = Run({"diff", "t.MAF", "x", "--codepage", "1253", "--full-paths"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out,
+            "x/docs/a.txt: identical\nx/docs/a (2).txt: identical\nx/other/Αλφα.txt: identical\n"
+            "x/cut.txt: damaged in the archive (member 4 \"C:\\\\cut.txt\": its data lies beyond "
+            "the end of the archive)\n");
+
+  // Converting refuses the damaged archive; the whole one converts with
+  // its folders.
+  std::string whole = BuildArchive({{"C:\\docs\\a.txt", "alpha"},
+                                    {"D:\\docs\\a.txt", "second"},
+                                    {"C:\\other\\\xC1\xEB\xF6\xE1.txt", "greek"}});
+  File("whole.MAF", whole);
+  r = Run({"convert", "-p", "-c", "1253", "whole.MAF", "out.zip"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::filesystem::create_directory(root_ / "z");
+  r = RunProgram({"env", "LC_ALL=C.UTF-8", "bsdtar", "-xf", (root_ / "out.zip").string(), "-C",
+                  (root_ / "z").string()},
+                 root_ / "tool.out");
+  ASSERT_EQ(r.status, 0);
+  EXPECT_EQ(Tree(root_ / "z"), tree);
+  EXPECT_EQ(Run({"convert", "t.MAF", "cut.zip"}).status, 1);
+
+  const std::string unusable = FuseUnusable();
+  if (!unusable.empty()) GTEST_SKIP() << "maf mount -p not tested: " << unusable;
+  std::filesystem::create_directory(root_ / "mnt");
+  MountProcess mount({"-p", "--codepage=1253", "t.MAF", "mnt"}, root_.path(), root_ / "mnt");
+  ASSERT_TRUE(mount.WaitMounted()) << mount.err();
+  EXPECT_EQ(Tree(root_ / "mnt"), tree);
+  EXPECT_EQ(ReadBytes(root_ / "mnt/other/Αλφα.txt"), "greek");
+  EXPECT_EQ(
+      RunProgram({"fusermount3", "-u", (root_ / "mnt").string()}, root_ / "umount.out").status, 0);
+  EXPECT_EQ(mount.Wait(), 0);
+}
+
 }  // namespace
 }  // namespace maf
