@@ -754,6 +754,10 @@ TEST_F(MafTest, ExtractSalvageTakesOutWhatIsLeft) {
   r = Run({"extract", "--salvage"});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "maf: extract needs an archive\nTry 'maf --help'.\n");
+  r = Run({"extract", "--salvage", "sound.MAF", "s.txt"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err,
+            "maf: extract --salvage takes every member it can; name none\nTry 'maf --help'.\n");
 }
 
 // diff prints one line per member and succeeds only when every member is
