@@ -464,11 +464,21 @@ void PackerWindowTest::longPathKeepsFileName() {
 
 // A named pipe with nobody writing to it does not hang the add: it is
 // measured as empty.
+// A named pipe is refused at once, as packing would refuse it, instead of
+// the window waiting in it.
 void PackerWindowTest::namedPipeDoesNotBlock() {
   const QString fifo = Path(QStringLiteral("pipe.MAF"));
   QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-  QVERIFY(AddFile(fifo));
-  QCOMPARE(Rows(form_->ListView1), QStringList{QStringLiteral("pipe.MAF|0 bytes|") + fifo});
+  auto box = ReadMessageBox();
+  auto answered = AnswerFileDialog(fifo);
+  QTest::mouseClick(form_->BitBtn1, Qt::LeftButton);
+  QVERIFY(answered->done);
+  QTRY_VERIFY(box->seen());
+  QCOMPARE(box->text, QStringLiteral("File \"%1\" is a named pipe, not a regular file; only "
+                                     "regular files can be packed.")
+                          .arg(fifo));
+  QCOMPARE(form_->ListView1->model()->rowCount(), 0);
+  QVERIFY(form_->PathList().empty());
 }
 
 void PackerWindowTest::failedPack_data() {

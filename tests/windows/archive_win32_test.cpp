@@ -503,7 +503,9 @@ TEST_F(WinArchiveTest, PacksFromAndExtractsToANetworkShare) {
   const std::string name = std::string(190, 'n') + ".txt";
   const std::filesystem::path long_archive =
       Make(u"long.MAF", BuildArchive({{"C:\\x\\" + name, "far away"}}));
-  const std::vector<std::filesystem::path> written = ExtractArchive(long_archive, out);
+  std::vector<std::filesystem::path> written;
+  ExtractArchive(long_archive, out, {},
+                 [&](const std::filesystem::path& path) { written.push_back(path); });
   ASSERT_EQ(written.size(), 1u);
   ASSERT_GE(written[0].native().size(), static_cast<std::size_t>(MAX_PATH));
   EXPECT_EQ(written[0], out / WidePath(Utf8ToUtf16(name)));
@@ -525,7 +527,9 @@ TEST_F(WinArchiveTest, RelativePathsInADeepFolderReachTheSystemWhole) {
 
   WriteArchive(L"a.MAF", {L"sub/../source.txt"});
   ASSERT_TRUE(MakeFolder(L"out"));
-  const std::vector<std::filesystem::path> written = ExtractArchive(L"a.MAF", L"./out/");
+  std::vector<std::filesystem::path> written;
+  ExtractArchive(L"a.MAF", L"./out/", {},
+                 [&](const std::filesystem::path& path) { written.push_back(path); });
 
   ASSERT_EQ(written.size(), 1u);
   EXPECT_EQ(ReadBytes(Extended(deep / L"out" / L"source.txt")), "deep down");
@@ -597,7 +601,9 @@ TEST_F(DoubleByteTest, LongPathsKeepTheirFileNameAndWholeCharacters) {
 
   const std::filesystem::path out = root_ / u"out";
   ASSERT_TRUE(MakeFolder(out));
-  const std::vector<std::filesystem::path> written = ExtractArchive(archive, out);
+  std::vector<std::filesystem::path> written;
+  ExtractArchive(archive, out, {},
+                 [&](const std::filesystem::path& path) { written.push_back(path); });
   ASSERT_EQ(written.size(), 2u);
   EXPECT_EQ(written[0], out / u"ファイル.txt");
   EXPECT_EQ(ReadBytes(written[0]), "file");
