@@ -21,6 +21,15 @@ std::string Quoted(const char* head, const std::filesystem::path& path, int syst
 
 }  // namespace
 
+bool IsNotFoundError(int system_error) {
+#ifdef _WIN32
+  return system_error == ERROR_FILE_NOT_FOUND || system_error == ERROR_PATH_NOT_FOUND ||
+         system_error == ERROR_INVALID_NAME;
+#else
+  return system_error == ENOENT || system_error == ENOTDIR;
+#endif
+}
+
 std::string ExpandedPath(const std::filesystem::path& path) {
   return PathToUtf8(AbsolutePath(path));
 }
@@ -97,6 +106,10 @@ SourceError::SourceError(const std::filesystem::path& path, int system_error)
 WriteError::WriteError(const std::filesystem::path& path, int system_error)
     : ArchiveError(Quoted("Cannot write file", path, system_error), path) {}
 
+ForeignArchiveError::ForeignArchiveError(const std::filesystem::path& archive,
+                                         const std::string& why)
+    : ArchiveError("Archive \"" + ExpandedPath(archive) + "\" cannot be read: " + why, archive) {}
+
 PackError SourceTooLargeError(const std::filesystem::path& source) {
   return PackError(
       "File \"" + ExpandedPath(source) + "\" is too large for a MAF archive (2 GiB or more)",
@@ -106,6 +119,20 @@ PackError SourceTooLargeError(const std::filesystem::path& source) {
 PackError ArchiveTooLargeError(const std::filesystem::path& source) {
   return PackError("The archive would grow beyond 2 GiB at file \"" + ExpandedPath(source) + "\"",
                    source);
+}
+
+PackError ForeignMemberTooLargeError(const std::filesystem::path& other,
+                                     const std::string& member) {
+  return PackError("Member \"" + member + "\" of \"" + ExpandedPath(other) +
+                       "\" is too large for a MAF archive (2 GiB or more)",
+                   other);
+}
+
+PackError ForeignArchiveTooLargeError(const std::filesystem::path& other,
+                                      const std::string& member) {
+  return PackError("The archive would grow beyond 2 GiB at member \"" + member + "\" of \"" +
+                       ExpandedPath(other) + "\"",
+                   other);
 }
 
 PackError TooManyFilesError(const std::filesystem::path& archive, std::uint64_t count) {

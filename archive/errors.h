@@ -19,6 +19,10 @@ inline constexpr int kFileExistsError = 80;  // ERROR_FILE_EXISTS
 inline constexpr int kFileExistsError = EEXIST;
 #endif
 
+// True for the system's errors that say a file does not exist: no such
+// file, or a folder on its path that does not exist or is not a folder.
+bool IsNotFoundError(int system_error);
+
 class ArchiveError : public std::runtime_error {
  public:
   ArchiveError(const std::string& message, std::filesystem::path path = {})
@@ -90,6 +94,14 @@ class DamagedArchiveError : public ArchiveError {
   using ArchiveError::ArchiveError;
 };
 
+// An archive of another format (ZIP, tar, 7z) that cannot be read: not of
+// a format known, damaged, or holding data that cannot be read. The text
+// names the archive and says why, in libarchive's words.
+class ForeignArchiveError : public ArchiveError {
+ public:
+  ForeignArchiveError(const std::filesystem::path& archive, const std::string& why);
+};
+
 // The progress callback asked to stop. Not a failure to report to the user.
 class Cancelled : public std::exception {
  public:
@@ -115,6 +127,12 @@ PackError SourceNotRegularError(const std::filesystem::path& source, const std::
 PackError ArchiveTooLargeAtMemberError(const std::string& member);
 PackError NameTooLongError(const std::string& name, const std::string& code_page);
 PackError NameNotInCodePageError(const std::string& name, const std::string& code_page);
+
+// The same for a member (UTF-8 path, escaped) of another archive being
+// packed: one of 2 GiB or more, or one whose data would lie beyond 2 GiB.
+PackError ForeignMemberTooLargeError(const std::filesystem::path& other, const std::string& member);
+PackError ForeignArchiveTooLargeError(const std::filesystem::path& other,
+                                      const std::string& member);
 
 // What maf and the windows show for a failure: the message, preceded by
 // the file's path where the message itself names no file.

@@ -7,6 +7,7 @@
 #include "codepage.h"
 #include "errors.h"
 #include "names.h"
+#include "numbered_names.h"
 #include "pending_file.h"
 #include "reader.h"
 
@@ -45,28 +46,6 @@ class ReadAhead {
   std::unique_ptr<char[]> buffer_;
   std::uint64_t start_ = 0;
   std::size_t length_ = 0;
-};
-
-// Picks free names in one folder: the wanted name, else "name (2)" and so
-// on. Where a name has been found taken, the next number to try is kept, so
-// that many members of one name cost one attempt each, not one per earlier
-// member; only names that were taken are remembered.
-class NumberedNames {
- public:
-  template <typename TryName>
-  std::string Take(const std::string& wanted, const TryName& try_name) {
-    const auto hint = next_.find(wanted);
-    int n = hint == next_.end() ? 1 : hint->second;
-    for (;; ++n) {
-      const std::string name = n == 1 ? wanted : NumberedName(wanted, n);
-      if (try_name(name)) break;
-    }
-    if (n > 1 || hint != next_.end()) next_[wanted] = n + 1;
-    return n == 1 ? wanted : NumberedName(wanted, n);
-  }
-
- private:
-  std::unordered_map<std::string, int> next_;
 };
 
 // Writes the data of `member` into `folder` under `name`, numbered when
@@ -148,6 +127,8 @@ class FolderTree {
   std::unordered_map<std::string, NumberedNames> names_;
 };
 
+}  // namespace
+
 std::size_t ExtractEntries(FileSource& source, const std::vector<TFileNfo>& entries,
                            const std::vector<std::size_t>& indices,
                            const std::filesystem::path& destination,
@@ -188,8 +169,6 @@ std::size_t ExtractEntries(FileSource& source, const std::vector<TFileNfo>& entr
   }
   return indices.size();
 }
-
-}  // namespace
 
 std::size_t ExtractArchive(const std::filesystem::path& archive_path,
                            const std::filesystem::path& destination,

@@ -84,6 +84,18 @@ std::size_t ExtractMembers(const std::filesystem::path& archive_path,
 std::size_t ExtractArchive(const std::filesystem::path& archive_path,
                            const std::filesystem::path& destination, const ExtractOptions& options);
 
+class FileSource;
+
+// ExtractMembers for a directory already read from the open `source`: the
+// members `entries[i]` for each i of `indices`, in that order. Each member
+// is checked on its own as it comes (data beyond the end of the archive
+// throws DamagedArchiveError); the directory as a whole is the caller's
+// business (overlapping members are not refused here). Returns the number
+// of files written.
+std::size_t ExtractEntries(FileSource& source, const std::vector<TFileNfo>& entries,
+                           const std::vector<std::size_t>& indices,
+                           const std::filesystem::path& destination, const ExtractOptions& options);
+
 // Pieces of member data, in order.
 using DataSink = std::function<void(std::string_view bytes)>;
 

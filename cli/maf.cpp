@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "codepage.h"
+#include "commands.h"
 #include "console.h"
 #include "edit.h"
 #include "errors.h"
@@ -37,6 +38,8 @@ constexpr const char* kUsage =
     "  maf pack ARCHIVE FILE...      write ARCHIVE holding the FILEs, in order\n"
     "  maf pack ARCHIVE -T LISTFILE  the same with the files listed one a line\n"
     "                                in LISTFILE (\"-\" reads standard input)\n"
+    "  maf pack ARCHIVE --from OTHER the same with the regular files of the ZIP, tar\n"
+    "                                (.tar.gz, .tar.xz, .tar.bz2) or 7z archive OTHER\n"
     "  maf list ARCHIVE              print each member's size and stored name\n"
     "  maf list -l ARCHIVE           print each member's position, size, offset\n"
     "                                and stored name\n"
@@ -47,6 +50,11 @@ constexpr const char* kUsage =
     "                                -v prints each path written; -p\n"
     "                                (--full-paths) recreates the stored\n"
     "                                folders below DIR\n"
+    "  maf extract --salvage ARCHIVE [-C DIR] [-v] [-p]\n"
+    "                                every member a damaged archive still holds\n"
+    "                                (whole, inside the file, overlapping nothing);\n"
+    "                                each lost member is named on standard error\n"
+    "                                (-p, --full-paths: as extract -p)\n"
     "  maf cat ARCHIVE MEMBER...     write the MEMBERs' bytes (or those of\n"
     "                                -T LISTFILE) to standard output\n"
     "  maf add ARCHIVE FILE...       append the FILEs (or those of -T LISTFILE)\n"
@@ -54,6 +62,24 @@ constexpr const char* kUsage =
     "  maf rename ARCHIVE MEMBER NEWNAME\n"
     "                                store MEMBER under the name NEWNAME\n"
     "  maf verify ARCHIVE            check that the archive is sound\n"
+    "  maf diff ARCHIVE [DIR] [-p]   compare each member with the file it was packed\n"
+    "                                from (its stored path), or with the file in DIR\n"
+    "                                that extract would write it to (-p,\n"
+    "                                --full-paths: below its stored folders); one\n"
+    "                                line each: identical, differs at offset N, of\n"
+    "                                another size, missing on disk; exit 0 only when\n"
+    "                                all are identical\n"
+    "  maf mount ARCHIVE MOUNTPOINT [-p]\n"
+    "                                show the members as read-only files in the\n"
+    "                                folder MOUNTPOINT (FUSE), named as extract names\n"
+    "                                them (-p, --full-paths: in their stored\n"
+    "                                folders), until it is unmounted (fusermount3)\n"
+    "                                or Ctrl+C\n"
+    "  maf convert ARCHIVE OUTPUT [-p]\n"
+    "                                write the members into OUTPUT, a ZIP, tar,\n"
+    "                                tar.gz, tar.xz, tar.bz2 or 7z archive by its\n"
+    "                                ending, named as extract names them (-p,\n"
+    "                                --full-paths: in their stored folders)\n"
     "\n"
     "Options:\n"
     "  -c CP, --codepage CP  the code page of the names, for every command:\n"
@@ -80,9 +106,7 @@ constexpr const char* kUsage =
     "delete and rename write a new archive beside the old one and put it in\n"
     "its place only when complete.\n";
 
-struct UsageError {
-  std::string message;
-};
+using cli::UsageError;
 
 using console::Absolute;
 using console::ArgPath;
@@ -133,13 +157,7 @@ bool CollectFiles(const std::vector<std::string>& args, maf::NativePathList& pat
   return listed;
 }
 
-// Error lines: "maf: MESSAGE", on one line whatever names the message
-// holds; standard output first, so that on a terminal an error follows what
-// was printed before it.
-void PrintError(const std::string& message) {
-  std::fflush(stdout);
-  Print(stderr, "maf: " + maf::EscapeControls(message) + "\n");
-}
+using cli::PrintError;
 
 void PrintNotice(std::string_view notice) { PrintError(std::string(notice)); }
 
@@ -272,6 +290,7 @@ struct MemberArgs {
   std::filesystem::path destination = ".";
   bool verbose = false;
   bool full_paths = false;
+  bool salvage = false;
 };
 
 MemberArgs ParseMemberArgs(const std::vector<std::string>& args, const std::string& command) {
@@ -290,6 +309,8 @@ MemberArgs ParseMemberArgs(const std::vector<std::string>& args, const std::stri
       parsed.verbose = true;
     } else if (extract && (arg == "-p" || arg == "--full-paths")) {
       parsed.full_paths = true;
+    } else if (extract && arg == "--salvage") {
+      parsed.salvage = true;
     } else if (arg.size() > 1 && arg[0] == '-') {
       // A member whose name starts with "-" is named by a pattern ("[-]x")
       // or its position.
@@ -543,6 +564,12 @@ int Pack(const std::vector<std::string>& args) {
                      " for an archive of that name)"};
   }
   const std::filesystem::path archive = ArgPath(args[0]);
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    if (args[i] != "--from") continue;
+    if (i + 1 >= args.size() || args[i + 1].empty()) throw UsageError{"--from needs an archive"};
+    if (args.size() != 3) throw UsageError{"pack --from takes no other files"};
+    return cli::PackFrom(archive, ArgPath(args[i + 1]), CodePageToWrite());
+  }
   maf::NativePathList paths;
   const bool listed = CollectFiles(args, paths);
   // "maf pack *.doc" matching a single document must not replace it with an
@@ -585,6 +612,13 @@ int Extract(const std::vector<std::string>& args) {
   const MemberArgs parsed = ParseMemberArgs(args, "extract");
   if (!parsed.archive) throw UsageError{"extract needs an archive"};
   const std::filesystem::path archive = ArgPath(*parsed.archive);
+  if (parsed.salvage) {
+    if (!parsed.members.empty() || parsed.listed) {
+      throw UsageError{"extract --salvage takes every member it can; name none"};
+    }
+    return cli::ExtractSalvage(archive, parsed.destination, parsed.verbose, parsed.full_paths,
+                               ArchiveCodePage);
+  }
   maf::ExtractOptions options;
   options.full_paths = parsed.full_paths;
   if (parsed.verbose) {
@@ -637,6 +671,9 @@ int Run(std::vector<std::string> args) {
   if (command == "add") return Add(args);
   if (command == "delete") return Delete(args);
   if (command == "rename") return Rename(args);
+  if (command == "diff") return cli::Diff(args, ArchiveCodePage);
+  if (command == "mount") return cli::Mount(args, ArchiveCodePage);
+  if (command == "convert") return cli::Convert(args, ArchiveCodePage);
   throw UsageError{"unknown command \"" + command + "\""};
 }
 

@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -700,6 +702,441 @@ TEST_F(MafTest, UnwritableOutputIsAFailure) {
   }
 }
 
+// extract --salvage takes out every member a damaged archive still holds,
+// names each lost one on standard error and fails; on a sound archive it
+// is a plain extraction.
+TEST_F(MafTest, ExtractSalvageTakesOutWhatIsLeft) {
+  std::string bytes = BuildArchive({{"C:\\a.txt", "alpha"},
+                                    {"C:\\b.txt", "beta"},
+                                    {"D:\\a.txt", "second a"},
+                                    {"C:\\c.txt", "gamma"}});
+  bytes.resize(bytes.size() - 3);                     // the end of c
+  bytes.replace(4 + 280 + 256, 4, Le32(0x7FFFFFFF));  // b's size garbled
+  const auto archive = File("cut.MAF", bytes);
+  std::filesystem::create_directory(root_ / "out");
+  Result r = Run({"extract", "--salvage", "cut.MAF", "-C", "out", "-v"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "out/a.txt\nout/a (2).txt\n");
+  const std::string damaged = "maf: Archive " + Quoted(archive) + " is damaged: ";
+  EXPECT_EQ(r.err, damaged +
+                       "member 2 \"C:\\\\b.txt\": its data (bytes 1129 to 2147484775) lies beyond "
+                       "the end of the file (1143 bytes)\n" +
+                       damaged +
+                       "member 4 \"C:\\\\c.txt\": its data (bytes 1141 to 1145) lies beyond the "
+                       "end of the file (1143 bytes)\n"
+                       "maf: Recovered 2 of 4 members of " +
+                       Quoted(archive) + "\n");
+  EXPECT_EQ(ReadBytes(root_ / "out/a.txt"), "alpha");
+  EXPECT_EQ(ReadBytes(root_ / "out/a (2).txt"), "second a");
+  EXPECT_EQ(test::Listing(root_ / "out"), (std::set<std::string>{"a.txt", "a (2).txt"}));
+
+  // A directory cut short: the missing records are lost members too.
+  File("dircut.MAF", BuildArchive({{"a", "alpha"}, {"b", "beta"}, {"c", "gamma"}}).substr(0, 500));
+  r = Run({"extract", "dircut.MAF", "--salvage", "-C", "out"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  const std::string dircut = "maf: Archive " + Quoted(root_ / "dircut.MAF") + " is damaged: ";
+  EXPECT_EQ(r.err,
+            dircut + "its directory of 3 members needs 844 bytes, but the file has 500\n" + dircut +
+                "member 1 \"a\": its data (bytes 844 to 848) lies beyond the end of the "
+                "file (500 bytes)\n" +
+                dircut + "member 2: its directory record is cut short by the end of the file\n" +
+                dircut + "member 3: its directory record lies beyond the end of the file\n" +
+                "maf: Recovered 0 of 3 members of " + Quoted(root_ / "dircut.MAF") + "\n");
+
+  File("sound.MAF", BuildArchive({{"C:\\s.txt", "sound"}}));
+  std::filesystem::create_directory(root_ / "sound");
+  r = Run({"extract", "--salvage", "sound.MAF", "-C", "sound"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(ReadBytes(root_ / "sound/s.txt"), "sound");
+
+  r = Run({"extract", "--salvage"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "maf: extract needs an archive\nTry 'maf --help'.\n");
+  r = Run({"extract", "--salvage", "sound.MAF", "s.txt"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err,
+            "maf: extract --salvage takes every member it can; name none\nTry 'maf --help'.\n");
+}
+
+// diff prints one line per member and succeeds only when every member is
+// identical to its file.
+TEST_F(MafTest, DiffComparesWithTheSourcesOrAFolder) {
+  const auto a = File("src/a.txt", "alpha");
+  const auto b = File("src/b.txt", "beta");
+  const auto c = File("src/c.txt", "gamma");
+  const auto d = File("src/d.txt", "delta");
+  ASSERT_EQ(Run({"pack", "t.MAF", "src/a.txt", "src/b.txt", "src/c.txt", "src/d.txt"}).status, 0);
+  Result r = Run({"diff", "t.MAF"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, a.string() + ": identical\n" + b.string() + ": identical\n" + c.string() +
+                       ": identical\n" + d.string() + ": identical\n");
+
+  WriteBytes(b, "bet!");
+  WriteBytes(c, "gam");
+  std::filesystem::rename(d, root_ / "src/d.old");
+  r = Run({"diff", "t.MAF"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, a.string() + ": identical\n" + b.string() + ": differs at offset 3\n" +
+                       c.string() + ": of another size: 5 bytes in the archive, 3 on disk\n" +
+                       d.string() + ": missing on disk\n");
+
+  // Against a folder: by the names extraction gives.
+  std::filesystem::create_directory(root_ / "x");
+  ASSERT_EQ(Run({"extract", "t.MAF", "-C", "x"}).status, 0);
+  r = Run({"diff", "t.MAF", "x"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "x/a.txt: identical\nx/b.txt: identical\nx/c.txt: identical\nx/d.txt: identical\n");
+
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"diff"}, {"diff", "t.MAF", "x", "y"}}) {
+    r = Run(args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "maf: diff needs an archive and at most one folder\nTry 'maf --help'.\n");
+  }
+  r = Run({"diff", "missing.MAF"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "maf: Cannot open file " + Quoted(root_ / "missing.MAF") +
+                       ". No such file or directory\n");
+}
+
+// A program other than maf run to its end: its exit status and standard
+// output.
+Result RunProgram(const std::vector<std::string>& args, const std::filesystem::path& out_file) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_file.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  std::vector<std::string> arguments = args;
+  std::vector<char*> argv;
+  for (std::string& a : arguments) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  errno = spawned;
+  Check(spawned == 0, "posix_spawnp");
+  int wait_status = 0;
+  Check(waitpid(pid, &wait_status, 0) == pid, "waitpid");
+  Result result;
+  result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -WTERMSIG(wait_status);
+  result.out = ReadBytes(out_file);
+  return result;
+}
+
+bool IsMountPoint(const std::filesystem::path& folder) {
+  struct stat here, above;
+  return stat(folder.c_str(), &here) == 0 && stat(folder.parent_path().c_str(), &above) == 0 &&
+         here.st_dev != above.st_dev;
+}
+
+// Why FUSE cannot be used here, or empty when it can.
+std::string FuseUnusable() {
+  const int fd = open("/dev/fuse", O_RDWR | O_CLOEXEC);
+  if (fd < 0) return std::string("/dev/fuse cannot be opened: ") + std::strerror(errno);
+  close(fd);
+  if (system("command -v fusermount3 >/dev/null 2>&1") != 0) return "fusermount3 is missing";
+  return {};
+}
+
+// A `maf mount` running in the background; unmounted and ended, whatever
+// the test did, when the object goes.
+class MountProcess {
+ public:
+  MountProcess(const std::vector<std::string>& args, const std::filesystem::path& cwd,
+               const std::filesystem::path& mountpoint)
+      : mountpoint_(mountpoint), err_(cwd / "mount.err") {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err_.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+    std::vector<std::string> arguments = {MAF_BINARY, "mount"};
+    arguments.insert(arguments.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const int spawned = posix_spawn(&pid_, MAF_BINARY, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    errno = spawned;
+    Check(spawned == 0, "posix_spawn");
+  }
+  ~MountProcess() {
+    if (pid_ <= 0) return;
+    if (IsMountPoint(mountpoint_)) {
+      (void)!system(("fusermount3 -uz '" + mountpoint_.string() + "' 2>/dev/null").c_str());
+    }
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+
+  // True once the folder is mounted; false when maf ends first or it takes
+  // longer than 20 seconds.
+  bool WaitMounted() {
+    for (int tries = 0; tries < 2000; ++tries) {
+      if (IsMountPoint(mountpoint_)) return true;
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        exit_status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+        pid_ = 0;
+        return false;
+      }
+      usleep(10000);
+    }
+    return false;
+  }
+
+  // maf's exit status once it ends.
+  int Wait() {
+    if (pid_ > 0) {
+      int status = 0;
+      Check(waitpid(pid_, &status, 0) == pid_, "waitpid");
+      exit_status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+      pid_ = 0;
+    }
+    return exit_status_;
+  }
+
+  void Signal(int signal) { kill(pid_, signal); }
+  std::string err() const { return ReadBytes(err_); }
+
+ private:
+  std::filesystem::path mountpoint_;
+  std::filesystem::path err_;
+  pid_t pid_ = 0;
+  int exit_status_ = -1;
+};
+
+// The archive as a folder: files under the names extraction gives, read by
+// other programs in place and at any offset, never written; ended by
+// fusermount3 -u or by Ctrl+C.
+TEST_F(MafTest, MountShowsMembersAsFiles) {
+  const std::string unusable = FuseUnusable();
+  if (!unusable.empty()) GTEST_SKIP() << "maf mount not tested: " << unusable;
+  std::string big(5 << 20, '\0');
+  std::mt19937 random(99);
+  for (char& c : big) c = static_cast<char>(random());
+  const auto big_file = File("src/big.bin", big);
+  File("src/a.txt", "alpha");
+  File("src/sub/a.txt", "second a");
+  File("src/empty", "");
+  ASSERT_EQ(Run({"pack", "t.MAF", "src/a.txt", "src/big.bin", "src/sub/a.txt", "src/empty"}).status,
+            0);
+  const std::filesystem::path mnt = root_ / "mnt";
+  std::filesystem::create_directory(mnt);
+  {
+    MountProcess mount({"t.MAF", "mnt"}, root_.path(), mnt);
+    ASSERT_TRUE(mount.WaitMounted()) << mount.err();
+    EXPECT_EQ(test::Listing(mnt),
+              (std::set<std::string>{"a.txt", "big.bin", "a (2).txt", "empty"}));
+    EXPECT_EQ(std::filesystem::file_size(mnt / "big.bin"), big.size());
+
+    Result r = RunProgram(
+        {"cat", (mnt / "a.txt").string(), (mnt / "a (2).txt").string(), (mnt / "empty").string()},
+        root_ / "cat.out");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "alphasecond a");
+    r = RunProgram({"cmp", (mnt / "big.bin").string(), big_file.string()}, root_ / "cmp.out");
+    EXPECT_EQ(r.status, 0) << r.out;
+
+    // Reads at random offsets and of random lengths, some running past the
+    // end, each compared with the member's bytes.
+    const int fd = open((mnt / "big.bin").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    std::string buffer(1 << 20, '\0');
+    for (int i = 0; i < 300; ++i) {
+      const std::size_t offset = random() % (big.size() + 100);
+      const std::size_t length = 1 + random() % buffer.size();
+      const ssize_t got = pread(fd, buffer.data(), length, static_cast<off_t>(offset));
+      const std::size_t expected = offset >= big.size() ? 0 : std::min(length, big.size() - offset);
+      ASSERT_EQ(got, static_cast<ssize_t>(expected)) << "at " << offset;
+      ASSERT_EQ(buffer.compare(0, expected, big, std::min(offset, big.size()), expected), 0)
+          << "at " << offset;
+    }
+    close(fd);
+
+    // Nothing can be written, created or removed.
+    errno = 0;
+    EXPECT_LT(open((mnt / "a.txt").c_str(), O_WRONLY), 0);
+    EXPECT_EQ(errno, EROFS);
+    EXPECT_LT(open((mnt / "new").c_str(), O_WRONLY | O_CREAT, 0600), 0);
+    EXPECT_NE(unlink((mnt / "a.txt").c_str()), 0);
+
+    EXPECT_EQ(RunProgram({"fusermount3", "-u", mnt.string()}, root_ / "umount.out").status, 0);
+    EXPECT_EQ(mount.Wait(), 0);
+    EXPECT_EQ(mount.err(), "");
+    EXPECT_FALSE(IsMountPoint(mnt));
+  }
+  {
+    MountProcess mount({"t.MAF", "mnt"}, root_.path(), mnt);
+    ASSERT_TRUE(mount.WaitMounted()) << mount.err();
+    mount.Signal(SIGINT);
+    EXPECT_EQ(mount.Wait(), 0);
+    EXPECT_FALSE(IsMountPoint(mnt));
+  }
+  // A damaged archive shows what it still holds and says what is lost.
+  std::string cut = ReadBytes(root_ / "t.MAF");
+  cut.resize(cut.size() - 3);
+  const auto damaged = File("cut.MAF", cut);
+  {
+    MountProcess mount({"cut.MAF", "mnt"}, root_.path(), mnt);
+    ASSERT_TRUE(mount.WaitMounted()) << mount.err();
+    EXPECT_EQ(test::Listing(mnt), (std::set<std::string>{"a.txt", "big.bin"}));
+    EXPECT_EQ(ReadBytes(mnt / "big.bin"), big);
+    EXPECT_EQ(RunProgram({"fusermount3", "-u", mnt.string()}, root_ / "umount.out").status, 0);
+    EXPECT_EQ(mount.Wait(), 0);
+    const std::string prefix = "maf: Archive " + Quoted(damaged) + " is damaged: member ";
+    EXPECT_EQ(mount.err(), prefix + "3 \"" + (root_ / "src/sub/a.txt").string() +
+                               "\": its data (bytes 5244009 to 5244016) lies beyond the end of "
+                               "the file (5244014 bytes)\n" +
+                               prefix + "4 \"" + (root_ / "src/empty").string() +
+                               "\": its data (0 bytes at byte 5244017) lies beyond the end of the "
+                               "file (5244014 bytes)\n");
+  }
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  } failures[] = {
+      {{"mount", "t.MAF", "nowhere"},
+       1,
+       "maf: Cannot mount on " + Quoted(root_ / "nowhere") + ". No such file or directory\n"},
+      {{"mount", "t.MAF", "t.MAF"},
+       1,
+       "maf: Cannot mount on " + Quoted(root_ / "t.MAF") + ". Not a directory\n"},
+      {{"mount", "missing.MAF", "mnt"},
+       1,
+       "maf: Cannot open file " + Quoted(root_ / "missing.MAF") + ". No such file or directory\n"},
+      {{"mount", "t.MAF"}, 2, "maf: mount needs an archive and a mount point\nTry 'maf --help'.\n"},
+  };
+  for (const auto& f : failures) {
+    const Result r = Run(f.args);
+    EXPECT_EQ(r.status, f.status);
+    EXPECT_EQ(r.err, f.err);
+  }
+  EXPECT_FALSE(IsMountPoint(mnt));
+}
+
+// convert writes archives that unzip and bsdtar extract to the same bytes,
+// under the names extraction gives; pack --from brings them back.
+TEST_F(MafTest, ConvertAndPackFromOtherArchives) {
+  std::string big((1 << 20) + 3, '\0');
+  std::mt19937 random(5);
+  for (char& c : big) c = static_cast<char>(random());
+  File("src/Отчёт №1.txt", "report");
+  File("src/big.bin", big);
+  File("src/sub/big.bin", "another big.bin");
+  File("src/empty", "");
+  ASSERT_EQ(
+      Run({"pack", "t.MAF", "src/Отчёт №1.txt", "src/big.bin", "src/sub/big.bin", "src/empty"})
+          .status,
+      0);
+  const std::map<std::string, std::string> expected = {{"Отчёт №1.txt", "report"},
+                                                       {"big.bin", big},
+                                                       {"big (2).bin", "another big.bin"},
+                                                       {"empty", ""}};
+  const auto extracted = [](const std::filesystem::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      files[entry.path().filename().string()] = ReadBytes(entry.path());
+    }
+    return files;
+  };
+  struct Check {
+    const char* output;
+    std::vector<std::string> extract;  // the tool, run in the folder to extract into
+  };
+  const Check checks[] = {
+      {"out.zip", {"unzip", "-q", "../out.zip"}},
+      {"out.zip", {"bsdtar", "-xf", "../out.zip"}},
+      {"out.tar", {"tar", "-xf", "../out.tar"}},
+      {"out.tar.gz", {"bsdtar", "-xf", "../out.tar.gz"}},
+      {"out.tar.xz", {"bsdtar", "-xf", "../out.tar.xz"}},
+      {"out.tar.bz2", {"bsdtar", "-xf", "../out.tar.bz2"}},
+      {"out.7z", {"bsdtar", "-xf", "../out.7z"}},
+  };
+  int n = 0;
+  for (const Check& c : checks) {
+    SCOPED_TRACE(std::string(c.output) + " by " + c.extract[0]);
+    Result r = Run({"convert", "t.MAF", c.output});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::filesystem::path into = root_ / ("x" + std::to_string(++n));
+    std::filesystem::create_directory(into);
+    // A UTF-8 locale, as users have, so that the tools write names as they are.
+    std::vector<std::string> command = {"env", "LC_ALL=C.UTF-8",           "sh",
+                                        "-c",  "cd \"$0\" && exec \"$@\"", into.string()};
+    command.insert(command.end(), c.extract.begin(), c.extract.end());
+    r = RunProgram(command, root_ / "tool.out");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(extracted(into), expected);
+
+    // And back: a MAF archive of the same members, in the same order.
+    r = Run({"pack", "back.MAF", "--from", c.output});
+    ASSERT_EQ(r.status, 0) << r.err;
+    // (An empty member is last here, where 7z puts members without data.)
+    r = Run({"list", "back.MAF"});
+    EXPECT_EQ(r.out, "6\tОтчёт №1.txt\n1048579\tbig.bin\n15\tbig (2).bin\n0\tempty\n");
+    const std::filesystem::path again = root_ / ("y" + std::to_string(n));
+    std::filesystem::create_directory(again);
+    ASSERT_EQ(Run({"extract", "back.MAF", "-C", again.string()}).status, 0);
+    EXPECT_EQ(extracted(again), expected);
+  }
+
+  // Folders of another archive are left out, its files keep their paths,
+  // links are left out with a notice.
+  File("tree/dir/sub/a.txt", "alpha");
+  File("tree/b.txt", "beta");
+  std::filesystem::create_symlink("b.txt", root_ / "tree/link");
+  ASSERT_EQ(
+      RunProgram({"sh", "-c", "cd \"$0\" && bsdtar -cf ../tree.zip --format zip dir b.txt link",
+                  (root_ / "tree").string()},
+                 root_ / "tool.out")
+          .status,
+      0);
+  Result r = Run({"pack", "tree.MAF", "--from", "tree.zip"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "maf: Left out \"link\" of " + Quoted(root_ / "tree.zip") +
+                       ": it is a symbolic link, not a regular file\n");
+  EXPECT_EQ(Run({"list", "tree.MAF"}).out, "5\tdir\\\\sub\\\\a.txt\n4\tb.txt\n");
+
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  } failures[] = {
+      {{"convert", "t.MAF", "out.rar"},
+       2,
+       "maf: convert cannot tell the format from the name \"out.rar\" (it should end in .zip, "
+       ".tar, .tar.gz, .tar.xz, .tar.bz2 or .7z)\nTry 'maf --help'.\n"},
+      {{"convert", "t.MAF"},
+       2,
+       "maf: convert needs an archive and an output file\nTry 'maf --help'.\n"},
+      {{"pack", "x.MAF", "--from"}, 2, "maf: --from needs an archive\nTry 'maf --help'.\n"},
+      {{"pack", "x.MAF", "--from", "tree.zip", "src/empty"},
+       2,
+       "maf: pack --from takes no other files\nTry 'maf --help'.\n"},
+      {{"pack", "x.MAF", "--from", "t.MAF"},
+       1,
+       "maf: Archive " + Quoted(root_ / "t.MAF") +
+           " cannot be read: Unrecognized archive format\n"},
+      {{"convert", "missing.MAF", "x.zip"},
+       1,
+       "maf: Cannot open file " + Quoted(root_ / "missing.MAF") + ". No such file or directory\n"},
+  };
+  for (const auto& f : failures) {
+    r = Run(f.args);
+    EXPECT_EQ(r.status, f.status);
+    EXPECT_EQ(r.err, f.err);
+  }
+  EXPECT_FALSE(std::filesystem::exists(root_ / "x.MAF"));
+  EXPECT_FALSE(std::filesystem::exists(root_ / "x.zip"));
+}
+
 // --- Choosing members, cat, list -l and --json -------------------------------
 
 // An archive whose members are chosen in the tests below, in windows-1251.
@@ -1181,6 +1618,63 @@ TEST_F(MafTest, AutoDetectsTheCodePageOfTheNames) {
   const Result r = Run({"pack", "new.MAF", "a.txt", "-c", "auto"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "maf: No names to detect a code page from; names written as windows-1251\n");
+}
+
+// With -p the commands of this part name members below their stored
+// folders, as extract -p writes them, and -c reads names in another code
+// page, as everywhere else.
+TEST_F(MafTest, FullPathsAndCodePagesInSalvageDiffMountAndConvert) {
+  // Greek "Αλφα" in windows-1253, the same bytes as "Àëöá" in windows-1251.
+  std::string bytes = BuildArchive({{"C:\\docs\\a.txt", "alpha"},
+                                    {"D:\\docs\\a.txt", "second"},
+                                    {"C:\\other\\\xC1\xEB\xF6\xE1.txt", "greek"},
+                                    {"C:\\cut.txt", "cut"}});
+  bytes.pop_back();
+  File("t.MAF", bytes);
+  const std::set<std::string> tree = {"docs", "docs/a.txt", "docs/a (2).txt", "other",
+                                      "other/Αλφα.txt"};
+
+  std::filesystem::create_directory(root_ / "x");
+  Result r = Run({"-c", "1253", "extract", "--salvage", "-p", "t.MAF", "-C", "x"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(Tree(root_ / "x"), tree);
+  EXPECT_EQ(ReadBytes(root_ / "x/docs/a (2).txt"), "second");
+
+  // The damaged member differs; the others are found where extract -p put
+  // them.
+  r = Run({"diff", "t.MAF", "x", "--codepage", "1253", "--full-paths"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out,
+            "x/docs/a.txt: identical\nx/docs/a (2).txt: identical\nx/other/Αλφα.txt: identical\n"
+            "x/cut.txt: damaged in the archive (member 4 \"C:\\\\cut.txt\": its data lies beyond "
+            "the end of the archive)\n");
+
+  // Converting refuses the damaged archive; the whole one converts with
+  // its folders.
+  std::string whole = BuildArchive({{"C:\\docs\\a.txt", "alpha"},
+                                    {"D:\\docs\\a.txt", "second"},
+                                    {"C:\\other\\\xC1\xEB\xF6\xE1.txt", "greek"}});
+  File("whole.MAF", whole);
+  r = Run({"convert", "-p", "-c", "1253", "whole.MAF", "out.zip"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::filesystem::create_directory(root_ / "z");
+  r = RunProgram({"env", "LC_ALL=C.UTF-8", "bsdtar", "-xf", (root_ / "out.zip").string(), "-C",
+                  (root_ / "z").string()},
+                 root_ / "tool.out");
+  ASSERT_EQ(r.status, 0);
+  EXPECT_EQ(Tree(root_ / "z"), tree);
+  EXPECT_EQ(Run({"convert", "t.MAF", "cut.zip"}).status, 1);
+
+  const std::string unusable = FuseUnusable();
+  if (!unusable.empty()) GTEST_SKIP() << "maf mount -p not tested: " << unusable;
+  std::filesystem::create_directory(root_ / "mnt");
+  MountProcess mount({"-p", "--codepage=1253", "t.MAF", "mnt"}, root_.path(), root_ / "mnt");
+  ASSERT_TRUE(mount.WaitMounted()) << mount.err();
+  EXPECT_EQ(Tree(root_ / "mnt"), tree);
+  EXPECT_EQ(ReadBytes(root_ / "mnt/other/Αλφα.txt"), "greek");
+  EXPECT_EQ(
+      RunProgram({"fusermount3", "-u", (root_ / "mnt").string()}, root_ / "umount.out").status, 0);
+  EXPECT_EQ(mount.Wait(), 0);
 }
 
 }  // namespace

@@ -17,6 +17,9 @@
 #include <vector>
 
 #include "edit.h"
+#ifdef QUORVEL_HAVE_CONVERT
+#include "convert.h"
+#endif
 #include "errors.h"
 #include "extract.h"
 #include "writer.h"
@@ -319,5 +322,48 @@ INSTANTIATE_TEST_SUITE_P(
                                          "No such file or directory"},
                       MissingDestination{"IsAFile", "plain-file", "Not a directory"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+#ifdef QUORVEL_HAVE_CONVERT
+// A full disk at every length of a converted archive, and of a MAF archive
+// packed from another one: the file of that name keeps its old bytes and
+// nothing else is left.
+TEST_F(FaultTest, FullDiskAtEveryLengthOfConvertAndPackFrom) {
+  const fs::path archive = root_ / "x.MAF";
+  maf::WriteArchive(archive, paths_);
+  const fs::path reference = root_ / "reference.zip";
+  maf::ConvertArchive(archive, reference, maf::ForeignFormat::kZip);
+  const fs::path back = root_ / "back.MAF";
+  maf::PackFromArchive(back, reference);
+  const std::string old_bytes = "the user's own file, which must survive every failure";
+  struct Step {
+    fs::path output;
+    std::string expected;  // what a run without a limit wrote
+    std::function<void()> run;
+  };
+  const Step steps[] = {
+      {out_ / "x.zip", ReadBytes(reference),
+       [&] { maf::ConvertArchive(archive, out_ / "x.zip", maf::ForeignFormat::kZip); }},
+      {out_ / "y.MAF", ReadBytes(back), [&] { maf::PackFromArchive(out_ / "y.MAF", reference); }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.output.string());
+    WriteBytes(step.output, old_bytes);
+    const std::string message =
+        "Cannot write file \"" + step.output.string() + "\". File too large";
+    for (std::size_t limit = 0; limit < step.expected.size(); ++limit) {
+      SCOPED_TRACE("file size limit " + std::to_string(limit));
+      const Outcome result = RunWithFileSizeLimit(limit, step.run);
+      ASSERT_FALSE(result.succeeded);
+      ASSERT_EQ(result.message, message);
+      ASSERT_EQ(ReadBytes(step.output), old_bytes);
+      ASSERT_EQ(Names(out_), std::set<std::string>{step.output.filename()});
+    }
+    const Outcome result = RunWithFileSizeLimit(step.expected.size(), step.run);
+    EXPECT_TRUE(result.succeeded) << result.message;
+    EXPECT_EQ(ReadBytes(step.output), step.expected);
+    fs::remove(step.output);
+  }
+}
+#endif
 
 }  // namespace

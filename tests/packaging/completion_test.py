@@ -169,6 +169,14 @@ class Completion(unittest.TestCase):
             ("pack out.MAF -T list.txt n", {"notes.txt"}),
             # The folder to extract into.
             ("extract a.MAF -C ", {"sub"}),
+            ("extract --salvage a.MAF -C ", {"sub"}),
+            # The other archive to pack from, the output of convert, and the
+            # folders that diff compares with and mount shows the archive in.
+            ("pack out.MAF --from ", everything),
+            ("convert a.MAF ", everything),
+            ("diff a.MAF ", {"sub"}),
+            ("mount a.MAF ", {"sub"}),
+            ("diff ", {"a.MAF", "b.maf", "sub"}),
             # Files to add; code pages, also before the command.
             ("add a.MAF ", everything),
             ("add a.MAF -T ", everything),

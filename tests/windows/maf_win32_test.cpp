@@ -380,6 +380,45 @@ TEST_F(MafTest, DeclaresItselfLongPathAwareAndWorksInDeepFolders) {
   EXPECT_EQ(Listing(extended), (std::set<std::u16string>{u"a.MAF", u"out", u"source.txt"}));
 }
 
+// diff finds members at the Windows paths they were packed from, salvage
+// takes out what a cut archive still holds, and the commands that need FUSE
+// or libarchive say that this build has neither.
+TEST_F(MafTest, DiffSalvageAndWhatThisBuildLacks) {
+  Make(u"a.txt", "alpha");
+  const std::filesystem::path b = Make(u"b.txt", "beta");
+  ASSERT_EQ(Maf({u"pack", u"t.MAF", u"a.txt", u"b.txt"}).status, 0u);
+  const std::string folder = Text(root_.path()) + "\\";
+  MafRun run = Maf({u"diff", u"t.MAF"});
+  EXPECT_EQ(run.status, 0u) << run.err;
+  EXPECT_EQ(run.out, folder + "a.txt: identical\n" + folder + "b.txt: identical\n");
+
+  WriteBytes(b, "bete");
+  run = Maf({u"diff", u"t.MAF"});
+  EXPECT_EQ(run.status, 1u);
+  EXPECT_EQ(run.out, folder + "a.txt: identical\n" + folder + "b.txt: differs at offset 3\n");
+
+  std::string cut = ReadBytes(root_ / u"t.MAF");
+  cut.pop_back();
+  WriteBytes(root_ / u"cut.MAF", cut);
+  ASSERT_TRUE(std::filesystem::create_directory(root_ / u"out"));
+  run = Maf({u"extract", u"--salvage", u"cut.MAF", u"-C", u"out"});
+  EXPECT_EQ(run.status, 1u);
+  EXPECT_EQ(Listing(root_ / u"out"), (std::set<std::u16string>{u"a.txt"}));
+  EXPECT_EQ(ReadBytes(root_ / u"out" / u"a.txt"), "alpha");
+
+  run = Maf({u"mount", u"t.MAF", u"out"});
+  EXPECT_EQ(run.status, 1u);
+  EXPECT_EQ(run.err,
+            "maf: mount is not available in this build: it needs FUSE (libfuse3), which this "
+            "system lacks\n");
+  run = Maf({u"convert", u"t.MAF", u"t.zip"});
+  EXPECT_EQ(run.status, 1u);
+  EXPECT_EQ(run.err,
+            "maf: convert is not available in this build: it needs libarchive, which this "
+            "system lacks\n");
+  EXPECT_FALSE(std::filesystem::exists(root_ / u"t.zip"));
+}
+
 TEST_F(MafTest, PrintsItsVersion) {
   const MafRun run = Maf({u"--version"});
   EXPECT_EQ(run.status, 0u);

@@ -1,0 +1,23 @@
+// maf convert and pack --from where this build has no libarchive (the
+// Windows builds): the commands exist and say so.
+#include "commands.h"
+#include "errors.h"
+
+namespace cli {
+namespace {
+
+[[noreturn]] void Unavailable(const std::string& command) {
+  throw maf::ArchiveError(command +
+                          " is not available in this build: it needs libarchive, which this "
+                          "system lacks");
+}
+
+}  // namespace
+
+int Convert(const std::vector<std::string>&, const CodePageOf&) { Unavailable("convert"); }
+
+int PackFrom(const std::filesystem::path&, const std::filesystem::path&, maf::CodePage) {
+  Unavailable("pack --from");
+}
+
+}  // namespace cli

@@ -1,0 +1,14 @@
+// maf mount where this build has no FUSE (Windows, or a system without
+// libfuse3): the command exists and says so.
+#include "commands.h"
+#include "errors.h"
+
+namespace cli {
+
+int Mount(const std::vector<std::string>&, const CodePageOf&) {
+  throw maf::ArchiveError(
+      "mount is not available in this build: it needs FUSE (libfuse3), which this system "
+      "lacks");
+}
+
+}  // namespace cli
