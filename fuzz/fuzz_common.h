@@ -6,7 +6,10 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <string_view>
 
 #include "errors.h"
 
@@ -54,5 +57,27 @@ class RunFolder {
  private:
   std::filesystem::path path_;
 };
+
+// A run folder with whole-file writes and reads for the checks.
+class Workspace {
+ public:
+  const std::filesystem::path& root() const { return run_.path(); }
+
+  // Writes `bytes` to the file `name` in the folder and returns its path.
+  std::filesystem::path Write(const char* name, std::string_view bytes) const {
+    const std::filesystem::path path = root() / name;
+    std::ofstream(path, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return path;
+  }
+
+ private:
+  RunFolder run_;
+};
+
+inline std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 }  // namespace maf::fuzz

@@ -7,7 +7,6 @@
 
 #include "convert.h"
 #include "fuzz_common.h"
-#include "fuzz_workspace.h"
 #include "names.h"
 #include "numbered_names.h"
 #include "reader.h"

@@ -7,7 +7,6 @@
 
 #include "convert.h"
 #include "fuzz_common.h"
-#include "fuzz_workspace.h"
 #include "reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "fuzz_common.h"
-#include "fuzz_workspace.h"
 #include "salvage.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
