@@ -82,6 +82,22 @@ void JudgePlaces(SalvageSurvey& survey, CodePage code_page) {
   }
 }
 
+// True when every member's data lies inside the file after the directory,
+// each after the one before: then no member can be lost, which is what our
+// writer makes, and nothing needs judging member by member.
+bool DataInOrder(const std::vector<TFileNfo>& entries, std::uint64_t file_size) {
+  const auto data_start = static_cast<std::int64_t>(DataStart(entries.size()));
+  const auto size = static_cast<std::int64_t>(file_size);
+  std::int64_t previous_end = data_start;
+  for (const TFileNfo& entry : entries) {
+    if (entry.size < 0 || entry.offset < 0 || End(entry) > size) return false;
+    if (entry.size == 0) continue;
+    if (entry.offset < previous_end) return false;
+    previous_end = End(entry);
+  }
+  return true;
+}
+
 }  // namespace
 
 std::uint64_t SalvageSurvey::missing_records() const {
@@ -143,6 +159,43 @@ SalvageSurvey SurveyArchive(ByteSource& source, const std::filesystem::path& arc
 SalvageSurvey SurveyArchive(const std::filesystem::path& path, CodePage code_page) {
   FileSource source(path);
   return SurveyArchive(source, path, code_page);
+}
+
+ArchiveDamage ReadArchiveAsFarAsItGoes(const std::filesystem::path& path, CodePage code_page) {
+  FileTable.clear();
+  FileCount = 0;
+  FileSource source(path);
+  SalvageSurvey survey;
+  try {
+    std::vector<TFileNfo> entries = ReadDirectory(source, path);
+    const std::uint64_t file_size = source.Size();
+    if (DataInOrder(entries, file_size)) {
+      FileTable = std::move(entries);
+      FileCount = static_cast<std::int32_t>(FileTable.size());
+      return {};
+    }
+    survey.code_page = code_page;
+    survey.file_size = file_size;
+    survey.count = static_cast<std::int64_t>(entries.size());
+    survey.members.reserve(entries.size());
+    for (TFileNfo& entry : entries) {
+      survey.members.push_back({survey.members.size(), std::move(entry), {}});
+    }
+    JudgePlaces(survey, code_page);
+  } catch (const DamagedArchiveError&) {
+    // The directory itself is damaged: take the records the file holds.
+    survey = SurveyArchive(source, path, code_page);
+  }
+  ArchiveDamage damage;
+  damage.messages = survey.LossMessages();
+  FileTable.reserve(survey.members.size());
+  if (!damage.messages.empty()) damage.lost.reserve(survey.members.size());
+  for (SalvageMember& member : survey.members) {
+    FileTable.push_back(std::move(member.record));
+    if (!damage.messages.empty()) damage.lost.push_back(std::move(member.lost));
+  }
+  FileCount = static_cast<std::int32_t>(FileTable.size());
+  return damage;
 }
 
 std::size_t ExtractRecoverable(const std::filesystem::path& archive_path,

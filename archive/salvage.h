@@ -102,4 +102,32 @@ std::size_t ExtractRecoverable(const std::filesystem::path& archive_path,
                                const ProgressCallback& progress = {},
                                const WrittenCallback& written = {});
 
+// What ReadArchiveAsFarAsItGoes found damaged in the archive it read into
+// FileTable.
+struct ArchiveDamage {
+  // Every loss as SalvageSurvey::LossMessages words them; empty when every
+  // member the count announces can be taken out.
+  std::vector<std::string> messages;
+  // Why the member at each position of FileTable cannot be taken out, as
+  // SalvageMember::lost words it; empty for those that can. Empty as a
+  // whole when nothing is lost.
+  std::vector<std::string> lost;
+
+  bool sound() const { return messages.empty(); }
+  bool recoverable(std::size_t position) const {
+    return position >= lost.size() || lost[position].empty();
+  }
+};
+
+// Reads the directory of the archive at `path` into FileTable as
+// ReadArchive does, except that a damaged archive is read as far as it
+// goes instead of refused: FileTable gets every record the file holds
+// whole, and the result says which members are lost and why, as
+// SurveyArchive judges them. For an archive whose members' data lie in
+// order inside the file this costs one pass over FileTable and no memory
+// more. Names in messages are read in `code_page`. Throws OpenError, or
+// ReadError when the file delivers fewer bytes than its size promised.
+ArchiveDamage ReadArchiveAsFarAsItGoes(const std::filesystem::path& path,
+                                       CodePage code_page = CodePage::Default());
+
 }  // namespace maf

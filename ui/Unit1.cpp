@@ -19,6 +19,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -268,14 +269,22 @@ void TForm1::OpenStartArchive(const QStringList& arguments) {
 void TForm1::OpenArchive(const std::filesystem::path& path) {
   // The archive open so far is closed first: a failed open leaves none.
   ArchiveName.clear();
+  lost_.clear();
+  maf::ArchiveDamage damage;
   try {
-    maf::ReadArchive(path);
+    damage = maf::ReadArchiveAsFarAsItGoes(path);
+    // Not even one record to list: refused as a whole.
+    if (maf::FileTable.empty() && !damage.sound()) {
+      throw maf::DamagedArchive(path, damage.messages.front());
+    }
   } catch (...) {
     ShowOpenArchive();
     throw;
   }
   ArchiveName = path;
+  lost_ = std::move(damage.lost);
   ShowOpenArchive();
+  if (!damage.sound()) ShowDamage(damage);
 }
 
 void TForm1::ShowPackedArchive(const QString& archive) {
@@ -291,7 +300,7 @@ void TForm1::ShowOpenArchive() {
     model_->Clear();
     SetStatusText({});
   } else {
-    model_->Reload();
+    model_->Reload(lost_);
     SetStatusText(ui::PathText(ArchiveName.filename()) + QStringLiteral(" — ") +
                   FilesText(model_->rowCount()) + QStringLiteral(", ") +
                   ui::SizeText(static_cast<std::int64_t>(model_->TotalSize())));
@@ -330,6 +339,26 @@ void TForm1::ExtractTo(const std::filesystem::path& destination) {
                model_->Members(selection), JobKind::kExtract);
 }
 
+std::optional<ui::ExtractRequest> TForm1::Request(std::vector<std::size_t> members,
+                                                  std::filesystem::path destination,
+                                                  std::string folder_name) const {
+  ui::ExtractRequest request;
+  request.archive = ArchiveName;
+  request.members = std::move(members);
+  request.destination = std::move(destination);
+  request.folder_name = std::move(folder_name);
+  if (!lost_.empty()) {
+    std::erase_if(request.members, [this](std::size_t member) {
+      return member >= lost_.size() || !lost_[member].empty();
+    });
+    if (request.members.empty()) return std::nullopt;
+    for (const std::size_t member : request.members) {
+      request.records.push_back(maf::FileTable[member]);
+    }
+  }
+  return request;
+}
+
 void TForm1::OpenMember(const QModelIndex& index) {
   ui::Guarded([&] {
     if (Busy() || ArchiveName.empty() || !index.isValid()) return;
@@ -341,8 +370,15 @@ void TForm1::OpenMember(const QModelIndex& index) {
 
 void TForm1::StartExtract(std::filesystem::path destination, std::string folder_name,
                           std::vector<std::size_t> members, JobKind kind) {
-  auto job = std::make_unique<ui::ExtractJob>(ui::ExtractRequest{
-      ArchiveName, std::move(members), std::move(destination), std::move(folder_name)});
+  std::optional<ui::ExtractRequest> request =
+      Request(std::move(members), std::move(destination), std::move(folder_name));
+  if (!request) {
+    ui::ShowReport(QMessageBox::Information,
+                   QStringLiteral("Выбранные файлы повреждены: извлечь нечего."), {});
+    emit ExtractFinished();
+    return;
+  }
+  auto job = std::make_unique<ui::ExtractJob>(std::move(*request));
   connect(job.get(), &ui::ExtractJob::MemberProgress, this, &TForm1::ShowExtractProgress);
   connect(job.get(), &ui::ExtractJob::Extracted, this,
           [this](const QString&, qint64, const QString& first) {
@@ -410,6 +446,36 @@ void TForm1::FinishJob() {
   if (close_when_idle_) close();
 }
 
+namespace {
+
+// The lines of a message box that lists faults, each the library's line
+// made a sentence: the first of them, and all of them for the box's
+// details when they are more.
+std::pair<QString, QString> FaultText(const std::vector<std::string>& lines) {
+  QStringList faults;
+  // The library's lines name the member, not the archive: each a sentence
+  // of its own in the list.
+  for (const std::string& line : lines) faults << ui::Sentence(QString::fromStdString(line));
+  QStringList shown = faults.mid(0, kFaultsShown);
+  if (faults.size() > kFaultsShown) {
+    shown << QStringLiteral("Ошибок всего: %1.").arg(faults.size());
+  }
+  return {shown.join(u'\n'), faults.size() > kFaultsShown ? faults.join(u'\n') : QString()};
+}
+
+}  // namespace
+
+void TForm1::ShowDamage(const maf::ArchiveDamage& damage) {
+  const auto [faults, details] = FaultText(damage.messages);
+  const auto recoverable = std::count_if(lost_.begin(), lost_.end(),
+                                         [](const std::string& reason) { return reason.empty(); });
+  ui::ShowReport(QMessageBox::Warning,
+                 QStringLiteral("Архив %1 повреждён.").arg(ui::PathText(ArchiveName.filename())),
+                 faults + QStringLiteral("\n\nИзвлечь можно ") + FilesText(recoverable) +
+                     QStringLiteral(", остальные в списке серые."),
+                 details);
+}
+
 void TForm1::ShowCheck(const maf::ArchiveCheck& check) {
   const QString name = ui::PathText(ArchiveName.filename());
   if (check.sound()) {
@@ -420,20 +486,12 @@ void TForm1::ShowCheck(const maf::ArchiveCheck& check) {
     return;
   }
   SetStatusText(QString::fromUtf16(kDamagedText));
-  QStringList faults;
-  for (const maf::ArchiveFault& fault : check.faults) {
-    // The library's line names the member, not the archive, and starts in
-    // lower case: a sentence of its own in the list.
-    QString line = QString::fromStdString(fault.message);
-    if (!line.isEmpty()) line[0] = line[0].toUpper();
-    faults << ui::WithFullStop(line);
-  }
-  QStringList shown = faults.mid(0, kFaultsShown);
-  if (faults.size() > kFaultsShown) {
-    shown << QStringLiteral("Ошибок всего: %1.").arg(faults.size());
-  }
-  ui::ShowReport(QMessageBox::Warning, QStringLiteral("Архив %1 повреждён.").arg(name),
-                 shown.join(u'\n'), faults.size() > kFaultsShown ? faults.join(u'\n') : QString());
+  std::vector<std::string> lines;
+  lines.reserve(check.faults.size());
+  for (const maf::ArchiveFault& fault : check.faults) lines.push_back(fault.message);
+  const auto [faults, details] = FaultText(lines);
+  ui::ShowReport(QMessageBox::Warning, QStringLiteral("Архив %1 повреждён.").arg(name), faults,
+                 details);
 }
 
 QList<QUrl> TForm1::DragFiles(const std::vector<std::size_t>& members) {
@@ -442,9 +500,11 @@ QList<QUrl> TForm1::DragFiles(const std::vector<std::size_t>& members) {
   ui::Guarded([&] {
     // The copies keep the names extraction gives (made safe, never
     // overwriting); the file manager copies them where they are dropped.
+    const std::optional<ui::ExtractRequest> request = Request(members, {}, {});
+    if (!request) return;
     const std::filesystem::path folder = maf::CreateUniqueFolder(TemporaryFolder(), "drag");
     QList<QUrl> urls;
-    maf::ExtractMembers(ArchiveName, members, folder, {}, [&](const std::filesystem::path& path) {
+    ui::ExtractRequested(*request, folder, {}, [&](const std::filesystem::path& path) {
       urls << QUrl::fromLocalFile(ui::PathText(path));
     });
     files = std::move(urls);

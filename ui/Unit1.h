@@ -14,8 +14,10 @@
 #include <vector>
 
 #include "archive_model.h"
+#include "jobs.h"
 #include "reader.h"
 #include "report_view.h"
+#include "salvage.h"
 #include "worker.h"
 
 class QAction;
@@ -58,7 +60,11 @@ class TForm1 : public QMainWindow {
   ~TForm1() override;
 
   // Opens the archive at `path`: has the reader read its directory into
-  // maf::FileTable and lists it. Throws what maf::ReadArchive throws; no
+  // maf::FileTable and lists it. A damaged archive is read as far as it
+  // goes: a box says what is damaged, and the list shows the members whose
+  // records are whole, those that cannot be taken out greyed, with the
+  // reason as a tooltip; extraction writes only the others. Throws what
+  // maf::ReadArchive throws when not even one record can be read; no
   // archive is open then.
   void OpenArchive(const std::filesystem::path& path);
 
@@ -142,6 +148,12 @@ class TForm1 : public QMainWindow {
   void ShowExtractProgress(qint64 done, qint64 total, qint64 member);
   void FinishJob();
   void ShowCheck(const maf::ArchiveCheck& check);
+  void ShowDamage(const maf::ArchiveDamage& damage);
+  // The request to extract `members` of the open archive, without those
+  // that are damaged; none when all of them are.
+  std::optional<ui::ExtractRequest> Request(std::vector<std::size_t> members,
+                                            std::filesystem::path destination,
+                                            std::string folder_name) const;
   // Lists what the reader read last, or nothing, and sets the status text
   // and the progress bar back to what a newly opened archive shows.
   void ShowOpenArchive();
@@ -163,6 +175,9 @@ class TForm1 : public QMainWindow {
   QLabel* status_panel_;
   bool close_when_idle_ = false;
   std::unique_ptr<QTemporaryDir> temporary_;
+  // Why each member of the open archive cannot be taken out, when it is
+  // damaged; empty when every member can.
+  std::vector<std::string> lost_;
   // What the job that runs has brought so far.
   JobKind job_kind_ = JobKind::kExtract;
   std::exception_ptr failure_;

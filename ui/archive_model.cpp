@@ -1,9 +1,12 @@
 #include "archive_model.h"
 
+#include <QGuiApplication>
 #include <QMimeData>
+#include <QPalette>
 #include <algorithm>
 
 #include "codepage.h"
+#include "error_box.h"
 #include "qt_text.h"
 #include "reader.h"
 
@@ -21,9 +24,14 @@ std::vector<int> SelectedRows(const QItemSelection& selection) {
 
 ArchiveModel::ArchiveModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-void ArchiveModel::Reload() {
+void ArchiveModel::Reload(const std::vector<std::string>& lost) {
   beginResetModel();
   captions_.clear();
+  lost_.clear();
+  lost_.reserve(static_cast<qsizetype>(lost.size()));
+  for (const std::string& reason : lost) {
+    lost_ << Sentence(QString::fromStdString(reason));
+  }
   captions_.reserve(static_cast<qsizetype>(maf::FileTable.size()));
   total_size_ = 0;
   for (const maf::TFileNfo& entry : maf::FileTable) {
@@ -36,6 +44,7 @@ void ArchiveModel::Reload() {
 void ArchiveModel::Clear() {
   beginResetModel();
   captions_.clear();
+  lost_.clear();
   total_size_ = 0;
   endResetModel();
 }
@@ -68,6 +77,12 @@ int ArchiveModel::columnCount(const QModelIndex& parent) const {
 QVariant ArchiveModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= rowCount()) return {};
   const int row = index.row();
+  if (!Recoverable(static_cast<std::size_t>(row))) {
+    if (role == Qt::ToolTipRole) return lost_[row];
+    if (role == Qt::ForegroundRole) {
+      return QGuiApplication::palette().brush(QPalette::Disabled, QPalette::Text);
+    }
+  }
   if (index.column() == kName) {
     if (role == Qt::DisplayRole || role == Qt::EditRole || role == kSortRole) return captions_[row];
   } else if (index.column() == kSize) {

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace ui {
@@ -33,8 +34,11 @@ class ArchiveModel : public QAbstractTableModel {
   explicit ArchiveModel(QObject* parent = nullptr);
 
   // Shows the entries the reader put into maf::FileTable last, with their
-  // display names as captions.
-  void Reload();
+  // display names as captions. `lost` says why the member at each position
+  // cannot be taken out of a damaged archive (empty for those that can),
+  // or is empty when all can: those rows are greyed, with the reason as
+  // their tooltip.
+  void Reload(const std::vector<std::string>& lost = {});
   // Shows no archive.
   void Clear();
 
@@ -42,6 +46,10 @@ class ArchiveModel : public QAbstractTableModel {
   QString Caption(int row) const { return captions_.value(row); }
   // The display name of `member`, as the status bar names it.
   QString DisplayName(std::size_t member) const;
+  // False for a member of a damaged archive whose data cannot be read.
+  bool Recoverable(std::size_t member) const {
+    return member >= static_cast<std::size_t>(lost_.size()) || lost_[member].isEmpty();
+  }
   // The sum of the members' sizes.
   std::uint64_t TotalSize() const { return total_size_; }
 
@@ -67,6 +75,7 @@ class ArchiveModel : public QAbstractTableModel {
 
  private:
   QStringList captions_;
+  QStringList lost_;  // as Reload was given it, each reason a sentence
   std::uint64_t total_size_ = 0;
   DragFiles drag_files_;
 };

@@ -39,6 +39,13 @@ QString WithFullStop(const QString& message) {
   return message;
 }
 
+QString Sentence(const QString& line) {
+  if (line.isEmpty()) return line;
+  QString sentence = line[0].toUpper() + line.mid(1);
+  if (!sentence.endsWith(u'.')) sentence += u'.';
+  return sentence;
+}
+
 void ShowReport(QMessageBox::Icon icon, const QString& text, const QString& informative_text,
                 const QString& details) {
   ShowBox(icon, text, informative_text, details);

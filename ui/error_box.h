@@ -18,6 +18,11 @@ QString MessageBoxTitle(const QString& file_name);
 // the full stop in character order (a letter or a digit, for example).
 QString WithFullStop(const QString& message);
 
+// A line of the library's (which starts in lower case and has no full stop)
+// as a sentence of its own: the first letter in upper case, and a full stop
+// at the end unless it ends with one.
+QString Sentence(const QString& line);
+
 // Shows the failure held by `failure` in a modal message box over the active
 // window: critical icon, one OK button, the title of the running program's
 // file. A failure concerning a source file adds that file's path, since its

@@ -25,6 +25,21 @@ void PackJob::Run() {
   emit Packed(PathText(request_.archive));
 }
 
+std::size_t ExtractRequested(const ExtractRequest& request, const std::filesystem::path& folder,
+                             const maf::ProgressCallback& progress,
+                             const maf::WrittenCallback& written) {
+  maf::ExtractOptions options;
+  options.progress = progress;
+  options.written = written;
+  if (request.records.empty()) {
+    return maf::ExtractMembers(request.archive, request.members, folder, options);
+  }
+  std::vector<std::size_t> in_order(request.records.size());
+  for (std::size_t i = 0; i < in_order.size(); ++i) in_order[i] = i;
+  maf::FileSource source(request.archive);
+  return maf::ExtractEntries(source, request.records, in_order, folder, options);
+}
+
 void ExtractJob::Run() {
   const std::filesystem::path folder =
       request_.folder_name.empty()
@@ -35,8 +50,8 @@ void ExtractJob::Run() {
   qint64 written = 0;
   QString first;
   try {
-    maf::ExtractMembers(
-        request_.archive, members, folder,
+    ExtractRequested(
+        request_, folder,
         [&](std::uint64_t done, std::uint64_t total, std::string_view) {
           if (cancelled()) return false;
           // The member in hand is the one after those written.

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "extract.h"
 #include "reader.h"
 #include "worker.h"
 #include "writer.h"
@@ -45,7 +46,19 @@ struct ExtractRequest {
   // A new folder named `folder_name` (numbered when taken) is made inside
   // the destination and the members go there; empty: straight into it.
   std::string folder_name;
+  // The records of `members`, in the same order, when the archive is
+  // damaged: its directory cannot be read whole again, so the members are
+  // extracted as they were read when it was opened. Empty: they are read
+  // from the archive's directory.
+  std::vector<maf::TFileNfo> records;
 };
+
+// Extracts the members of `request` into `folder`, as maf::ExtractMembers
+// does (nothing overwritten, only complete files named); returns how many
+// files were written.
+std::size_t ExtractRequested(const ExtractRequest& request, const std::filesystem::path& folder,
+                             const maf::ProgressCallback& progress,
+                             const maf::WrittenCallback& written);
 
 // Extracts members with ExtractMembers. Progress counts the bytes copied
 // and, for each member finished, kMemberWeight more, so that it moves

@@ -202,6 +202,27 @@ TEST_P(SalvageDamageTest, KeepsEveryMemberThatIsWholeAndAlone) {
   EXPECT_EQ(survey.faults, c.faults);
 }
 
+// The windows read an archive as far as it goes: FileTable gets the whole
+// records, and each member is judged as the survey judges it.
+TEST_P(SalvageDamageTest, ReadAsFarAsItGoesJudgesAsTheSurvey) {
+  const DamageCase& c = GetParam();
+  TempFolder folder;
+  const std::filesystem::path archive = folder.path() / "damaged.MAF";
+  WriteBytes(archive, c.bytes);
+  const SalvageSurvey survey = Survey(c.bytes);
+  const ArchiveDamage damage = ReadArchiveAsFarAsItGoes(archive);
+  ASSERT_EQ(FileTable.size(), survey.members.size());
+  EXPECT_EQ(FileCount, static_cast<std::int32_t>(survey.members.size()));
+  std::map<std::size_t, std::string> lost;
+  for (std::size_t i = 0; i < FileTable.size(); ++i) {
+    EXPECT_EQ(FileTable[i], survey.members[i].record);
+    if (!damage.recoverable(i)) lost[i] = damage.lost[i];
+  }
+  EXPECT_EQ(lost, c.lost);
+  EXPECT_EQ(damage.messages, survey.LossMessages());
+  EXPECT_EQ(damage.sound(), c.lost.empty() && c.faults.empty());
+}
+
 // Data starts at 4 + 280 * 3 = 844 for three records, 1124 for four.
 const std::string kData = "aaaaabbbbbcccccddddd";
 

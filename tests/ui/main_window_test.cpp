@@ -93,6 +93,8 @@ class MainWindowTest : public QObject {
   void namedPipeDoesNotBlock();
   void failedExtract_data();
   void failedExtract();
+  void openDamaged_data();
+  void openDamaged();
   void usableAfterEachFailure();
   void editCaption_data();
   void editCaption();
@@ -406,14 +408,15 @@ void MainWindowTest::failedOpen_data() {
   QTest::addColumn<QByteArray>("bytes");
   QTest::addColumn<bool>("vanishes");    // removed once chosen in the dialog
   QTest::addColumn<QString>("message");  // %1: the archive's path
-  QByteArray truncated(300, '\0');
+  // Not even the first record is whole.
+  QByteArray truncated(200, '\0');
   truncated[0] = 3;
   QTest::newRow("missing") << QByteArray("MAF") << true
                            << "Cannot open file \"%1\". No such file or directory.";
   QTest::newRow("truncated directory")
       << truncated << false
       << "Archive \"%1\" is damaged: its directory of 3 members needs 844 bytes, but the file "
-         "has 300.";
+         "has 200.";
   QTest::newRow("shorter than a count")
       << QByteArray("ab") << false << "Archive \"%1\" is damaged: it is shorter than 4 bytes.";
 }
@@ -470,18 +473,19 @@ void MainWindowTest::namedPipeDoesNotBlock() {
 }
 
 void MainWindowTest::failedExtract_data() {
-  QTest::addColumn<int>("damaged");  // the member whose data lies beyond the end; -1: none
+  QTest::addColumn<int>("cut");                // the archive's length once opened; -1: left whole
   QTest::addColumn<bool>("destination_gone");  // removed once chosen in the dialog
   QTest::addColumn<QStringList>("left");       // what the destination holds afterwards
   QTest::addColumn<QString>("message");        // %1: the archive, %2: the destination
-  QTest::newRow("second member damaged")
-      << 1 << false << QStringList{"damaged", "damaged/one.txt"}
+  // Data starts at 4 + 2 * 280 = 564: one.txt 564 to 568, two.txt 569 to 578.
+  QTest::newRow("cut in the second member after opening")
+      << 572 << false << QStringList{"damaged", "damaged/one.txt"}
       << "Archive \"%1\" is damaged: the data of member 2 \"C:\\\\data\\\\two.txt\" (bytes "
-         "10000 to 10009) lies beyond the end of the file, which has 579 bytes.";
-  QTest::newRow("first member damaged: no empty folder left")
-      << 0 << false << QStringList{}
+         "569 to 578) lies beyond the end of the file, which has 572 bytes.";
+  QTest::newRow("cut in the first member after opening: no empty folder left")
+      << 566 << false << QStringList{}
       << "Archive \"%1\" is damaged: the data of member 1 \"C:\\\\data\\\\one.txt\" (bytes "
-         "10000 to 10004) lies beyond the end of the file, which has 579 bytes.";
+         "564 to 568) lies beyond the end of the file, which has 566 bytes.";
   QTest::newRow("folder cannot be created")
       << -1 << true << QStringList{}
       << "Cannot create folder \"%2/damaged\". No such file or directory.";
@@ -491,14 +495,13 @@ void MainWindowTest::failedExtract_data() {
 // failed, keeps the members finished before, and leaves no folder it made
 // for nothing.
 void MainWindowTest::failedExtract() {
-  QFETCH(int, damaged);
+  QFETCH(int, cut);
   QFETCH(bool, destination_gone);
   QFETCH(QStringList, left);
   QFETCH(QString, message);
   const qint32 start = 4 + 2 * 280;
-  std::vector<maf::TFileNfo> records{{"C:\\data\\one.txt", 5, start},
-                                     {"C:\\data\\two.txt", 10, start + 5}};
-  if (damaged >= 0) records[damaged].offset = 10000;
+  const std::vector<maf::TFileNfo> records{{"C:\\data\\one.txt", 5, start},
+                                           {"C:\\data\\two.txt", 10, start + 5}};
   const QString archive =
       MakeFile(QStringLiteral("damaged.MAF"), harness::ArchiveBytes(records, "111112222222222"));
   QVERIFY(OpenArchive(archive));
@@ -507,10 +510,10 @@ void MainWindowTest::failedExtract() {
   // The extraction before ends on "Готово"; the failed one must not say so.
   const QString destination = Path(QStringLiteral("dest"));
   QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("before")));
-  if (damaged < 0) {
-    QVERIFY(Extract(Path(QStringLiteral("before"))));
-    QCOMPARE(form1_->StatusText(), QStringLiteral("Готово"));
-  }
+  QVERIFY(Extract(Path(QStringLiteral("before"))));
+  QCOMPARE(form1_->StatusText(), QStringLiteral("Готово"));
+  // The archive is cut short behind the window's back.
+  if (cut >= 0) QVERIFY(QFile::resize(archive, cut));
 
   QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("dest")));
   auto box = ReadMessageBox();
@@ -537,11 +540,126 @@ void MainWindowTest::failedExtract() {
   QVERIFY(form1_->ToolButton4->isEnabled());
 
   // Opening an archive starts the status and the bar afresh.
+  if (cut >= 0) {
+    QVERIFY(QFile::remove(archive));
+    QVERIFY(
+        !MakeFile(QStringLiteral("damaged.MAF"), harness::ArchiveBytes(records, "111112222222222"))
+             .isEmpty());
+  }
   QVERIFY(OpenArchive(archive));
   QCOMPARE(
       form1_->StatusText(),
       QStringLiteral("damaged.MAF — 2 файла, %1 bytes").arg(records[0].size + records[1].size));
   QCOMPARE(form1_->ProgressBar1->value(), 0);
+}
+
+void MainWindowTest::openDamaged_data() {
+  QTest::addColumn<QByteArray>("bytes");
+  QTest::addColumn<QStringList>("rows");
+  // The tooltip of each row: empty for those that can be taken out.
+  QTest::addColumn<QStringList>("tips");
+  QTest::addColumn<QString>("informative");
+  QTest::addColumn<QStringList>("written");  // what extract writes
+  const std::vector<maf::TFileNfo> two{{"C:\\one.txt", 5, 564}, {"C:\\two.txt", 10, 569}};
+  const QString reason =
+      QStringLiteral("Its data (bytes 569 to 578) lies beyond the end of the file (572 bytes).");
+  QTest::newRow("cut short in the second member")
+      << harness::ArchiveBytes(two, "11111222")
+      << QStringList{"one.txt|5 bytes", "two.txt|10 bytes"} << QStringList{QString(), reason}
+      << QStringLiteral("Member 2 \"C:\\\\two.txt\": ") + reason.mid(0, 1).toLower() +
+             reason.mid(1) + QStringLiteral("\n\nИзвлечь можно 1 файл, остальные в списке серые.")
+      << QStringList{"cut", "cut/one.txt"};
+  // Three records: data starts at 844. a and b share bytes; c is alone.
+  const std::vector<maf::TFileNfo> overlapping{
+      {"C:\\a.txt", 5, 844}, {"C:\\b.txt", 10, 844}, {"C:\\c.txt", 3, 854}};
+  QTest::newRow("overlapping members")
+      << harness::ArchiveBytes(overlapping, "1111122222333") << QStringList{"a.txt|5 bytes", "b.txt|10 bytes", "c.txt|3 bytes"}
+      << QStringList{"Its data (bytes 844 to 848) overlaps that of member 2 \"C:\\\\b.txt\" (bytes 844 to 853).",
+                     "Its data (bytes 844 to 853) overlaps that of member 1 \"C:\\\\a.txt\" (bytes 844 to 848).",
+                     QString()}
+      << QStringLiteral("Member 1 \"C:\\\\a.txt\": its data (bytes 844 to 848) overlaps that of member 2 \"C:\\\\b.txt\" (bytes 844 to 853).\n"
+                        "Member 2 \"C:\\\\b.txt\": its data (bytes 844 to 853) overlaps that of member 1 \"C:\\\\a.txt\" (bytes 844 to 848).\n\n"
+                        "Извлечь можно 1 файл, остальные в списке серые.")
+      << QStringList{"cut", "cut/c.txt"};
+  // The directory is cut in its third record: the first two are listed,
+  // and of those only the empty member can be taken out (the second's data
+  // would lie where the directory should go).
+  QByteArray directory_cut =
+      harness::ArchiveBytes({{"C:\\empty", 0, 0}, {"C:\\b.txt", 5, 564}, {"C:\\c.txt", 1, 569}},
+                            "bbbbbc")
+          .left(4 + 2 * 280 + 100);
+  QTest::newRow("directory cut short")
+      << directory_cut << QStringList{"empty|0 bytes", "b.txt|5 bytes"}
+      << QStringList{QString(),
+                     "Its data (bytes 564 to 568) lies inside the count and directory (bytes 0 to "
+                     "843)."}
+      << QStringLiteral(
+             "Its directory of 3 members needs 844 bytes, but the file has 664.\n"
+             "Member 2 \"C:\\\\b.txt\": its data (bytes 564 to 568) lies inside the count and "
+             "directory (bytes 0 to 843).\n"
+             "Member 3: its directory record is cut short by the end of the file.\n\n"
+             "Извлечь можно 1 файл, остальные в списке серые.")
+      << QStringList{"cut", "cut/empty"};
+}
+
+// A damaged archive opens with a box saying what is damaged; the list shows
+// every member whose record is whole, those that cannot be taken out greyed
+// with the reason as their tooltip; extract writes the others, and asked for
+// damaged ones alone, says there is nothing to write.
+void MainWindowTest::openDamaged() {
+  QFETCH(QByteArray, bytes);
+  QFETCH(QStringList, rows);
+  QFETCH(QStringList, tips);
+  QFETCH(QString, informative);
+  QFETCH(QStringList, written);
+  const QString archive = MakeFile(QStringLiteral("cut.MAF"), bytes);
+  auto box = ReadMessageBox();
+  QVERIFY(OpenArchive(archive));
+  QTRY_VERIFY(box->seen());
+  QCOMPARE(box->title, kBoxTitle);
+  QCOMPARE(box->icon, QMessageBox::Warning);
+  QCOMPARE(box->text, QStringLiteral("Архив cut.MAF повреждён."));
+  QCOMPARE(box->informative, informative);
+  QCOMPARE(ArchiveNameText(), archive);
+  QCOMPARE(Rows(form1_->ListView1), rows);
+
+  const QAbstractItemModel* model = form1_->ListView1->model();
+  const QColor normal = form1_->ListView1->palette().color(QPalette::Active, QPalette::Text);
+  int lost_row = -1;
+  for (int row = 0; row < model->rowCount(); ++row) {
+    for (int column = 0; column < 2; ++column) {
+      const QModelIndex index = model->index(row, column);
+      QCOMPARE(index.data(Qt::ToolTipRole).toString(), tips[row]);
+      const QVariant foreground = index.data(Qt::ForegroundRole);
+      QCOMPARE(foreground.isValid(), !tips[row].isEmpty());
+      if (foreground.isValid()) QVERIFY(foreground.value<QBrush>().color() != normal);
+    }
+    if (!tips[row].isEmpty()) lost_row = row;
+  }
+
+  // The damaged member alone: nothing to write, and no folder made.
+  QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("dest")));
+  harness::SelectRows(form1_->ListView1, {lost_row});
+  auto nothing = ReadMessageBox();
+  QVERIFY(Extract(Path(QStringLiteral("dest"))));
+  QVERIFY(nothing->seen());
+  QCOMPARE(nothing->icon, QMessageBox::Information);
+  QCOMPARE(nothing->text, QStringLiteral("Выбранные файлы повреждены: извлечь нечего."));
+  QCOMPARE(Listing(Path(QStringLiteral("dest"))), QStringList());
+
+  // None selected: every member that can be taken out.
+  form1_->ListView1->clearSelection();
+  QVERIFY(Extract(Path(QStringLiteral("dest"))));
+  QCOMPARE(form1_->StatusText(), QStringLiteral("Готово"));
+  QCOMPARE(Listing(Path(QStringLiteral("dest"))), written);
+  for (const QString& file : written.mid(1)) {
+    const QString name = file.mid(4);
+    int row = 0;
+    while (row < rows.size() && !rows[row].startsWith(name + u'|')) ++row;
+    QVERIFY(row < rows.size());
+    QCOMPARE(FileBytes(Path("dest/" + file)).size(),
+             model->index(row, 1).data(ui::kSortRole).toLongLong());
+  }
 }
 
 // After each kind of failure (a damaged archive opened, a pack that fails,
@@ -578,17 +696,21 @@ void MainWindowTest::usableAfterEachFailure() {
   QVERIFY(Pack({MakeFile(QStringLiteral("c.txt"), "hello")}, QStringLiteral("second")));
   QCOMPARE(Rows(form1_->ListView1), QStringList{QStringLiteral("c.txt|5 bytes")});
 
-  // An extraction of a member whose data runs past the end of the archive.
-  QVERIFY(OpenArchive(MakeFile(QStringLiteral("short.MAF"),
-                               harness::ArchiveBytes({{"C:\\long.txt", 100, 4 + 280}}, "short"))));
+  // An archive whose one member's data runs past its end: opened with a
+  // box saying so, and extract has nothing to write.
+  QVERIFY(expect_one_box([&] {
+    return OpenArchive(MakeFile(QStringLiteral("short.MAF"),
+                                harness::ArchiveBytes({{"C:\\long.txt", 100, 4 + 280}}, "short")));
+  }));
   QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("dest")));
   QVERIFY(expect_one_box([&] { return Extract(Path(QStringLiteral("dest"))); }));
+  QCOMPARE(Listing(Path(QStringLiteral("dest"))), QStringList());
 
   QVERIFY(OpenArchive(Path(QStringLiteral("second.MAF"))));
   QVERIFY(Extract(Path(QStringLiteral("dest"))));
   QCOMPARE(FileBytes(Path(QStringLiteral("dest/second/c.txt"))), QByteArray("hello"));
   QCOMPARE(form1_->StatusText(), QStringLiteral("Готово"));
-  QCOMPARE(boxes, 3);
+  QCOMPARE(boxes, 4);
 }
 
 void MainWindowTest::editCaption_data() {
@@ -975,7 +1097,10 @@ void MainWindowTest::testArchive() {
   QFETCH(int, details);
   QFETCH(QString, status);
   const QString archive = MakeFile(QStringLiteral("test.MAF"), bytes);
+  // A damaged archive says so when it is opened already.
+  auto opened = icon == QMessageBox::Warning ? ReadMessageBox() : nullptr;
   QVERIFY(OpenArchive(archive));
+  if (opened) QTRY_VERIFY(opened->seen());
   QVERIFY(ListAction(QStringLiteral("Проверить архив"))->isEnabled());
   auto box = ReadMessageBox();
   QVERIFY(RunCommand(QStringLiteral("Проверить архив")));
