@@ -14,6 +14,8 @@
 #include <functional>
 #include <vector>
 
+#include "codepage.h"
+
 namespace ui {
 
 // What a role of the models holds for sorting: the caption, or the size as
@@ -33,8 +35,11 @@ class ArchiveModel : public QAbstractTableModel {
   explicit ArchiveModel(QObject* parent = nullptr);
 
   // Shows the entries the reader put into maf::FileTable last, with their
-  // display names as captions.
+  // display names, read in code_page(), as captions.
   void Reload();
+  // The code page the stored names are read in; Reload shows them in it.
+  maf::CodePage code_page() const { return code_page_; }
+  void SetCodePage(maf::CodePage code_page) { code_page_ = code_page; }
   // Shows no archive.
   void Clear();
 
@@ -68,6 +73,7 @@ class ArchiveModel : public QAbstractTableModel {
  private:
   QStringList captions_;
   std::uint64_t total_size_ = 0;
+  maf::CodePage code_page_ = maf::CodePage::Default();
   DragFiles drag_files_;
 };
 
