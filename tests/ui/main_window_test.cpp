@@ -1753,6 +1753,12 @@ void MainWindowTest::codePageSwitch() {
   QVERIFY(!CodePageAction(default_text)->isChecked());
   QCOMPARE(form1_->StatusText(), QStringLiteral("names.MAF — 1 файл, 4 bytes"));
 
+  // A drag carries a copy named so.
+  QAbstractItemModel* rows = form1_->ListView1->model();
+  std::unique_ptr<QMimeData> dragged(rows->mimeData({rows->index(0, 0)}));
+  QVERIFY(dragged != nullptr && dragged->urls().size() == 1);
+  QCOMPARE(QFileInfo(dragged->urls().front().toLocalFile()).fileName(), shown);
+
   // Extraction names the file so, and the status bar names the member so.
   QStringList statuses;
   connect(form1_.get(), &TForm1::StatusTextChanged, form1_.get(), [&](const QString& status) {
