@@ -1,59 +1,38 @@
 #include "code_page_text.h"
 
 namespace ui {
+namespace {
+
+struct Named {
+  unsigned number;
+  const char16_t* text;
+};
+
+constexpr Named kNames[] = {
+    {1250, u"Windows-1250 (Центральная Европа)"},
+    {1251, u"Windows-1251 (кириллица)"},
+    {1252, u"Windows-1252 (Западная Европа)"},
+    {1253, u"Windows-1253 (греческий)"},
+    {1254, u"Windows-1254 (турецкий)"},
+    {1255, u"Windows-1255 (иврит)"},
+    {1256, u"Windows-1256 (арабский)"},
+    {1257, u"Windows-1257 (Прибалтика)"},
+    {1258, u"Windows-1258 (вьетнамский)"},
+    {866, u"CP866 (кириллица DOS)"},
+    {874, u"Windows-874 (тайский)"},
+    {932, u"Shift_JIS (японский)"},
+    {936, u"GBK (китайский упрощённый)"},
+    {949, u"Windows-949 (корейский)"},
+    {950, u"Big5 (китайский традиционный)"},
+};
+
+}  // namespace
 
 QString CodePageText(maf::CodePage code_page) {
-  const char16_t* text = nullptr;
-  switch (code_page.number()) {
-    case 1250:
-      text = u"Windows-1250 (Центральная Европа)";
-      break;
-    case 1251:
-      text = u"Windows-1251 (кириллица)";
-      break;
-    case 1252:
-      text = u"Windows-1252 (Западная Европа)";
-      break;
-    case 1253:
-      text = u"Windows-1253 (греческий)";
-      break;
-    case 1254:
-      text = u"Windows-1254 (турецкий)";
-      break;
-    case 1255:
-      text = u"Windows-1255 (иврит)";
-      break;
-    case 1256:
-      text = u"Windows-1256 (арабский)";
-      break;
-    case 1257:
-      text = u"Windows-1257 (Прибалтика)";
-      break;
-    case 1258:
-      text = u"Windows-1258 (вьетнамский)";
-      break;
-    case 866:
-      text = u"CP866 (кириллица DOS)";
-      break;
-    case 874:
-      text = u"Windows-874 (тайский)";
-      break;
-    case 932:
-      text = u"Shift_JIS (японский)";
-      break;
-    case 936:
-      text = u"GBK (китайский упрощённый)";
-      break;
-    case 949:
-      text = u"Windows-949 (корейский)";
-      break;
-    case 950:
-      text = u"Big5 (китайский традиционный)";
-      break;
-    default:
-      return QStringLiteral("Кодовая страница %1").arg(code_page.number());
+  for (const Named& named : kNames) {
+    if (named.number == code_page.number()) return QString::fromUtf16(named.text);
   }
-  return QString::fromUtf16(text);
+  return QStringLiteral("Кодовая страница %1").arg(code_page.number());
 }
 
 }  // namespace ui

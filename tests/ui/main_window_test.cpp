@@ -154,6 +154,7 @@ class MainWindowTest : public QObject {
   void failedDelete_data();
   void failedDelete();
   void cancelDelete();
+  void codePageMenu();
   void codePageSwitch_data();
   void codePageSwitch();
   void detectCodePage_data();
@@ -1717,6 +1718,27 @@ void MainWindowTest::cancelDelete() {
   QCOMPARE(Listing(dir_->path()), QStringList{QStringLiteral("large.MAF")});
   QCOMPARE(Rows(form1_->ListView1), rows_before);
   QCOMPARE(form1_->ToolButton6->toolTip(), QStringLiteral("Извлечь файлы (Ctrl+E)"));
+}
+
+// The menu "Кодировка имён" lists every code page the library reads, each
+// by a name of its own, and then detection.
+void MainWindowTest::codePageMenu() {
+  QAction* menu = ListAction(QStringLiteral("Кодировка имён"));
+  QVERIFY(menu != nullptr && menu->menu() != nullptr);
+  QStringList texts;
+  for (const QAction* action : menu->menu()->actions()) {
+    if (!action->isSeparator()) texts << action->text();
+  }
+  QStringList expected;
+  for (const maf::CodePage code_page : maf::CodePage::Supported()) {
+    expected << ui::CodePageText(code_page);
+    QVERIFY2(expected.back().contains(u'('), qPrintable(expected.back()));
+  }
+  expected << QStringLiteral("Определить автоматически");
+  QCOMPARE(texts, expected);
+  QCOMPARE(QSet<QString>(texts.begin(), texts.end()).size(), texts.size());
+  QCOMPARE(ui::CodePageText(maf::CodePage(1251)), QStringLiteral("Windows-1251 (кириллица)"));
+  QCOMPARE(ui::CodePageText(maf::CodePage(866)), QStringLiteral("CP866 (кириллица DOS)"));
 }
 
 void MainWindowTest::codePageSwitch_data() {
