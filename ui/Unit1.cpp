@@ -1,6 +1,8 @@
 #include "Unit1.h"
 
 #include <QAction>
+#include <QActionGroup>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
@@ -8,7 +10,9 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QPixmap>
 #include <QProgressBar>
@@ -23,6 +27,7 @@
 #include <string>
 #include <utility>
 
+#include "code_page_text.h"
 #include "codepage.h"
 #include "dropped_files.h"
 #include "error_box.h"
@@ -110,6 +115,12 @@ QAction* MakeAction(QObject* parent, const QString& text, const QKeySequence& ke
   return action;
 }
 
+QAction* MakeSeparator(QObject* parent) {
+  auto* separator = new QAction(parent);
+  separator->setSeparator(true);
+  return separator;
+}
+
 }  // namespace
 
 TForm1::TForm1(QWidget* parent)
@@ -189,8 +200,22 @@ TForm1::TForm1(QWidget* parent)
   auto* quit_action = MakeAction(this, QStringLiteral("Выход"), QKeySequence(Qt::CTRL | Qt::Key_Q));
   connect(quit_action, &QAction::triggered, this, &QWidget::close);
   addActions({test_action_, quit_action});
+  // Changing the open archive in place: adding goes through the packer window.
+  add_to_archive_action_ = MakeAction(this, QStringLiteral("Добавить файлы в этот архив"));
+  connect(add_to_archive_action_, &QAction::triggered, this, [this] {
+    if (!Busy() && !ArchiveName.empty()) {
+      emit AddToArchiveRequested(ui::PathText(ArchiveName), CodePage());
+    }
+  });
+  delete_action_ = MakeAction(this, QStringLiteral("Удалить из архива"), QKeySequence::Delete);
+  // Only in the list: a caption being edited keeps Delete for itself.
+  delete_action_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  connect(delete_action_, &QAction::triggered, this, &TForm1::DeleteSelected);
+  MakeCodePageMenu();
   ListView1->setContextMenuPolicy(Qt::ActionsContextMenu);
-  ListView1->addActions({open_member_action_, extract_action_, test_action_});
+  ListView1->addActions({open_member_action_, extract_action_, MakeSeparator(this),
+                         add_to_archive_action_, delete_action_, MakeSeparator(this),
+                         code_page_action_, MakeSeparator(this), test_action_});
 
   StatusBar1 = new QStatusBar(Panel2);
   StatusBar1->setFixedHeight(19);
@@ -267,9 +292,20 @@ void TForm1::OpenStartArchive(const QStringList& arguments) {
 }
 
 void TForm1::OpenArchive(const std::filesystem::path& path) {
+  // A code page chosen for the archive before is no concern of this one.
+  ReadAndList(path, maf::CodePage::Default());
+}
+
+void TForm1::ReloadArchive() {
+  if (Busy() || ArchiveName.empty()) return;
+  ui::Guarded([this] { ReadAndList(std::filesystem::path(ArchiveName), CodePage()); });
+}
+
+void TForm1::ReadAndList(const std::filesystem::path& path, maf::CodePage code_page) {
   // The archive open so far is closed first: a failed open leaves none.
   ArchiveName.clear();
   lost_.clear();
+  model_->SetCodePage(code_page);
   maf::ArchiveDamage damage;
   try {
     damage = maf::ReadArchiveAsFarAsItGoes(path);
@@ -285,6 +321,51 @@ void TForm1::OpenArchive(const std::filesystem::path& path) {
   lost_ = std::move(damage.lost);
   ShowOpenArchive();
   if (!damage.sound()) ShowDamage(damage);
+}
+
+void TForm1::MakeCodePageMenu() {
+  auto* menu = new QMenu(this);
+  code_pages_ = new QActionGroup(this);
+  std::vector<maf::CodePage> code_pages(maf::CodePage::Supported().begin(),
+                                        maf::CodePage::Supported().end());
+  // A system whose own code page is none of those still offers it.
+  if (std::find(code_pages.begin(), code_pages.end(), maf::CodePage::Default()) ==
+      code_pages.end()) {
+    code_pages.insert(code_pages.begin(), maf::CodePage::Default());
+  }
+  for (const maf::CodePage code_page : code_pages) {
+    QAction* action = menu->addAction(ui::CodePageText(code_page));
+    action->setCheckable(true);
+    action->setData(code_page.number());
+    code_pages_->addAction(action);
+    connect(action, &QAction::triggered, this, [this, code_page] { SetCodePage(code_page); });
+  }
+  menu->addSeparator();
+  detect_action_ = menu->addAction(QStringLiteral("Определить автоматически"));
+  connect(detect_action_, &QAction::triggered, this, &TForm1::DetectCodePage);
+  code_page_action_ = new QAction(QStringLiteral("Кодировка имён"), this);
+  code_page_action_->setMenu(menu);
+}
+
+void TForm1::SetCodePage(maf::CodePage code_page) {
+  if (Busy()) return;
+  model_->SetCodePage(code_page);
+  if (!ArchiveName.empty()) ShowOpenArchive();
+  UpdateActions();
+}
+
+void TForm1::DetectCodePage() {
+  if (Busy() || ArchiveName.empty()) return;
+  const maf::CodePageGuess guess = maf::DetectCodePage(maf::FileTable);
+  SetCodePage(guess.code_page);
+  const QString name = ui::CodePageText(guess.code_page);
+  if (guess.confident) {
+    SetStatusText(QStringLiteral("Кодировка имён: ") + name);
+  } else {
+    ui::ShowReport(QMessageBox::Information,
+                   QStringLiteral("Кодировку имён определить не удалось."),
+                   QStringLiteral("Имена показаны в кодировке по умолчанию: %1.").arg(name));
+  }
 }
 
 void TForm1::ShowPackedArchive(const QString& archive) {
@@ -327,58 +408,68 @@ void TForm1::Extract() {
   dialog.setObjectName(QStringLiteral("ExtractDialog"));
   dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
   dialog.setFileMode(QFileDialog::Directory);
+  // Below the dialog's own fields (the non-native dialog lays them out in a
+  // grid).
+  auto* full_paths = new QCheckBox(QStringLiteral("Сохранять пути папок"), &dialog);
+  full_paths->setObjectName(QStringLiteral("FullPaths"));
+  full_paths->setToolTip(
+      QStringLiteral("Разложить файлы по папкам, в которых они лежали при упаковке"));
+  full_paths->setChecked(full_paths_);
+  if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
+    grid->addWidget(full_paths, grid->rowCount(), 0, 1, grid->columnCount());
+  }
   if (dialog.exec() != QDialog::Accepted) return;
-  ExtractTo(ui::TextPath(dialog.selectedFiles().value(0)));
+  full_paths_ = full_paths->isChecked();
+  ExtractTo(ui::TextPath(dialog.selectedFiles().value(0)), full_paths_);
 }
 
-void TForm1::ExtractTo(const std::filesystem::path& destination) {
+void TForm1::ExtractTo(const std::filesystem::path& destination, bool full_paths) {
   if (Busy() || ArchiveName.empty()) return;
   const QItemSelection selection =
       proxy_->mapSelectionToSource(ListView1->selectionModel()->selection());
-  StartExtract(destination, maf::Utf16ToUtf8(maf::PathToUtf16(ArchiveName.stem())),
-               model_->Members(selection), JobKind::kExtract);
+  ui::ExtractRequest request;
+  request.members = model_->Members(selection);
+  request.destination = destination;
+  request.folder_name = maf::Utf16ToUtf8(maf::PathToUtf16(ArchiveName.stem()));
+  request.full_paths = full_paths;
+  StartExtract(std::move(request), JobKind::kExtract);
 }
 
-std::optional<ui::ExtractRequest> TForm1::Request(std::vector<std::size_t> members,
-                                                  std::filesystem::path destination,
-                                                  std::string folder_name) const {
-  ui::ExtractRequest request;
+bool TForm1::KeepRecoverable(ui::ExtractRequest& request) const {
   request.archive = ArchiveName;
-  request.members = std::move(members);
-  request.destination = std::move(destination);
-  request.folder_name = std::move(folder_name);
-  if (!lost_.empty()) {
-    std::erase_if(request.members, [this](std::size_t member) {
-      return member >= lost_.size() || !lost_[member].empty();
-    });
-    if (request.members.empty()) return std::nullopt;
-    for (const std::size_t member : request.members) {
-      request.records.push_back(maf::FileTable[member]);
-    }
+  request.code_page = CodePage();
+  if (lost_.empty()) return true;
+  std::erase_if(request.members, [this](std::size_t member) {
+    return member >= lost_.size() || !lost_[member].empty();
+  });
+  if (request.members.empty()) return false;
+  request.records.clear();
+  for (const std::size_t member : request.members) {
+    request.records.push_back(maf::FileTable[member]);
   }
-  return request;
+  return true;
 }
 
 void TForm1::OpenMember(const QModelIndex& index) {
   ui::Guarded([&] {
     if (Busy() || ArchiveName.empty() || !index.isValid()) return;
-    const auto member = static_cast<std::size_t>(proxy_->mapToSource(index).row());
+    ui::ExtractRequest request;
+    request.members = {static_cast<std::size_t>(proxy_->mapToSource(index).row())};
     // Each member opened gets a folder of its own, so that no name is taken.
-    StartExtract(TemporaryFolder(), "open", {member}, JobKind::kOpenMember);
+    request.destination = TemporaryFolder();
+    request.folder_name = "open";
+    StartExtract(std::move(request), JobKind::kOpenMember);
   });
 }
 
-void TForm1::StartExtract(std::filesystem::path destination, std::string folder_name,
-                          std::vector<std::size_t> members, JobKind kind) {
-  std::optional<ui::ExtractRequest> request =
-      Request(std::move(members), std::move(destination), std::move(folder_name));
-  if (!request) {
+void TForm1::StartExtract(ui::ExtractRequest request, JobKind kind) {
+  if (!KeepRecoverable(request)) {
     ui::ShowReport(QMessageBox::Information,
                    QStringLiteral("Выбранные файлы повреждены: извлечь нечего."), {});
     emit ExtractFinished();
     return;
   }
-  auto job = std::make_unique<ui::ExtractJob>(std::move(*request));
+  auto job = std::make_unique<ui::ExtractJob>(std::move(request));
   connect(job.get(), &ui::ExtractJob::MemberProgress, this, &TForm1::ShowExtractProgress);
   connect(job.get(), &ui::ExtractJob::Extracted, this,
           [this](const QString&, qint64, const QString& first) {
@@ -393,12 +484,47 @@ void TForm1::StartExtract(std::filesystem::path destination, std::string folder_
   connect(job.get(), &ui::Job::Cancelled, this,
           [this] { SetStatusText(QString::fromUtf16(kStoppedText)); });
 
+  extracted_.clear();
+  StartJob(std::move(job), kind);
+}
+
+void TForm1::StartJob(std::unique_ptr<ui::Job> job, JobKind kind) {
   ProgressBar1->setRange(0, kProgressSteps);
   ProgressBar1->setValue(0);
   job_kind_ = kind;
-  extracted_.clear();
   worker_.Start(std::move(job));
   UpdateActions();
+}
+
+void TForm1::DeleteSelected() {
+  ui::Guarded([this] {
+    if (Busy() || ArchiveName.empty()) return;
+    const QItemSelection selection =
+        proxy_->mapSelectionToSource(ListView1->selectionModel()->selection());
+    if (selection.isEmpty()) return;
+    std::vector<std::size_t> members = model_->Members(selection);
+    if (!ui::Ask(QStringLiteral("Удалить %1 из архива %2?")
+                     .arg(FilesText(static_cast<std::int64_t>(members.size())),
+                          ui::PathText(ArchiveName.filename())),
+                 QStringLiteral("Вернуть их будет нельзя."))) {
+      return;
+    }
+    auto job = std::make_unique<ui::DeleteJob>(
+        ui::DeleteRequest{ArchiveName, std::move(members), CodePage()});
+    connect(job.get(), &ui::Job::Progress, this, [this](qint64 done, qint64 total) {
+      ProgressBar1->setValue(total <= 0 ? 0 : static_cast<int>(done * kProgressSteps / total));
+    });
+    connect(job.get(), &ui::DeleteJob::Deleted, this, [this] { deleted_ = true; });
+    connect(job.get(), &ui::Job::Failed, this, [this](std::exception_ptr failure) {
+      failure_ = std::move(failure);
+      SetStatusText(QString::fromUtf16(kDeleteFailedText));
+    });
+    connect(job.get(), &ui::Job::Cancelled, this,
+            [this] { SetStatusText(QString::fromUtf16(kDeleteStoppedText)); });
+    SetStatusText(QString::fromUtf16(kDeletingText));
+    deleted_ = false;
+    StartJob(std::move(job), JobKind::kDelete);
+  });
 }
 
 void TForm1::ShowExtractProgress(qint64 done, qint64 total, qint64 member) {
@@ -410,7 +536,7 @@ void TForm1::ShowExtractProgress(qint64 done, qint64 total, qint64 member) {
 void TForm1::TestArchive() {
   ui::Guarded([this] {
     if (Busy() || ArchiveName.empty()) return;
-    auto job = std::make_unique<ui::TestJob>(ArchiveName);
+    auto job = std::make_unique<ui::TestJob>(ArchiveName, CodePage());
     connect(job.get(), &ui::TestJob::Checked, this,
             [this](const maf::ArchiveCheck& check) { check_ = check; });
     connect(job.get(), &ui::Job::Failed, this,
@@ -429,6 +555,8 @@ void TForm1::FinishJob() {
   if (std::exception_ptr failure = std::exchange(failure_, nullptr)) {
     if (kind == JobKind::kTest) SetStatusText({});
     ui::ShowFailure(failure);
+  } else if (kind == JobKind::kDelete && deleted_) {
+    ReloadArchive();
   } else if (kind == JobKind::kOpenMember && !extracted_.isEmpty()) {
     const QString file = extracted_;
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(file))) {
@@ -438,10 +566,15 @@ void TForm1::FinishJob() {
   } else if (kind == JobKind::kTest && check_) {
     ShowCheck(*std::exchange(check_, std::nullopt));
   }
-  if (kind == JobKind::kTest) {
-    emit TestFinished();
-  } else {
-    emit ExtractFinished();
+  switch (kind) {
+    case JobKind::kTest:
+      emit TestFinished();
+      break;
+    case JobKind::kDelete:
+      emit DeleteFinished();
+      break;
+    default:
+      emit ExtractFinished();
   }
   if (close_when_idle_) close();
 }
@@ -500,13 +633,16 @@ QList<QUrl> TForm1::DragFiles(const std::vector<std::size_t>& members) {
   ui::Guarded([&] {
     // The copies keep the names extraction gives (made safe, never
     // overwriting); the file manager copies them where they are dropped.
-    const std::optional<ui::ExtractRequest> request = Request(members, {}, {});
-    if (!request) return;
+    ui::ExtractRequest request;
+    request.members = members;
+    if (!KeepRecoverable(request)) return;
     const std::filesystem::path folder = maf::CreateUniqueFolder(TemporaryFolder(), "drag");
     QList<QUrl> urls;
-    ui::ExtractRequested(*request, folder, {}, [&](const std::filesystem::path& path) {
+    maf::ExtractOptions options;
+    options.written = [&](const std::filesystem::path& path) {
       urls << QUrl::fromLocalFile(ui::PathText(path));
-    });
+    };
+    ui::ExtractRequested(request, folder, std::move(options));
     files = std::move(urls);
   });
   return files;
@@ -532,13 +668,31 @@ void TForm1::UpdateActions() {
   open_action_->setEnabled(!busy);
   extract_action_->setEnabled(busy || open);
   extract_action_->setIcon(busy ? stop_icon_ : extract_icon_);
-  const bool testing = busy && job_kind_ == JobKind::kTest;
-  extract_action_->setText(!busy     ? QStringLiteral("Извлечь файлы")
-                           : testing ? QStringLiteral("Остановить проверку")
-                                     : QStringLiteral("Остановить извлечение"));
+  QString extract_text = QStringLiteral("Извлечь файлы");
+  if (busy) {
+    switch (job_kind_) {
+      case JobKind::kTest:
+        extract_text = QStringLiteral("Остановить проверку");
+        break;
+      case JobKind::kDelete:
+        extract_text = QStringLiteral("Остановить удаление");
+        break;
+      default:
+        extract_text = QStringLiteral("Остановить извлечение");
+    }
+  }
+  extract_action_->setText(extract_text);
   extract_action_->setToolTip(ui::WithShortcut(extract_action_->text(), extract_action_));
-  open_member_action_->setEnabled(!busy && open && ListView1->currentIndex().isValid());
-  test_action_->setEnabled(!busy && open);
+  const bool idle_open = !busy && open;
+  open_member_action_->setEnabled(idle_open && ListView1->currentIndex().isValid());
+  test_action_->setEnabled(idle_open);
+  add_to_archive_action_->setEnabled(idle_open);
+  delete_action_->setEnabled(idle_open && ListView1->selectionModel()->hasSelection());
+  code_page_action_->setEnabled(idle_open);
+  detect_action_->setEnabled(idle_open && maf::CanDetectCodePage());
+  for (QAction* action : code_pages_->actions()) {
+    action->setChecked(action->data().toUInt() == CodePage().number());
+  }
 }
 
 QString TForm1::DroppedArchive(const QDropEvent* event) const {

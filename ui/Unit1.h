@@ -1,7 +1,9 @@
 // The main window: opens a MAF archive and lists its members, extracts them
 // (all, or those selected) into a folder, opens one with the desktop's
-// application for it, lets them be dragged out, tests the archive, and asks
-// for the packer window.
+// application for it, lets them be dragged out, tests the archive, deletes
+// members from it, reads the names in a code page of the user's choice, and
+// asks for the packer window (for a new archive, or to add files to this
+// one).
 #pragma once
 
 #include <QIcon>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "archive_model.h"
+#include "codepage.h"
 #include "jobs.h"
 #include "reader.h"
 #include "report_view.h"
@@ -21,6 +24,7 @@
 #include "worker.h"
 
 class QAction;
+class QActionGroup;
 class QCloseEvent;
 class QDragEnterEvent;
 class QDragMoveEvent;
@@ -46,6 +50,9 @@ inline constexpr char16_t kFailedText[] = u"Извлечение не удало
 inline constexpr char16_t kTestingText[] = u"Проверяется архив";
 inline constexpr char16_t kSoundText[] = u"Архив в порядке";
 inline constexpr char16_t kDamagedText[] = u"Архив повреждён";
+inline constexpr char16_t kDeletingText[] = u"Удаляются файлы из архива";
+inline constexpr char16_t kDeleteStoppedText[] = u"Удаление прервано";
+inline constexpr char16_t kDeleteFailedText[] = u"Удаление не удалось";
 
 // "1 файл", "3 файла", "5 файлов".
 QString FilesText(std::int64_t count);
@@ -68,6 +75,11 @@ class TForm1 : public QMainWindow {
   // archive is open then.
   void OpenArchive(const std::filesystem::path& path);
 
+  // Reads the open archive again after it has been changed in place and
+  // lists it, in the code page chosen for it. A failure shows the message
+  // box and leaves no archive open.
+  void ReloadArchive();
+
   // Opens the archive the program was started with (`arguments` as
   // QApplication::arguments() gives them: the program, then the archive),
   // as the desktop does on a double click on a .MAF file. A failure shows
@@ -80,8 +92,22 @@ class TForm1 : public QMainWindow {
   void ShowPackedArchive(const QString& archive);
 
   // Extracts the selected members, or all when none is selected, into a new
-  // folder named after the archive inside `destination`.
-  void ExtractTo(const std::filesystem::path& destination);
+  // folder named after the archive inside `destination`; with `full_paths`,
+  // each below the folders stored in its name.
+  void ExtractTo(const std::filesystem::path& destination, bool full_paths = false);
+
+  // Asks whether to delete the selected members from the archive, and
+  // deletes them if so; the archive is then listed again. A failure or a
+  // stop leaves the archive, and the list, as they were.
+  void DeleteSelected();
+
+  // Lists the names in `code_page`, and extracts them so, until another
+  // archive is opened.
+  void SetCodePage(maf::CodePage code_page);
+  maf::CodePage CodePage() const { return model_->code_page(); }
+  // Chooses the code page the detector finds for the names of the open
+  // archive; when it finds none for sure, the default one, and says so.
+  void DetectCodePage();
 
   // Extracts the member of `index` (a row of ListView1) into a private
   // temporary folder and opens it with the desktop's application for it.
@@ -91,7 +117,7 @@ class TForm1 : public QMainWindow {
   // Tests the open archive and shows what it found.
   void TestArchive();
 
-  // True while a job (extracting, opening a member, testing) runs.
+  // True while a job (extracting, opening a member, testing, deleting) runs.
   bool Busy() const { return worker_.busy(); }
 
   // The text of the status bar's one panel.
@@ -122,11 +148,17 @@ class TForm1 : public QMainWindow {
  signals:
   // The add-files button was clicked: start-up shows the packer window.
   void AddFilesRequested();
+  // Files are to be added to the open `archive`, whose names are in
+  // `code_page`: start-up shows the packer window for that.
+  void AddToArchiveRequested(const QString& archive, maf::CodePage code_page);
   // An extraction (or the opening of a member) has ended: done, failed
   // (after its message box) or stopped.
   void ExtractFinished();
   // A test has ended, after its message box.
   void TestFinished();
+  // A deletion has ended: done (the archive listed again), failed (after
+  // its message box) or stopped.
+  void DeleteFinished();
   // The status bar's text has changed to `text`.
   void StatusTextChanged(const QString& text);
 
@@ -139,21 +171,24 @@ class TForm1 : public QMainWindow {
   void dropEvent(QDropEvent* event) override;
 
  private:
-  enum class JobKind { kExtract, kOpenMember, kTest };
+  enum class JobKind { kExtract, kOpenMember, kTest, kDelete };
 
   void SetStatusText(const QString& text);
   void Extract();
-  void StartExtract(std::filesystem::path destination, std::string folder_name,
-                    std::vector<std::size_t> members, JobKind kind);
+  // Extracts as `request` says, in the code page chosen, as a job of `kind`.
+  void StartExtract(ui::ExtractRequest request, JobKind kind);
+  void StartJob(std::unique_ptr<ui::Job> job, JobKind kind);
+  // Reads the archive at `path` and lists its names in `code_page`.
+  void ReadAndList(const std::filesystem::path& path, maf::CodePage code_page);
+  void MakeCodePageMenu();
   void ShowExtractProgress(qint64 done, qint64 total, qint64 member);
   void FinishJob();
   void ShowCheck(const maf::ArchiveCheck& check);
   void ShowDamage(const maf::ArchiveDamage& damage);
-  // The request to extract `members` of the open archive, without those
-  // that are damaged; none when all of them are.
-  std::optional<ui::ExtractRequest> Request(std::vector<std::size_t> members,
-                                            std::filesystem::path destination,
-                                            std::string folder_name) const;
+  // Makes `request` one for the open archive in the code page chosen for
+  // it, and leaves out the members that are damaged; false when all of
+  // them are.
+  bool KeepRecoverable(ui::ExtractRequest& request) const;
   // Lists what the reader read last, or nothing, and sets the status text
   // and the progress bar back to what a newly opened archive shows.
   void ShowOpenArchive();
@@ -170,10 +205,18 @@ class TForm1 : public QMainWindow {
   QAction* extract_action_;
   QAction* open_member_action_;
   QAction* test_action_;
+  QAction* add_to_archive_action_;
+  QAction* delete_action_;
+  QAction* code_page_action_;  // the submenu of code pages
+  QActionGroup* code_pages_;
+  QAction* detect_action_;
   QIcon extract_icon_;
   QIcon stop_icon_;
   QLabel* status_panel_;
   bool close_when_idle_ = false;
+  // The extract dialog's choice to keep the stored folders, for the next
+  // time it is shown.
+  bool full_paths_ = false;
   std::unique_ptr<QTemporaryDir> temporary_;
   // Why each member of the open archive cannot be taken out, when it is
   // damaged; empty when every member can.
@@ -182,6 +225,7 @@ class TForm1 : public QMainWindow {
   JobKind job_kind_ = JobKind::kExtract;
   std::exception_ptr failure_;
   QString extracted_;  // the first file an extraction wrote
+  bool deleted_ = false;
   std::optional<maf::ArchiveCheck> check_;
   ui::Worker worker_;
 };

@@ -12,6 +12,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include "error_box.h"
@@ -30,6 +31,8 @@ constexpr int kProgressSteps = 1000;
 constexpr int kNoticesShown = 10;
 // The widest size a file to pack can have.
 constexpr char kWidestSize[] = "2147483647 bytes";
+constexpr char16_t kCaption[] = u"Добавление файлов в архив";
+constexpr char16_t kPackTip[] = u"Запаковать файлы списка в архив";
 
 QPushButton* AddButton(QWidget* panel, const QString& caption, QRect geometry) {
   auto* button = new QPushButton(caption, panel);
@@ -60,7 +63,7 @@ int ColumnWidthFor(const QAbstractItemView* view, const QString& text) {
 
 TForm2::TForm2(QWidget* parent) : QDialog(parent), model_(new ui::PackerModel(this)) {
   Form2 = this;
-  setWindowTitle(QStringLiteral("Добавление файлов в архив"));
+  setWindowTitle(QString::fromUtf16(kCaption));
   setWindowFlags(Qt::Dialog | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
   ui::ApplyFormLook(this, kClientSize);
 
@@ -100,8 +103,8 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent), model_(new ui::PackerModel(th
   remove_action_ = AddKeys(this, BitBtn2, QStringLiteral("Удалить выбранные файлы из списка"),
                            {QKeySequence(QKeySequence::Delete)});
   BitBtn3->setToolTip(QStringLiteral("Удалить все файлы из списка"));
-  pack_action_ = AddKeys(this, BitBtn4, QStringLiteral("Запаковать файлы списка в архив"),
-                         {QKeySequence(QKeySequence::Save)});
+  pack_action_ =
+      AddKeys(this, BitBtn4, QString::fromUtf16(kPackTip), {QKeySequence(QKeySequence::Save)});
   auto* quit_action = new QAction(this);
   quit_action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
   addAction(quit_action);
@@ -137,6 +140,23 @@ TForm2::~TForm2() {
 }
 
 void TForm2::FormCreate() { model_->RemoveAll(); }
+
+void TForm2::AppendTo(const QString& archive, maf::CodePage code_page) {
+  if (Busy()) return;
+  append_to_ = ui::TextPath(archive);
+  append_code_page_ = code_page;
+  const QString name = ui::PathText(append_to_.filename());
+  setWindowTitle(QString::fromUtf16(kCaption) + u' ' + name);
+  BitBtn4->setToolTip(
+      ui::WithShortcut(QStringLiteral("Добавить файлы списка в архив %1").arg(name), pack_action_));
+}
+
+void TForm2::PackNew() {
+  if (Busy()) return;
+  append_to_.clear();
+  setWindowTitle(QString::fromUtf16(kCaption));
+  BitBtn4->setToolTip(ui::WithShortcut(QString::fromUtf16(kPackTip), pack_action_));
+}
 
 void TForm2::FormShow() {
   // The rows and their paths from an earlier showing stay, paired, so that
@@ -195,6 +215,10 @@ void TForm2::BitBtn3Click() {
 void TForm2::BitBtn4Click() {
   ui::Guarded([this] {
     if (Busy()) return;
+    if (!append_to_.empty()) {
+      StartAppend();
+      return;
+    }
     if (SaveDialog1->exec() != QDialog::Accepted) return;
     StartPack(ui::TextPath(SaveDialog1->ArchivePath()));
   });
@@ -202,10 +226,26 @@ void TForm2::BitBtn4Click() {
 
 void TForm2::StartPack(const std::filesystem::path& archive) {
   auto job = std::make_unique<ui::PackJob>(ui::PackRequest{archive, model_->PathList()});
-  connect(job.get(), &ui::Job::Progress, this, &TForm2::ShowPackProgress);
   connect(job.get(), &ui::PackJob::Packed, this, &TForm2::Packed);
   connect(job.get(), &ui::PackJob::Noticed, this,
           [this](const QStringList& notices) { notices_ = notices; });
+  StartJob(std::move(job));
+}
+
+void TForm2::StartAppend() {
+  auto job = std::make_unique<ui::AddJob>(
+      ui::AddRequest{append_to_, model_->PathList(), append_code_page_});
+  connect(job.get(), &ui::AddJob::Added, this, [this](const QString& archive) {
+    appended_ = true;
+    emit Appended(archive);
+  });
+  connect(job.get(), &ui::AddJob::Noticed, this,
+          [this](const QStringList& notices) { notices_ = notices; });
+  StartJob(std::move(job));
+}
+
+void TForm2::StartJob(std::unique_ptr<ui::Job> job) {
+  connect(job.get(), &ui::Job::Progress, this, &TForm2::ShowPackProgress);
   connect(job.get(), &ui::Job::Failed, this,
           [this](std::exception_ptr failure) { failure_ = std::move(failure); });
 
@@ -250,8 +290,12 @@ void TForm2::FinishPack() {
                    more ? notices_.join(u'\n') : QString());
   }
   notices_.clear();
+  // The files are in the archive now: the list is done with, and so is
+  // the window.
+  const bool appended = std::exchange(appended_, false);
+  if (appended) model_->RemoveAll();
   emit PackFinished();
-  if (close_when_idle_) {
+  if (close_when_idle_ || appended) {
     close_when_idle_ = false;
     QDialog::reject();
   }

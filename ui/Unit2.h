@@ -1,6 +1,6 @@
 // The packer window: gathers files into a list, one at a time, and packs
 // them into a new MAF archive, which it then announces (start-up hands it to
-// the main window).
+// the main window); or, when shown for an open archive, appends them to it.
 #pragma once
 
 #include <QDialog>
@@ -8,7 +8,9 @@
 #include <QStringList>
 #include <cstdint>
 #include <exception>
+#include <filesystem>
 
+#include "codepage.h"
 #include "packer_model.h"
 #include "report_view.h"
 #include "save_dialog.h"
@@ -43,12 +45,22 @@ class TForm2 : public QDialog {
   const maf::PathList& PathList() const { return model_->PathList(); }
   std::int32_t RowCount() const { return model_->RowCount(); }
 
+  // From now on the pack command appends the listed files to `archive`
+  // (their names stored in `code_page`) instead of writing a new archive;
+  // the caption names the archive. Once they are in it, the list is
+  // emptied and the window closes.
+  void AppendTo(const QString& archive, maf::CodePage code_page);
+  // Back to packing into a new archive.
+  void PackNew();
+  // The archive the pack command appends to; empty when it writes a new one.
+  const std::filesystem::path& AppendTarget() const { return append_to_; }
+
   void FormCreate();
   void FormShow();
   void BitBtn1Click();  // add files
   void BitBtn2Click();  // remove the selected rows
   void BitBtn3Click();  // remove all rows
-  void BitBtn4Click();  // pack
+  void BitBtn4Click();  // pack, or append
 
   // Adds each file as a row of its own, in order, as "Добавить" does. Throws
   // what maf::MeasureFileToPack throws for the first file that cannot be
@@ -73,7 +85,10 @@ class TForm2 : public QDialog {
  signals:
   // A pack has written the archive `archive`.
   void Packed(const QString& archive);
-  // A pack has ended: written, failed (after its message box) or stopped.
+  // Files have been appended to the archive `archive`.
+  void Appended(const QString& archive);
+  // A pack (or an append) has ended: written, failed (after its message
+  // box) or stopped.
   void PackFinished();
   // The user asked to end the program (Ctrl+Q).
   void QuitRequested();
@@ -84,6 +99,9 @@ class TForm2 : public QDialog {
 
  private:
   void StartPack(const std::filesystem::path& archive);
+  void StartAppend();
+  // Runs `job`, a pack or an append, with a progress dialog.
+  void StartJob(std::unique_ptr<ui::Job> job);
   void ShowPackProgress(qint64 done, qint64 total, const QString& current);
   void FinishPack();
   void UpdateActions();
@@ -97,6 +115,9 @@ class TForm2 : public QDialog {
   // What the pack that runs has brought so far.
   std::exception_ptr failure_;
   QStringList notices_;
+  std::filesystem::path append_to_;
+  maf::CodePage append_code_page_ = maf::CodePage::Default();
+  bool appended_ = false;
   bool close_when_idle_ = false;
   ui::Worker worker_;
 };

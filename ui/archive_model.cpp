@@ -35,7 +35,7 @@ void ArchiveModel::Reload(const std::vector<std::string>& lost) {
   captions_.reserve(static_cast<qsizetype>(maf::FileTable.size()));
   total_size_ = 0;
   for (const maf::TFileNfo& entry : maf::FileTable) {
-    captions_ << DisplayNameText(maf::DecodeName(entry.fn));
+    captions_ << DisplayNameText(maf::DecodeName(entry.fn, code_page_));
     total_size_ += static_cast<std::uint64_t>(std::max(entry.size, 0));
   }
   endResetModel();
@@ -51,7 +51,7 @@ void ArchiveModel::Clear() {
 
 QString ArchiveModel::DisplayName(std::size_t member) const {
   if (member >= static_cast<std::size_t>(rowCount())) return {};
-  return DisplayNameText(maf::DecodeName(maf::FileTable[member].fn));
+  return DisplayNameText(maf::DecodeName(maf::FileTable[member].fn, code_page_));
 }
 
 std::vector<std::size_t> ArchiveModel::Members(const QItemSelection& selection) const {

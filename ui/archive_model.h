@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "codepage.h"
+
 namespace ui {
 
 // What a role of the models holds for sorting: the caption, or the size as
@@ -34,11 +36,14 @@ class ArchiveModel : public QAbstractTableModel {
   explicit ArchiveModel(QObject* parent = nullptr);
 
   // Shows the entries the reader put into maf::FileTable last, with their
-  // display names as captions. `lost` says why the member at each position
-  // cannot be taken out of a damaged archive (empty for those that can),
-  // or is empty when all can: those rows are greyed, with the reason as
-  // their tooltip.
+  // display names, read in code_page(), as captions. `lost` says why the
+  // member at each position cannot be taken out of a damaged archive
+  // (empty for those that can), or is empty when all can: those rows are
+  // greyed, with the reason as their tooltip.
   void Reload(const std::vector<std::string>& lost = {});
+  // The code page the stored names are read in; Reload shows them in it.
+  maf::CodePage code_page() const { return code_page_; }
+  void SetCodePage(maf::CodePage code_page) { code_page_ = code_page; }
   // Shows no archive.
   void Clear();
 
@@ -77,6 +82,7 @@ class ArchiveModel : public QAbstractTableModel {
   QStringList captions_;
   QStringList lost_;  // as Reload was given it, each reason a sentence
   std::uint64_t total_size_ = 0;
+  maf::CodePage code_page_ = maf::CodePage::Default();
   DragFiles drag_files_;
 };
 

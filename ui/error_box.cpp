@@ -11,13 +11,18 @@
 namespace ui {
 namespace {
 
+QWidget* BoxParent() {
+  QWidget* parent = QApplication::activeModalWidget();
+  return parent != nullptr ? parent : QApplication::activeWindow();
+}
+
+QString BoxTitle() {
+  return MessageBoxTitle(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+}
+
 void ShowBox(QMessageBox::Icon icon, const QString& text, const QString& informative_text,
              const QString& details) {
-  QWidget* parent = QApplication::activeModalWidget();
-  if (parent == nullptr) parent = QApplication::activeWindow();
-  QMessageBox box(icon,
-                  MessageBoxTitle(QFileInfo(QCoreApplication::applicationFilePath()).fileName()),
-                  text, QMessageBox::Ok, parent);
+  QMessageBox box(icon, BoxTitle(), text, QMessageBox::Ok, BoxParent());
   box.setInformativeText(informative_text);
   box.setDetailedText(details);
   box.exec();
@@ -49,6 +54,14 @@ QString Sentence(const QString& line) {
 void ShowReport(QMessageBox::Icon icon, const QString& text, const QString& informative_text,
                 const QString& details) {
   ShowBox(icon, text, informative_text, details);
+}
+
+bool Ask(const QString& question, const QString& informative_text) {
+  QMessageBox box(QMessageBox::Question, BoxTitle(), question, QMessageBox::Yes | QMessageBox::No,
+                  BoxParent());
+  box.setDefaultButton(QMessageBox::No);
+  box.setInformativeText(informative_text);
+  return box.exec() == QMessageBox::Yes;
 }
 
 void ShowFailure(std::exception_ptr failure) noexcept {

@@ -34,6 +34,10 @@ void ShowFailure(std::exception_ptr failure) noexcept;
 void ShowReport(QMessageBox::Icon icon, const QString& text, const QString& informative_text,
                 const QString& details = {});
 
+// Asks `question` in a box with the same title, question icon, Yes and No,
+// No the default. True when the answer is Yes.
+bool Ask(const QString& question, const QString& informative_text);
+
 // Runs `body`; whatever it throws goes to ShowFailure.
 template <typename Body>
 void Guarded(Body&& body) noexcept {

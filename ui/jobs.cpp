@@ -4,33 +4,50 @@
 #include <system_error>
 
 #include "codepage.h"
+#include "edit.h"
 #include "extract.h"
 #include "qt_text.h"
 
 namespace ui {
 
+maf::WriteOptions WritingJob::Options(maf::CodePage code_page, QStringList& notices) {
+  maf::WriteOptions options;
+  options.code_page = code_page;
+  options.progress = [this](std::uint64_t done, std::uint64_t total, std::string_view current) {
+    return Report(static_cast<qint64>(done), static_cast<qint64>(total), [&] {
+      return current.empty() ? QString() : DisplayNameText(maf::Utf8ToUtf16(current));
+    });
+  };
+  options.notice = [&notices](std::string_view notice) {
+    notices << QString::fromUtf8(notice.data(), static_cast<qsizetype>(notice.size()));
+  };
+  return options;
+}
+
 void PackJob::Run() {
   QStringList notices;
-  maf::WriteArchive(
-      request_.archive, request_.paths,
-      [this](std::uint64_t done, std::uint64_t total, std::string_view current) {
-        return Report(static_cast<qint64>(done), static_cast<qint64>(total), [&] {
-          return current.empty() ? QString() : DisplayNameText(maf::Utf8ToUtf16(current));
-        });
-      },
-      [&](std::string_view notice) {
-        notices << QString::fromUtf8(notice.data(), static_cast<qsizetype>(notice.size()));
-      });
+  maf::WriteArchive(request_.archive, request_.paths, Options(maf::CodePage::Default(), notices));
   if (!notices.isEmpty()) emit Noticed(notices);
   emit Packed(PathText(request_.archive));
 }
 
+void AddJob::Run() {
+  QStringList notices;
+  maf::AddToArchive(request_.archive, request_.paths, Options(request_.code_page, notices));
+  if (!notices.isEmpty()) emit Noticed(notices);
+  emit Added(PathText(request_.archive));
+}
+
+void DeleteJob::Run() {
+  QStringList notices;  // deleting shortens no name
+  maf::DeleteFromArchive(request_.archive, request_.members, Options(request_.code_page, notices));
+  emit Deleted(PathText(request_.archive));
+}
+
 std::size_t ExtractRequested(const ExtractRequest& request, const std::filesystem::path& folder,
-                             const maf::ProgressCallback& progress,
-                             const maf::WrittenCallback& written) {
-  maf::ExtractOptions options;
-  options.progress = progress;
-  options.written = written;
+                             maf::ExtractOptions options) {
+  options.code_page = request.code_page;
+  options.full_paths = request.full_paths;
   if (request.records.empty()) {
     return maf::ExtractMembers(request.archive, request.members, folder, options);
   }
@@ -49,22 +66,22 @@ void ExtractJob::Run() {
   const auto count = static_cast<qint64>(members.size());
   qint64 written = 0;
   QString first;
+  maf::ExtractOptions options;
+  options.progress = [&](std::uint64_t done, std::uint64_t total, std::string_view) {
+    if (cancelled()) return false;
+    // The member in hand is the one after those written.
+    if (ReportDue() && written < count) {
+      emit MemberProgress(static_cast<qint64>(done) + written * kMemberWeight,
+                          static_cast<qint64>(total) + count * kMemberWeight,
+                          static_cast<qint64>(members[static_cast<std::size_t>(written)]));
+    }
+    return !cancelled();
+  };
+  options.written = [&](const std::filesystem::path& path) {
+    if (written++ == 0) first = PathText(path);
+  };
   try {
-    ExtractRequested(
-        request_, folder,
-        [&](std::uint64_t done, std::uint64_t total, std::string_view) {
-          if (cancelled()) return false;
-          // The member in hand is the one after those written.
-          if (ReportDue() && written < count) {
-            emit MemberProgress(static_cast<qint64>(done) + written * kMemberWeight,
-                                static_cast<qint64>(total) + count * kMemberWeight,
-                                static_cast<qint64>(members[static_cast<std::size_t>(written)]));
-          }
-          return !cancelled();
-        },
-        [&](const std::filesystem::path& path) {
-          if (written++ == 0) first = PathText(path);
-        });
+    ExtractRequested(request_, folder, std::move(options));
   } catch (...) {
     // A folder made for this extraction goes again when nothing went into it.
     if (!request_.folder_name.empty() && written == 0) {
@@ -76,6 +93,6 @@ void ExtractJob::Run() {
   emit Extracted(PathText(folder), written, first);
 }
 
-void TestJob::Run() { emit Checked(maf::CheckArchive(archive_)); }
+void TestJob::Run() { emit Checked(maf::CheckArchive(archive_, code_page_)); }
 
 }  // namespace ui

@@ -1,5 +1,6 @@
 // The windows' long work, each a job for the worker: packing a list of files,
-// extracting members of an archive, testing an archive.
+// adding files to an archive or deleting members from it, extracting members
+// of an archive, testing an archive.
 #pragma once
 
 #include <QString>
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "codepage.h"
 #include "extract.h"
 #include "reader.h"
 #include "worker.h"
@@ -15,15 +17,24 @@
 
 namespace ui {
 
+// A job that writes an archive: reports progress in bytes, naming the
+// source in hand by its display name, and gathers what the writer notes on
+// the way (names it had to shorten).
+class WritingJob : public Job {
+  Q_OBJECT
+
+ protected:
+  maf::WriteOptions Options(maf::CodePage code_page, QStringList& notices);
+};
+
 struct PackRequest {
   std::filesystem::path archive;  // the final name, written as given
   maf::PathList paths;
 };
 
-// Writes a new archive with WriteArchive. Progress is in bytes; the name
-// in hand is the display name of the source being copied. What the writer
-// notes on the way (names it had to shorten) comes before Packed.
-class PackJob : public Job {
+// Writes a new archive with WriteArchive. What the writer notes on the way
+// comes before Packed.
+class PackJob : public WritingJob {
   Q_OBJECT
 
  public:
@@ -38,6 +49,54 @@ class PackJob : public Job {
   const PackRequest request_;
 };
 
+struct AddRequest {
+  std::filesystem::path archive;  // an existing archive, changed in place
+  maf::PathList paths;
+  maf::CodePage code_page;  // the code page the archive's names are in
+};
+
+// Appends files to an archive with AddToArchive, their names stored in the
+// archive's code page. Reports as PackJob does; a failure or a cancel leaves
+// the archive as it was.
+class AddJob : public WritingJob {
+  Q_OBJECT
+
+ public:
+  explicit AddJob(AddRequest request) : request_(std::move(request)) {}
+  void Run() override;
+
+ signals:
+  void Noticed(const QStringList& notices);
+  void Added(const QString& archive);
+
+ private:
+  const AddRequest request_;
+};
+
+struct DeleteRequest {
+  std::filesystem::path archive;
+  std::vector<std::size_t> members;  // positions in the directory
+  maf::CodePage code_page;           // for the names in messages
+};
+
+// Removes members from an archive with DeleteFromArchive. Progress counts
+// the bytes of the members kept, which are copied into a new archive that
+// takes the old one's place; a failure or a cancel leaves the archive as it
+// was.
+class DeleteJob : public WritingJob {
+  Q_OBJECT
+
+ public:
+  explicit DeleteJob(DeleteRequest request) : request_(std::move(request)) {}
+  void Run() override;
+
+ signals:
+  void Deleted(const QString& archive);
+
+ private:
+  const DeleteRequest request_;
+};
+
 struct ExtractRequest {
   std::filesystem::path archive;
   // Positions in the directory, in the order to extract them.
@@ -46,6 +105,11 @@ struct ExtractRequest {
   // A new folder named `folder_name` (numbered when taken) is made inside
   // the destination and the members go there; empty: straight into it.
   std::string folder_name;
+  // The code page the stored names are read in, for the files' names.
+  maf::CodePage code_page = maf::CodePage::Default();
+  // Recreate each member's stored folders below the destination, rather
+  // than writing every member straight into it.
+  bool full_paths = false;
   // The records of `members`, in the same order, when the archive is
   // damaged: its directory cannot be read whole again, so the members are
   // extracted as they were read when it was opened. Empty: they are read
@@ -54,11 +118,12 @@ struct ExtractRequest {
 };
 
 // Extracts the members of `request` into `folder`, as maf::ExtractMembers
-// does (nothing overwritten, only complete files named); returns how many
-// files were written.
+// does (nothing overwritten, only complete files named), in the request's
+// code page and with its stored folders when it asks for them; `options`
+// brings the progress and written callbacks. Returns how many files were
+// written.
 std::size_t ExtractRequested(const ExtractRequest& request, const std::filesystem::path& folder,
-                             const maf::ProgressCallback& progress,
-                             const maf::WrittenCallback& written);
+                             maf::ExtractOptions options);
 
 // Extracts members with ExtractMembers. Progress counts the bytes copied
 // and, for each member finished, kMemberWeight more, so that it moves
@@ -84,12 +149,14 @@ class ExtractJob : public Job {
   const ExtractRequest request_;
 };
 
-// Checks the archive with CheckArchive, which names every damaged member.
+// Checks the archive with CheckArchive, which names every damaged member
+// (its name read in `code_page`).
 class TestJob : public Job {
   Q_OBJECT
 
  public:
-  explicit TestJob(std::filesystem::path archive) : archive_(std::move(archive)) {}
+  TestJob(std::filesystem::path archive, maf::CodePage code_page)
+      : archive_(std::move(archive)), code_page_(code_page) {}
   void Run() override;
 
  signals:
@@ -97,6 +164,7 @@ class TestJob : public Job {
 
  private:
   const std::filesystem::path archive_;
+  const maf::CodePage code_page_;
 };
 
 }  // namespace ui

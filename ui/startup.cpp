@@ -21,8 +21,18 @@ bool LoadQtTranslations(QCoreApplication& application) {
 }
 
 void ConnectWindows(unit1::TForm1& form1, unit2::TForm2& form2) {
-  QObject::connect(&form1, &unit1::TForm1::AddFilesRequested, &form2, [&form2] { form2.exec(); });
+  QObject::connect(&form1, &unit1::TForm1::AddFilesRequested, &form2, [&form2] {
+    form2.PackNew();
+    form2.exec();
+  });
+  QObject::connect(&form1, &unit1::TForm1::AddToArchiveRequested, &form2,
+                   [&form2](const QString& archive, maf::CodePage code_page) {
+                     form2.AppendTo(archive, code_page);
+                     form2.exec();
+                     form2.PackNew();
+                   });
   QObject::connect(&form2, &unit2::TForm2::Packed, &form1, &unit1::TForm1::ShowPackedArchive);
+  QObject::connect(&form2, &unit2::TForm2::Appended, &form1, &unit1::TForm1::ReloadArchive);
   QObject::connect(&form2, &unit2::TForm2::QuitRequested, &form1, [&form1, &form2] {
     form2.close();
     // Once the packer's modal loop has ended.

@@ -8,12 +8,14 @@
 #include <unistd.h>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -27,6 +29,7 @@
 
 #include "Unit1.h"
 #include "Unit2.h"
+#include "code_page_text.h"
 #include "codepage.h"
 #include "error_box.h"
 #include "harness.h"
@@ -56,6 +59,29 @@ QString ArchiveNameText() {
 
 QString Extracting(const QString& name) {
   return QString::fromUtf16(unit1::kExtractingText) + name;
+}
+
+// The bytes of an archive whose members are named `names`, stored in
+// `code_page`, each holding `data`.
+QByteArray ArchiveIn(const std::vector<std::u16string>& names, maf::CodePage code_page,
+                     const QList<QByteArray>& data) {
+  std::vector<maf::TFileNfo> records;
+  QByteArray all;
+  qint32 offset = 4 + 280 * static_cast<qint32>(names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const QByteArray& bytes = data[static_cast<qsizetype>(i)];
+    records.push_back(
+        {maf::EncodeName(names[i], code_page), static_cast<qint32>(bytes.size()), offset});
+    offset += static_cast<qint32>(bytes.size());
+    all += bytes;
+  }
+  return harness::ArchiveBytes(records, all);
+}
+
+// The directory of the archive at `path` as stored: names as bytes.
+std::vector<maf::TFileNfo> StoredDirectory(const QString& path) {
+  maf::FileSource source(maf::Utf16ToPath(path.toStdU16String()));
+  return maf::ReadDirectory(source, maf::Utf16ToPath(path.toStdU16String()));
 }
 
 }  // namespace
@@ -121,6 +147,20 @@ class MainWindowTest : public QObject {
   void startArchive_data();
   void startArchive();
   void qtTextsInRussian();
+  void extractFullPaths_data();
+  void extractFullPaths();
+  void addToArchive_data();
+  void addToArchive();
+  void deleteMembers_data();
+  void deleteMembers();
+  void failedDelete_data();
+  void failedDelete();
+  void cancelDelete();
+  void codePageMenu();
+  void codePageSwitch_data();
+  void codePageSwitch();
+  void detectCodePage_data();
+  void detectCodePage();
   void messageBoxTitle_data();
   void messageBoxTitle();
   void fullStop_data();
@@ -139,6 +179,13 @@ class MainWindowTest : public QObject {
   bool Extract(const QString& destination);
   bool RunCommand(const QString& text);
   QAction* ListAction(const QString& text) const;
+  // The code page `text` in the list's menu "Кодировка имён".
+  QAction* CodePageAction(const QString& text) const;
+  // Selects `rows` and deletes them with the list's menu, answering the
+  // question with `answer`; returns the question as seen, once the
+  // deletion (if any) has ended.
+  std::shared_ptr<harness::SeenBox> Delete(const QList<int>& rows,
+                                           QMessageBox::StandardButton answer);
   // What the main window holds, for comparing before and after.
   QStringList MainState() const;
 
@@ -197,6 +244,27 @@ QAction* MainWindowTest::ListAction(const QString& text) const {
     if (action->text() == text) return action;
   }
   return nullptr;
+}
+
+QAction* MainWindowTest::CodePageAction(const QString& text) const {
+  QAction* menu = ListAction(QStringLiteral("Кодировка имён"));
+  if (menu == nullptr || menu->menu() == nullptr) return nullptr;
+  for (QAction* action : menu->menu()->actions()) {
+    if (action->text() == text) return action;
+  }
+  return nullptr;
+}
+
+std::shared_ptr<harness::SeenBox> MainWindowTest::Delete(const QList<int>& rows,
+                                                         QMessageBox::StandardButton answer) {
+  harness::SelectRows(form1_->ListView1, rows);
+  QSignalSpy finished(form1_.get(), &TForm1::DeleteFinished);
+  auto question = ReadMessageBox(answer);
+  QAction* action = ListAction(QStringLiteral("Удалить из архива"));
+  if (action == nullptr || !action->isEnabled()) return question;
+  action->trigger();
+  if (answer == QMessageBox::Yes && finished.count() == 0) finished.wait(10000);
+  return question;
 }
 
 // Runs a command of the list's context menu and waits for its job.
@@ -1442,6 +1510,487 @@ void MainWindowTest::fullStop() {
   QFETCH(QString, message);
   QFETCH(QString, shown);
   QCOMPARE(ui::WithFullStop(message), shown);
+}
+
+void MainWindowTest::extractFullPaths_data() {
+  QTest::addColumn<bool>("full_paths");  // the box in the extract dialog checked
+  QTest::addColumn<QStringList>("listing");
+  QTest::newRow("stored folders kept")
+      << true << QStringList{"docs",          "docs/docs",           "docs/docs/a.txt",
+                             "docs/docs/sub", "docs/docs/sub/b.txt", "docs/evil.txt",
+                             "docs/top.txt"};
+  QTest::newRow("flat, as before")
+      << false << QStringList{"docs", "docs/a.txt", "docs/b.txt", "docs/evil.txt", "docs/top.txt"};
+}
+
+// The extract dialog's "Сохранять пути папок" recreates the folders stored
+// in the names below the destination, never outside it; the choice is
+// offered again the next time.
+void MainWindowTest::extractFullPaths() {
+  QFETCH(bool, full_paths);
+  QFETCH(QStringList, listing);
+  const QString archive = MakeFile(QStringLiteral("docs.MAF"),
+                                   harness::ArchiveOf({"C:\\docs\\a.txt", "C:\\docs\\sub\\b.txt",
+                                                       "..\\..\\evil.txt", "D:top.txt"},
+                                                      {"first", "second", "evil", "top"}));
+  QVERIFY(OpenArchive(archive));
+  const QString destination = Path(QStringLiteral("dest"));
+  QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("dest")));
+
+  QSignalSpy finished(form1_.get(), &TForm1::ExtractFinished);
+  bool offered_unchecked = false;
+  auto answered = AnswerFileDialog(destination, [&](QFileDialog* dialog) {
+    auto* box = dialog->findChild<QCheckBox*>(QStringLiteral("FullPaths"));
+    QVERIFY(box != nullptr);
+    QCOMPARE(box->text(), QStringLiteral("Сохранять пути папок"));
+    QVERIFY(box->isVisible());
+    offered_unchecked = !box->isChecked();
+    if (full_paths) box->click();
+  });
+  QTest::mouseClick(form1_->ToolButton6, Qt::LeftButton);
+  QVERIFY(answered->done);
+  QVERIFY(finished.count() == 1 || finished.wait(10000));
+  QVERIFY(offered_unchecked);
+  QCOMPARE(form1_->StatusText(), QStringLiteral("Готово"));
+  QCOMPARE(Listing(destination), listing);
+  const QString a = full_paths ? QStringLiteral("dest/docs/docs/a.txt") : "dest/docs/a.txt";
+  const QString b = full_paths ? QStringLiteral("dest/docs/docs/sub/b.txt") : "dest/docs/b.txt";
+  QCOMPARE(FileBytes(Path(a)), QByteArray("first"));
+  QCOMPARE(FileBytes(Path(b)), QByteArray("second"));
+
+  // The dialog remembers the choice for the next extraction.
+  bool checked_next_time = !full_paths;
+  auto again = harness::WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+    checked_next_time = dialog->findChild<QCheckBox*>(QStringLiteral("FullPaths"))->isChecked();
+    dialog->reject();
+  });
+  QTest::mouseClick(form1_->ToolButton6, Qt::LeftButton);
+  QVERIFY(again->done);
+  QCOMPARE(checked_next_time, full_paths);
+}
+
+void MainWindowTest::addToArchive_data() {
+  QTest::addColumn<unsigned>("code_page");  // chosen in the list's menu before adding
+  QTest::newRow("default code page") << maf::CodePage::Default().number();
+  QTest::newRow("cp866 chosen") << 866u;
+}
+
+// "Добавить файлы в этот архив" shows the packer window for the open
+// archive: its pack command appends the files listed, in the archive's code
+// page, without asking for a name; the old members stay byte for byte, the
+// new ones come last, and the main window lists the archive again.
+void MainWindowTest::addToArchive() {
+  QFETCH(unsigned, code_page);
+  const maf::CodePage chosen(code_page);
+  const QString archive =
+      MakeFile(QStringLiteral("photos.MAF"),
+               ArchiveIn({u"C:\\Фото\\море.jpg", u"C:\\b.txt"}, chosen, {"sea picture", "bbb"}));
+  const std::vector<maf::TFileNfo> old_directory = StoredDirectory(archive);
+  const QByteArray old_bytes = FileBytes(archive);
+  const QString added = MakeFile(QStringLiteral("жук.txt"), "beetle");
+  QVERIFY(OpenArchive(archive));
+  if (chosen != maf::CodePage::Default()) {
+    CodePageAction(ui::CodePageText(chosen))->trigger();
+  }
+  const QStringList old_rows{QStringLiteral("море.jpg|11 bytes"), QStringLiteral("b.txt|3 bytes")};
+  QCOMPARE(Rows(form1_->ListView1), old_rows);
+  const QString old_title = form2_->windowTitle();
+
+  QString title;
+  std::shared_ptr<harness::Watch> save_dialog;
+  auto shown = harness::WhenModal<TForm2>([&](TForm2* form) {
+    title = form->windowTitle();
+    auto answered = AnswerFileDialog(added);
+    QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+    QVERIFY(answered->done);
+    // No name is asked for.
+    save_dialog = harness::CancelFileDialog();
+    QSignalSpy finished(form, &TForm2::PackFinished);
+    QTest::mouseClick(form->BitBtn4, Qt::LeftButton);
+    QVERIFY(finished.count() == 1 || finished.wait(10000));
+  });
+  QAction* action = ListAction(QStringLiteral("Добавить файлы в этот архив"));
+  QVERIFY(action != nullptr && action->isEnabled());
+  action->trigger();
+  QVERIFY(shown->done);
+  QVERIFY(save_dialog != nullptr && !save_dialog->done);
+  save_dialog->active = false;
+  QCOMPARE(title, QStringLiteral("Добавление файлов в архив photos.MAF"));
+  // The packer window has closed, with its list emptied and its caption back.
+  QVERIFY(form2_->isHidden());
+  QCOMPARE(form2_->RowCount(), 0);
+  QCOMPARE(form2_->windowTitle(), old_title);
+
+  const std::vector<maf::TFileNfo> directory = StoredDirectory(archive);
+  QCOMPARE(directory.size(), std::size_t{3});
+  for (std::size_t i = 0; i < 2; ++i) {
+    QCOMPARE(directory[i].fn, old_directory[i].fn);
+    QCOMPARE(directory[i].size, old_directory[i].size);
+    QCOMPARE(FileBytes(archive).mid(directory[i].offset, directory[i].size),
+             old_bytes.mid(old_directory[i].offset, old_directory[i].size));
+  }
+  QCOMPARE(directory[2].fn, maf::EncodeName(added.toStdU16String(), chosen));
+  QCOMPARE(FileBytes(archive).mid(directory[2].offset), QByteArray("beetle"));
+  bool well_formed = false;
+  ReadArchiveFile(archive, &well_formed);
+  QVERIFY(well_formed);
+
+  // Listed again, in the code page chosen.
+  QCOMPARE(Rows(form1_->ListView1), old_rows + QStringList{QStringLiteral("жук.txt|6 bytes")});
+  QCOMPARE(ArchiveNameText(), archive);
+  QCOMPARE(form1_->StatusText(), QStringLiteral("photos.MAF — 3 файла, 20 bytes"));
+  QVERIFY(CodePageAction(ui::CodePageText(chosen))->isChecked());
+
+  // The add-files button packs into a new archive again.
+  auto packer = harness::WhenModal<TForm2>([&](TForm2* form) {
+    title = form->windowTitle();
+    form->done(QDialog::Rejected);
+  });
+  QTest::mouseClick(form1_->ToolButton2, Qt::LeftButton);
+  QVERIFY(packer->done);
+  QCOMPARE(title, QStringLiteral("Добавление файлов в архив"));
+  QVERIFY(form2_->AppendTarget().empty());
+}
+
+void MainWindowTest::deleteMembers_data() {
+  QTest::addColumn<bool>("sorted");          // the list sorted by size, descending
+  QTest::addColumn<QList<int>>("selected");  // rows as shown
+  QTest::addColumn<bool>("by_key");          // Delete pressed in the list
+  QTest::addColumn<bool>("confirmed");
+  QTest::addColumn<QString>("question");
+  QTest::addColumn<QStringList>("left");  // in directory order
+  // Directory order: a.txt 1 byte, b.txt 2, c.txt 3, d.txt 4.
+  QTest::newRow("one") << false << QList<int>{1} << false << true
+                       << "Удалить 1 файл из архива four.MAF?"
+                       << QStringList{"a.txt", "c.txt", "d.txt"};
+  QTest::newRow("three apart") << false << QList<int>{3, 0, 2} << false << true
+                               << "Удалить 3 файла из архива four.MAF?" << QStringList{"b.txt"};
+  QTest::newRow("all") << false << QList<int>{0, 1, 2, 3} << false << true
+                       << "Удалить 4 файла из архива four.MAF?" << QStringList{};
+  QTest::newRow("sorted view: the members shown")
+      << true << QList<int>{0, 3} << false << true << "Удалить 2 файла из архива four.MAF?"
+      << QStringList{"b.txt", "c.txt"};
+  QTest::newRow("Delete key") << false << QList<int>{0} << true << true
+                              << "Удалить 1 файл из архива four.MAF?"
+                              << QStringList{"b.txt", "c.txt", "d.txt"};
+  QTest::newRow("declined") << false << QList<int>{1, 2} << false << false
+                            << "Удалить 2 файла из архива four.MAF?"
+                            << QStringList{"a.txt", "b.txt", "c.txt", "d.txt"};
+}
+
+// "Удалить из архива" asks first, naming how many files and the archive;
+// confirmed, it removes exactly the members of the rows selected, keeps the
+// others byte for byte and lists the archive again; declined, nothing
+// changes.
+void MainWindowTest::deleteMembers() {
+  QFETCH(bool, sorted);
+  QFETCH(QList<int>, selected);
+  QFETCH(bool, by_key);
+  QFETCH(bool, confirmed);
+  QFETCH(QString, question);
+  QFETCH(QStringList, left);
+  const QStringList names{"a.txt", "b.txt", "c.txt", "d.txt"};
+  QList<QByteArray> data;
+  for (int i = 0; i < 4; ++i) data << QByteArray(i + 1, static_cast<char>('1' + i));
+  const QString archive =
+      MakeFile(QStringLiteral("four.MAF"),
+               harness::ArchiveOf({"C:\\a.txt", "C:\\b.txt", "C:\\c.txt", "C:\\d.txt"}, data));
+  QVERIFY(OpenArchive(archive));
+  QVERIFY(!ListAction(QStringLiteral("Удалить из архива"))->isEnabled());  // nothing selected
+  if (sorted) {
+    harness::ClickColumnTitle(form1_->ListView1, 1);
+    harness::ClickColumnTitle(form1_->ListView1, 1);
+  }
+  const QByteArray before = FileBytes(archive);
+  const QStringList state_before = MainState();
+
+  std::shared_ptr<harness::SeenBox> box;
+  if (by_key) {
+    harness::SelectRows(form1_->ListView1, selected);
+    QSignalSpy finished(form1_.get(), &TForm1::DeleteFinished);
+    box = ReadMessageBox(QMessageBox::Yes);
+    QVERIFY(harness::PressIn(form1_.get(), form1_->ListView1, Qt::Key_Delete));
+    QVERIFY(finished.count() == 1 || finished.wait(10000));
+  } else {
+    box = Delete(selected, confirmed ? QMessageBox::Yes : QMessageBox::No);
+  }
+  QVERIFY(box->seen());
+  QCOMPARE(box->title, kBoxTitle);
+  QCOMPARE(box->icon, QMessageBox::Question);
+  QCOMPARE(box->text, question);
+  QCOMPARE(box->buttons, QMessageBox::Yes | QMessageBox::No);
+  QVERIFY(!form1_->Busy());
+
+  if (!confirmed) {
+    QCOMPARE(FileBytes(archive), before);
+    QCOMPARE(MainState(), state_before);
+    return;
+  }
+  bool well_formed = false;
+  const std::vector<Member> members = ReadArchiveFile(archive, &well_formed);
+  QVERIFY(well_formed);
+  QStringList rows;
+  qint64 total = 0;
+  QCOMPARE(members.size(), static_cast<std::size_t>(left.size()));
+  for (qsizetype i = 0; i < left.size(); ++i) {
+    const QByteArray& bytes = data[names.indexOf(left[i])];
+    QCOMPARE(members[i].name, QStringLiteral("C:\\") + left[i]);
+    QCOMPARE(members[i].data, bytes);
+    rows << QStringLiteral("%1|%2 bytes").arg(left[i]).arg(bytes.size());
+    total += bytes.size();
+  }
+  QCOMPARE(Rows(form1_->ListView1), rows);
+  QCOMPARE(maf::FileCount, left.size());
+  QCOMPARE(ArchiveNameText(), archive);
+  QCOMPARE(form1_->StatusText(),
+           QStringLiteral("four.MAF — %1, %2 bytes").arg(unit1::FilesText(left.size())).arg(total));
+  QCOMPARE(Listing(dir_->path()), QStringList{QStringLiteral("four.MAF")});
+}
+
+void MainWindowTest::failedDelete_data() {
+  QTest::addColumn<int>("damage");              // 0: none; 1: a member kept damaged
+  QTest::addColumn<QByteArray>("replaced_by");  // what the archive becomes once open; "-": gone
+  QTest::addColumn<QString>("message");         // %1: the archive
+  QTest::newRow("member kept lies beyond the end")
+      << 1 << QByteArray()
+      << "Archive \"%1\" is damaged: the data of member 2 \"C:\\\\b.txt\" (bytes 10000 to "
+         "10002) lies beyond the end of the file, which has 571 bytes.";
+  QTest::newRow("archive replaced by something unreadable")
+      << 0 << QByteArray("ab") << "Archive \"%1\" is damaged: it is shorter than 4 bytes.";
+  QTest::newRow("archive gone") << 0 << QByteArray("-")
+                                << "Cannot open file \"%1\". No such file or directory.";
+}
+
+// A deletion that fails shows the error and leaves the archive on disk, and
+// the list of it, as they were.
+void MainWindowTest::failedDelete() {
+  QFETCH(int, damage);
+  QFETCH(QByteArray, replaced_by);
+  QFETCH(QString, message);
+  const qint32 start = 4 + 2 * 280;
+  std::vector<maf::TFileNfo> records{{"C:\\a.txt", 4, start}, {"C:\\b.txt", 3, start + 4}};
+  if (damage == 1) records[1].offset = 10000;
+  const QString archive =
+      MakeFile(QStringLiteral("two.MAF"), harness::ArchiveBytes(records, "aaaabbb"));
+  // A damaged archive says so when it is opened already.
+  auto damaged = damage == 1 ? ReadMessageBox() : nullptr;
+  QVERIFY(OpenArchive(archive));
+  if (damaged) QTRY_VERIFY(damaged->seen());
+  if (replaced_by == "-") {
+    QVERIFY(QFile::remove(archive));
+  } else if (!replaced_by.isEmpty()) {
+    QVERIFY(!MakeFile(QStringLiteral("two.MAF"), replaced_by).isEmpty());
+  }
+  const bool exists = QFile::exists(archive);
+  const QByteArray before = FileBytes(archive);
+  const QStringList rows_before = Rows(form1_->ListView1);
+
+  auto question = ReadMessageBox(QMessageBox::Yes);
+  QSignalSpy finished(form1_.get(), &TForm1::DeleteFinished);
+  harness::SelectRows(form1_->ListView1, {0});
+  ListAction(QStringLiteral("Удалить из архива"))->trigger();
+  QVERIFY(question->seen());
+  // The error comes once the job has ended.
+  auto failure = ReadMessageBox();
+  QVERIFY(finished.count() == 1 || finished.wait(10000));
+  QTRY_VERIFY(failure->seen());
+  QCOMPARE(failure->title, kBoxTitle);
+  QCOMPARE(failure->icon, QMessageBox::Critical);
+  QCOMPARE(failure->text, message.arg(archive));
+
+  QCOMPARE(QFile::exists(archive), exists);
+  QCOMPARE(FileBytes(archive), before);
+  QCOMPARE(Listing(dir_->path()), exists ? QStringList{QStringLiteral("two.MAF")} : QStringList{});
+  QCOMPARE(Rows(form1_->ListView1), rows_before);
+  QCOMPARE(ArchiveNameText(), archive);
+  QCOMPARE(form1_->StatusText(), QStringLiteral("Удаление не удалось"));
+  QVERIFY(!form1_->Busy());
+  QVERIFY(form1_->ToolButton4->isEnabled());
+}
+
+// The extract button stops a deletion, which leaves the archive as it was.
+void MainWindowTest::cancelDelete() {
+  const qint32 size = 256 << 20;  // copied in steps of 32 MiB
+  const qint32 start = 4 + 2 * 280;
+  const QString archive =
+      MakeFile(QStringLiteral("large.MAF"),
+               harness::ArchiveBytes(
+                   {{"C:\\large.bin", size, start}, {"C:\\small.txt", 5, start + size}}, {}));
+  QVERIFY(QFile::resize(archive, start + qint64{size}));  // sparse
+  {
+    QFile file(archive);
+    QVERIFY(file.open(QIODevice::Append));
+    QCOMPARE(file.write("small"), 5);
+  }
+  const QByteArray head = FileBytes(archive).left(start);
+  QVERIFY(OpenArchive(archive));
+  const QStringList rows_before = Rows(form1_->ListView1);
+
+  auto question = ReadMessageBox(QMessageBox::Yes);
+  QSignalSpy finished(form1_.get(), &TForm1::DeleteFinished);
+  harness::SelectRows(form1_->ListView1, {1});
+  ListAction(QStringLiteral("Удалить из архива"))->trigger();
+  QVERIFY(question->seen());
+  QVERIFY(form1_->Busy());
+  QCOMPARE(form1_->StatusText(), QStringLiteral("Удаляются файлы из архива"));
+  QCOMPARE(form1_->ToolButton6->toolTip(), QStringLiteral("Остановить удаление (Ctrl+E)"));
+  QVERIFY(!form1_->ToolButton4->isEnabled());
+  auto error = ReadMessageBox();
+  QTest::mouseClick(form1_->ToolButton6, Qt::LeftButton);
+  QVERIFY(finished.count() == 1 || finished.wait(20000));
+
+  QVERIFY(!error->seen());
+  QCOMPARE(form1_->StatusText(), QStringLiteral("Удаление прервано"));
+  QCOMPARE(QFileInfo(archive).size(), start + qint64{size} + 5);
+  QCOMPARE(FileBytes(archive).left(start), head);
+  QCOMPARE(Listing(dir_->path()), QStringList{QStringLiteral("large.MAF")});
+  QCOMPARE(Rows(form1_->ListView1), rows_before);
+  QCOMPARE(form1_->ToolButton6->toolTip(), QStringLiteral("Извлечь файлы (Ctrl+E)"));
+}
+
+// The menu "Кодировка имён" lists every code page the library reads, each
+// by a name of its own, and then detection.
+void MainWindowTest::codePageMenu() {
+  QAction* menu = ListAction(QStringLiteral("Кодировка имён"));
+  QVERIFY(menu != nullptr && menu->menu() != nullptr);
+  QStringList texts;
+  for (const QAction* action : menu->menu()->actions()) {
+    if (!action->isSeparator()) texts << action->text();
+  }
+  QStringList expected;
+  for (const maf::CodePage code_page : maf::CodePage::Supported()) {
+    expected << ui::CodePageText(code_page);
+    QVERIFY2(expected.back().contains(u'('), qPrintable(expected.back()));
+  }
+  expected << QStringLiteral("Определить автоматически");
+  QCOMPARE(texts, expected);
+  QCOMPARE(QSet<QString>(texts.begin(), texts.end()).size(), texts.size());
+  QCOMPARE(ui::CodePageText(maf::CodePage(1251)), QStringLiteral("Windows-1251 (кириллица)"));
+  QCOMPARE(ui::CodePageText(maf::CodePage(866)), QStringLiteral("CP866 (кириллица DOS)"));
+}
+
+void MainWindowTest::codePageSwitch_data() {
+  QTest::addColumn<QString>("stored");  // the name, as stored in the code page
+  QTest::addColumn<unsigned>("code_page");
+  QTest::addColumn<QString>("shown");  // its display name, read in that code page
+  QTest::newRow("cp866") << "C:\\Документы\\Отчёт.txt" << 866u << "Отчёт.txt";
+  QTest::newRow("cp1252") << "C:\\Café Müller.txt" << 1252u << "Café Müller.txt";
+  QTest::newRow("Shift_JIS") << "C:\\写真\\沖縄の海.jpg" << 932u << "沖縄の海.jpg";
+}
+
+// A code page chosen in the list's menu "Кодировка имён" lists the names in
+// it and names the files extracted; opening an archive goes back to the
+// default.
+void MainWindowTest::codePageSwitch() {
+  QFETCH(QString, stored);
+  QFETCH(unsigned, code_page);
+  QFETCH(QString, shown);
+  const QString archive =
+      MakeFile(QStringLiteral("names.MAF"),
+               ArchiveIn({stored.toStdU16String()}, maf::CodePage(code_page), {"data"}));
+  QVERIFY(!ListAction(QStringLiteral("Кодировка имён"))->isEnabled());  // no archive open
+  QVERIFY(OpenArchive(archive));
+  const QString default_text = ui::CodePageText(maf::CodePage::Default());
+  QVERIFY(CodePageAction(default_text)->isChecked());
+  const QStringList default_rows = Rows(form1_->ListView1);
+  QVERIFY(default_rows.front() != shown + QStringLiteral("|4 bytes"));
+
+  QAction* action = CodePageAction(ui::CodePageText(maf::CodePage(code_page)));
+  QVERIFY(action != nullptr && action->isEnabled());
+  action->trigger();
+  QCOMPARE(Rows(form1_->ListView1), QStringList{shown + QStringLiteral("|4 bytes")});
+  QVERIFY(action->isChecked());
+  QVERIFY(!CodePageAction(default_text)->isChecked());
+  QCOMPARE(form1_->StatusText(), QStringLiteral("names.MAF — 1 файл, 4 bytes"));
+
+  // A drag carries a copy named so.
+  QAbstractItemModel* rows = form1_->ListView1->model();
+  std::unique_ptr<QMimeData> dragged(rows->mimeData({rows->index(0, 0)}));
+  QVERIFY(dragged != nullptr && dragged->urls().size() == 1);
+  QCOMPARE(QFileInfo(dragged->urls().front().toLocalFile()).fileName(), shown);
+
+  // Extraction names the file so, and the status bar names the member so.
+  QStringList statuses;
+  connect(form1_.get(), &TForm1::StatusTextChanged, form1_.get(), [&](const QString& status) {
+    if (status.startsWith(Extracting({}))) statuses << status;
+  });
+  ui::Job::report_interval = std::chrono::milliseconds(0);
+  QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("dest")));
+  QVERIFY(Extract(Path(QStringLiteral("dest"))));
+  QCOMPARE(FileBytes(Path(QStringLiteral("dest/names/")) + shown), QByteArray("data"));
+  QCOMPARE(statuses, QStringList{Extracting(shown)});
+
+  // Opening an archive, even this one again, reads it in the default.
+  QVERIFY(OpenArchive(archive));
+  QCOMPARE(Rows(form1_->ListView1), default_rows);
+  QVERIFY(CodePageAction(default_text)->isChecked());
+  QVERIFY(!action->isChecked());
+}
+
+void MainWindowTest::detectCodePage_data() {
+  QTest::addColumn<QStringList>("names");
+  QTest::addColumn<unsigned>("stored_in");
+  QTest::addColumn<unsigned>("chosen");  // the code page chosen before detecting
+  QTest::addColumn<unsigned>("detected");
+  QTest::addColumn<bool>("confident");
+  QTest::newRow("Western names: cp1252")
+      << QStringList{"C:\\Dokumente\\Übersicht Preisliste.xls",
+                     "C:\\Documents\\Résumé.doc",
+                     "D:\\Photos\\Café Müller.jpg",
+                     "C:\\Música\\Canción de la niña.mp3",
+                     "C:\\Documents\\Façade été.png",
+                     "C:\\Dokumente\\Straßenbahn Fahrplan.pdf",
+                     "C:\\Documents\\Noël à Genève.txt",
+                     "C:\\Bilder\\Größe und Gewicht.doc"}
+      << 1252u << maf::CodePage::Default().number() << 1252u << true;
+  QTest::newRow("Russian names in cp866")
+      << QStringList{"C:\\Документы\\Отчёт за 2023 год.docx", "C:\\Документы\\Договор аренды.pdf",
+                     "D:\\Фотографии\\Отпуск на море.jpg", "C:\\Работа\\Счёт-фактура.xls"}
+      << 866u << 1252u << 866u << true;
+  QTest::newRow("only ASCII: weak, the default")
+      << QStringList{"C:\\a.txt", "C:\\docs\\b.txt"} << 1252u << 866u
+      << maf::CodePage::Default().number() << false;
+}
+
+// "Определить автоматически" chooses the code page the names read best in;
+// when it cannot tell, it goes back to the default and says so.
+void MainWindowTest::detectCodePage() {
+  QFETCH(QStringList, names);
+  QFETCH(unsigned, stored_in);
+  QFETCH(unsigned, chosen);
+  QFETCH(unsigned, detected);
+  QFETCH(bool, confident);
+  if (!maf::CanDetectCodePage()) QSKIP("this build has no code-page detector");
+  std::vector<std::u16string> stored;
+  QList<QByteArray> data;
+  QStringList rows;
+  for (const QString& name : names) {
+    stored.push_back(name.toStdU16String());
+    data << QByteArray("x");
+    rows << name.mid(name.lastIndexOf(u'\\') + 1) + QStringLiteral("|1 bytes");
+  }
+  const QString archive =
+      MakeFile(QStringLiteral("guess.MAF"), ArchiveIn(stored, maf::CodePage(stored_in), data));
+  QVERIFY(OpenArchive(archive));
+  CodePageAction(ui::CodePageText(maf::CodePage(chosen)))->trigger();
+
+  auto box = ReadMessageBox();
+  QAction* detect = CodePageAction(QStringLiteral("Определить автоматически"));
+  QVERIFY(detect != nullptr && detect->isEnabled());
+  detect->trigger();
+  const QString detected_text = ui::CodePageText(maf::CodePage(detected));
+  QVERIFY(CodePageAction(detected_text)->isChecked());
+  QCOMPARE(Rows(form1_->ListView1), rows);
+  if (confident) {
+    QVERIFY(!box->seen());
+    QCOMPARE(form1_->StatusText(), QStringLiteral("Кодировка имён: ") + detected_text);
+  } else {
+    QVERIFY(box->seen());
+    QCOMPARE(box->icon, QMessageBox::Information);
+    QCOMPARE(box->text, QStringLiteral("Кодировку имён определить не удалось."));
+    QCOMPARE(box->informative,
+             QStringLiteral("Имена показаны в кодировке по умолчанию: %1.").arg(detected_text));
+  }
 }
 
 QUORVEL_WINDOW_TEST_MAIN(MainWindowTest)

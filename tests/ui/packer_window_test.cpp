@@ -72,6 +72,9 @@ class PackerWindowTest : public QObject {
   void dropOnPacker();
   void severalFilesInAddDialog();
   void keys();
+  void appendToArchive();
+  void failedAppend_data();
+  void failedAppend();
 
  private:
   QString Path(const QString& name) const { return dir_->filePath(name); }
@@ -81,6 +84,9 @@ class PackerWindowTest : public QObject {
   bool AddFile(const QString& path);
   // Packs under `name` (typed in the save dialog); true when the pack ended.
   bool Pack(const QString& name);
+  // Runs the pack command in the mode of appending; true when it ended
+  // without asking for a name.
+  bool Append();
   QStringList PathListTexts() const;
   QStringList State() const;
 
@@ -818,6 +824,116 @@ void PackerWindowTest::keys() {
               {form_->BitBtn3, QStringLiteral("Удалить все файлы из списка")},
               {form_->BitBtn4, QStringLiteral("Запаковать файлы списка в архив (Ctrl+S)")}};
   for (const auto& expected : tips) QCOMPARE(expected.button->toolTip(), expected.tip);
+}
+
+bool PackerWindowTest::Append() {
+  // No name is asked for: a file dialog that comes up is refused.
+  auto dialog = harness::CancelFileDialog();
+  QSignalSpy finished(form_.get(), &TForm2::PackFinished);
+  QTest::mouseClick(form_->BitBtn4, Qt::LeftButton);
+  const bool ended = finished.count() == 1 || finished.wait(10000);
+  dialog->active = false;
+  return ended && !dialog->done;
+}
+
+// Shown for an archive, the window names it, and its pack command appends
+// the files listed to it, their names in the archive's code page, the old
+// members left as they were; it then empties its list and closes.
+void PackerWindowTest::appendToArchive() {
+  const QString archive =
+      MakeFile(QStringLiteral("old.MAF"), harness::ArchiveOf({"C:\\a.txt"}, {"aaa"}));
+  const QByteArray old_bytes = FileBytes(archive);
+  QSignalSpy appended(form_.get(), &TForm2::Appended);
+  form_->AppendTo(archive, maf::CodePage(1252));
+  QCOMPARE(form_->windowTitle(), QStringLiteral("Добавление файлов в архив old.MAF"));
+  QCOMPARE(form_->BitBtn4->toolTip(),
+           QStringLiteral("Добавить файлы списка в архив old.MAF (Ctrl+S)"));
+  QCOMPARE(form_->BitBtn4->text(), QStringLiteral("Запаковать"));
+  const QString first = MakeFile(QStringLiteral("Café.txt"), "first");
+  const QString second = MakeFile(QStringLiteral("b.txt"), "second!");
+  QVERIFY(AddFile(first));
+  QVERIFY(AddFile(second));
+
+  QVERIFY(Append());
+  QCOMPARE(appended.count(), 1);
+  QCOMPARE(appended.front().front().toString(), archive);
+  QCOMPARE(packed_->count(), 0);
+  QVERIFY(form_->isHidden());
+  QCOMPARE(form_->RowCount(), 0);
+
+  const QByteArray bytes = FileBytes(archive);
+  QCOMPARE(bytes.size(), old_bytes.size() + 2 * 280 + 5 + 7);
+  QCOMPARE(bytes.left(4), QByteArray("\3\0\0\0", 4));
+  // The old record, its offset moved past the longer directory, and its data.
+  QCOMPARE(bytes.mid(4, 256), old_bytes.mid(4, 256));
+  QCOMPARE(bytes.mid(4 + 3 * 280, 3), QByteArray("aaa"));
+  QCOMPARE(bytes.right(12), QByteArray("firstsecond!"));
+  const std::string stored = maf::EncodeName(first.toStdU16String(), maf::CodePage(1252));
+  QCOMPARE(bytes.mid(4 + 280, 1 + static_cast<qsizetype>(stored.size())),
+           char(stored.size()) + QByteArray::fromStdString(stored));
+
+  // Back to packing into a new archive.
+  form_->PackNew();
+  QCOMPARE(form_->windowTitle(), QStringLiteral("Добавление файлов в архив"));
+  QCOMPARE(form_->BitBtn4->toolTip(), QStringLiteral("Запаковать файлы списка в архив (Ctrl+S)"));
+  form_->show();
+  QVERIFY(AddFile(second));
+  QVERIFY(Pack(QStringLiteral("new")));
+  QCOMPARE(packed_->count(), 1);
+  QCOMPARE(FileBytes(archive), bytes);
+  QVERIFY(form_->isVisible());
+}
+
+void PackerWindowTest::failedAppend_data() {
+  QTest::addColumn<bool>("source_gone");
+  QTest::addColumn<QByteArray>("replaced_by");  // what the archive becomes; "-": gone
+  QTest::addColumn<QString>("message");         // %1: the test's folder
+  QTest::addColumn<QString>("informative");
+  QTest::newRow("source gone") << true << QByteArray() << "The specified file was not found."
+                               << "%1/b.txt";
+  QTest::newRow("archive replaced by something unreadable")
+      << false << QByteArray("ab")
+      << "Archive \"%1/old.MAF\" is damaged: it is shorter than 4 bytes." << QString();
+  QTest::newRow("archive gone") << false << QByteArray("-")
+                                << "Cannot open file \"%1/old.MAF\". No such file or directory."
+                                << QString();
+}
+
+// An append that fails shows the error and leaves the archive as it was,
+// and the window open with its list.
+void PackerWindowTest::failedAppend() {
+  QFETCH(bool, source_gone);
+  QFETCH(QByteArray, replaced_by);
+  QFETCH(QString, message);
+  QFETCH(QString, informative);
+  const QString archive =
+      MakeFile(QStringLiteral("old.MAF"), harness::ArchiveOf({"C:\\a.txt"}, {"aaa"}));
+  QSignalSpy appended(form_.get(), &TForm2::Appended);
+  form_->AppendTo(archive, maf::CodePage::Default());
+  QVERIFY(AddFile(MakeFile(QStringLiteral("b.txt"), "bbb")));
+  if (source_gone) QVERIFY(QFile::remove(Path(QStringLiteral("b.txt"))));
+  if (replaced_by == "-") {
+    QVERIFY(QFile::remove(archive));
+  } else if (!replaced_by.isEmpty()) {
+    QVERIFY(!MakeFile(QStringLiteral("old.MAF"), replaced_by).isEmpty());
+  }
+  const QStringList before = State();
+  const QStringList files_before = Listing(dir_->path());
+  const QByteArray bytes_before = FileBytes(archive);
+
+  auto box = ReadMessageBox();
+  QVERIFY(Append());
+  QVERIFY(box->seen());
+  QCOMPARE(box->title, kBoxTitle);
+  QCOMPARE(box->icon, QMessageBox::Critical);
+  QCOMPARE(box->text, message.arg(dir_->path()));
+  QCOMPARE(box->informative, informative.replace(QStringLiteral("%1"), dir_->path()));
+  QCOMPARE(appended.count(), 0);
+  QCOMPARE(FileBytes(archive), bytes_before);
+  QCOMPARE(Listing(dir_->path()), files_before);  // no temporary file left
+  QCOMPARE(State(), before);
+  QVERIFY(form_->isVisible());
+  QCOMPARE(form_->windowTitle(), QStringLiteral("Добавление файлов в архив old.MAF"));
 }
 
 QUORVEL_WINDOW_TEST_MAIN(PackerWindowTest)
