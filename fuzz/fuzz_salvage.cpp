@@ -1,6 +1,7 @@
 // Fuzzes salvage: what the survey calls recoverable must lie inside the
 // input, overlap no other recoverable member, and come out of extraction as
-// exactly those bytes, one file each.
+// exactly those bytes, one file each. Reading the archive as far as it goes
+// (as the windows open it) must agree with the survey member by member.
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -39,6 +40,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const maf::fuzz::Workspace work;
   const std::filesystem::path archive = work.Write("input.MAF", bytes);
+
+  const maf::ArchiveDamage damage = maf::ReadArchiveAsFarAsItGoes(archive);
+  if (maf::FileTable.size() != survey.members.size()) std::abort();
+  if (damage.messages != survey.LossMessages()) std::abort();
+  for (std::size_t i = 0; i < survey.members.size(); ++i) {
+    const maf::SalvageMember& m = survey.members[i];
+    if (!(maf::FileTable[i] == m.record) || damage.recoverable(i) != m.recoverable()) std::abort();
+    if (!m.recoverable() && damage.lost[i] != m.lost) std::abort();
+  }
+
   const std::filesystem::path out = work.root() / "out";
   std::filesystem::create_directory(out);
   std::vector<std::filesystem::path> written;
