@@ -73,7 +73,8 @@ TEST(SalvageTest, CutAtEveryLength) {
   std::set<std::size_t> turns;
   std::size_t end = DataStart(kMembers.size());
   for (std::size_t i = 0; i <= kMembers.size(); ++i) {
-    for (const std::size_t at : {static_cast<std::size_t>(DataStart(i)), end}) turns.insert({at - 1, at, at + 1});
+    for (const std::size_t at : {static_cast<std::size_t>(DataStart(i)), end})
+      turns.insert({at - 1, at, at + 1});
     if (i < kMembers.size()) end += kMembers[i].data.size();
   }
   TempFolder folder;
