@@ -836,6 +836,7 @@ bool IsMountPoint(const std::filesystem::path& folder) {
 
 // Why FUSE cannot be used here, or empty when it can.
 std::string FuseUnusable() {
+  if (!MAF_HAS_MOUNT) return "this maf is built without FUSE";
   const int fd = open("/dev/fuse", O_RDWR | O_CLOEXEC);
   if (fd < 0) return std::string("/dev/fuse cannot be opened: ") + std::strerror(errno);
   close(fd);
@@ -1021,9 +1022,33 @@ TEST_F(MafTest, MountShowsMembersAsFiles) {
   EXPECT_FALSE(IsMountPoint(mnt));
 }
 
+// A maf built without FUSE or libarchive has the commands that need them,
+// and they say why they cannot run.
+TEST_F(MafTest, CommandsThisBuildLacksSaySo) {
+  if (MAF_HAS_MOUNT && MAF_HAS_CONVERT) GTEST_SKIP() << "this maf has mount and convert";
+  File("t.MAF", BuildArchive({{"C:\\a.txt", "alpha"}}));
+  std::filesystem::create_directory(root_ / "mnt");
+  if (!MAF_HAS_MOUNT) {
+    const Result r = Run({"mount", "t.MAF", "mnt"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("mount is not available in this build"), std::string::npos) << r.err;
+  }
+  if (!MAF_HAS_CONVERT) {
+    Result r = Run({"convert", "t.MAF", "out.zip"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("convert is not available in this build"), std::string::npos) << r.err;
+    r = Run({"pack", "back.MAF", "--from", "out.zip"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("pack --from is not available in this build"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(root_ / "out.zip"));
+    EXPECT_FALSE(std::filesystem::exists(root_ / "back.MAF"));
+  }
+}
+
 // convert writes archives that unzip and bsdtar extract to the same bytes,
 // under the names extraction gives; pack --from brings them back.
 TEST_F(MafTest, ConvertAndPackFromOtherArchives) {
+  if (!MAF_HAS_CONVERT) GTEST_SKIP() << "this maf is built without libarchive";
   std::string big((1 << 20) + 3, '\0');
   std::mt19937 random(5);
   for (char& c : big) c = static_cast<char>(random());
@@ -1651,6 +1676,7 @@ TEST_F(MafTest, FullPathsAndCodePagesInSalvageDiffMountAndConvert) {
 
   // Converting refuses the damaged archive; the whole one converts with
   // its folders.
+  if (!MAF_HAS_CONVERT) GTEST_SKIP() << "convert and mount: this maf is built without libarchive";
   std::string whole = BuildArchive({{"C:\\docs\\a.txt", "alpha"},
                                     {"D:\\docs\\a.txt", "second"},
                                     {"C:\\other\\\xC1\xEB\xF6\xE1.txt", "greek"}});
