@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -58,9 +59,24 @@ struct SignalSlot {
 };
 SignalSlot signal_slots[kSignalSlots];
 
+// Files being written under their final name (Folder::WriteNewFile), one
+// per thread at a time: a folder's descriptor and a name in it. Filled
+// without a system call, since every small member of an extraction passes
+// through here.
+constexpr int kNewFileSlots = 16;
+struct NewFileSlot {
+  std::atomic<int> state{0};  // as SignalSlot
+  int folder = -1;
+  char name[NAME_MAX + 1];
+};
+NewFileSlot new_file_slots[kNewFileSlots];
+
 extern "C" void RemoveTemporariesAndDie(int signal_number) {
   for (SignalSlot& slot : signal_slots) {
     if (slot.state.load() == 2) ::unlink(slot.path);
+  }
+  for (NewFileSlot& slot : new_file_slots) {
+    if (slot.state.load() == 2) ::unlinkat(slot.folder, slot.name, 0);
   }
   ::signal(signal_number, SIG_DFL);
   ::raise(signal_number);
@@ -80,6 +96,34 @@ void InstallSignalHandlers() {
     }
   });
 }
+
+// Holds a slot of new_file_slots for one file while it is written; the
+// file is not guarded when all slots are taken.
+class NewFileGuard {
+ public:
+  NewFileGuard(int folder, const std::string& name) {
+    if (name.size() > NAME_MAX) return;
+    InstallSignalHandlers();
+    for (NewFileSlot& slot : new_file_slots) {
+      int expected = 0;
+      if (slot.state.compare_exchange_strong(expected, 1)) {
+        slot.folder = folder;
+        std::memcpy(slot.name, name.c_str(), name.size() + 1);
+        slot.state.store(2);
+        slot_ = &slot;
+        return;
+      }
+    }
+  }
+  NewFileGuard(const NewFileGuard&) = delete;
+  NewFileGuard& operator=(const NewFileGuard&) = delete;
+  ~NewFileGuard() {
+    if (slot_ != nullptr) slot_->state.store(0);
+  }
+
+ private:
+  NewFileSlot* slot_ = nullptr;
+};
 
 }  // namespace
 
@@ -313,6 +357,43 @@ File Folder::CreateNew(const std::string& name, const std::string& reported_name
   File file(fd, path_ / name, FileRole::kOutput);
   file.reported_path_ = reported;
   return file;
+}
+
+bool Folder::WriteNewFile(const std::string& name, const void* data, std::size_t n) {
+  if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") {
+    throw CreateError(path_ / name, EINVAL);
+  }
+  // A bare name created exclusively cannot lead anywhere else: O_EXCL fails
+  // on any link of that name, so plain openat is as safe here as openat2's
+  // RESOLVE_BENEATH, and it has no fallback to try.
+  const int fd =
+      ::openat(handle_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    if (errno == EEXIST) return false;
+    throw CreateError(path_ / name, errno);
+  }
+  // The gap between the create above and this guard is a few instructions;
+  // guarding before the create could remove someone else's file of that
+  // name.
+  const NewFileGuard guard(handle_, name);
+  const auto fail = [&](int system_error, bool open) {
+    if (open) ::close(fd);
+    ::unlinkat(handle_, name.c_str(), 0);
+    throw WriteError(path_ / name, system_error);
+  };
+  const auto* in = static_cast<const char*>(data);
+  while (n > 0) {
+    const ssize_t put = ::write(fd, in, n);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      fail(errno, true);
+    }
+    if (put == 0) fail(ENOSPC, true);
+    in += put;
+    n -= static_cast<std::size_t>(put);
+  }
+  if (::close(fd) != 0 && errno != EINTR) fail(errno, false);
+  return true;
 }
 
 bool Folder::RenameNoReplace(const std::string& from, const std::string& to) {

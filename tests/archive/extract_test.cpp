@@ -458,6 +458,57 @@ TEST_F(ExtractTest, CancelLeavesOnlyCompleteFiles) {
   }
 }
 
+// Small members (an empty one among them) are written under their final
+// name, so a cancel at any of a member's reports must come before its file
+// is created; an existing file of that name stays as it was.
+TEST_F(ExtractTest, CancelOfASmallMemberLeavesNothingOfIt) {
+  WriteBytes(archive_, BuildArchive({{"a.txt", "alpha"},
+                                     {"b.txt", "bravo"},
+                                     {"e.txt", ""},
+                                     {"c.txt", std::string(60000, 'c')}}));
+  const std::map<std::string, std::string> kData = {
+      {"a.txt", "alpha"}, {"b.txt", "bravo"}, {"e.txt", ""}};
+  struct Stop {
+    const char* label;
+    std::string_view name;
+    std::uint64_t done;  // bytes over all members at the report that cancels
+    std::set<std::string> left;
+  };
+  const Stop stops[] = {
+      {"FirstReportOfB", "b.txt", 5, {"a.txt", "c.txt"}},
+      {"LastReportOfB", "b.txt", 10, {"a.txt", "c.txt"}},
+      {"OnlyReportOfTheEmpty", "e.txt", 10, {"a.txt", "b.txt", "c.txt"}},
+      {"LastReportOfTheNumbered", "c.txt", 60010, {"a.txt", "b.txt", "e.txt", "c.txt"}},
+  };
+  for (const Stop& s : stops) {
+    SCOPED_TRACE(s.label);
+    std::filesystem::remove_all(dest_);
+    std::filesystem::create_directory(dest_);
+    WriteBytes(dest_ / "c.txt", "kept");
+    bool stopped = false;
+    EXPECT_THROW(Extract([&](std::uint64_t done, std::uint64_t, std::string_view name) {
+                   if (name != s.name || done != s.done) return true;
+                   stopped = true;
+                   return false;
+                 }),
+                 Cancelled);
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(test::Listing(dest_), s.left);
+    EXPECT_EQ(ReadBytes(dest_ / "c.txt"), "kept");
+    for (const std::string& name : s.left) {
+      if (name != "c.txt") EXPECT_EQ(ReadBytes(dest_ / name), kData.at(name)) << name;
+    }
+  }
+  std::filesystem::remove_all(dest_);
+  std::filesystem::create_directory(dest_);
+  WriteBytes(dest_ / "c.txt", "kept");
+  Extract();
+  EXPECT_EQ(test::Listing(dest_),
+            (std::set<std::string>{"a.txt", "b.txt", "e.txt", "c.txt", "c (2).txt"}));
+  EXPECT_EQ(ReadBytes(dest_ / "c.txt"), "kept");
+  EXPECT_EQ(ReadBytes(dest_ / "c (2).txt"), std::string(60000, 'c'));
+}
+
 // Bytes of `path` at `offset`.
 std::string BytesAt(const std::filesystem::path& path, std::uint64_t offset, std::size_t n) {
   std::ifstream in(path, std::ios::binary);
