@@ -63,20 +63,36 @@ SignalSlot signal_slots[kSignalSlots];
 // per thread at a time: a folder's descriptor and a name in it. Filled
 // without a system call, since every small member of an extraction passes
 // through here.
+//
+// The slot is armed before the file is created, because a signal that
+// comes while the create is in the kernel is delivered the moment it
+// returns: arming after it would leave exactly that signal unguarded. While
+// a create is in flight the handler cannot know whether the name is ours
+// yet (it may be someone else's file, and the create about to fail), so it
+// only notes the signal; the creating thread acts on it as soon as it
+// knows.
 constexpr int kNewFileSlots = 16;
+enum NewFileState { kFree, kFilling, kCreating, kCreated };
 struct NewFileSlot {
-  std::atomic<int> state{0};  // as SignalSlot
+  std::atomic<int> state{kFree};
   int folder = -1;
   char name[NAME_MAX + 1];
 };
 NewFileSlot new_file_slots[kNewFileSlots];
+std::atomic<int> deferred_signal{0};
 
 extern "C" void RemoveTemporariesAndDie(int signal_number) {
+  for (NewFileSlot& slot : new_file_slots) {
+    if (slot.state.load() == kCreating) {
+      deferred_signal.store(signal_number);
+      return;
+    }
+  }
   for (SignalSlot& slot : signal_slots) {
     if (slot.state.load() == 2) ::unlink(slot.path);
   }
   for (NewFileSlot& slot : new_file_slots) {
-    if (slot.state.load() == 2) ::unlinkat(slot.folder, slot.name, 0);
+    if (slot.state.load() == kCreated) ::unlinkat(slot.folder, slot.name, 0);
   }
   ::signal(signal_number, SIG_DFL);
   ::raise(signal_number);
@@ -97,19 +113,21 @@ void InstallSignalHandlers() {
   });
 }
 
-// Holds a slot of new_file_slots for one file while it is written; the
-// file is not guarded when all slots are taken.
+// Holds a slot of new_file_slots for one file from just before it is
+// created until it is complete; the file is not guarded when all slots are
+// taken.
 class NewFileGuard {
  public:
+  // Arms the slot: the file `name` in `folder` is about to be created.
   NewFileGuard(int folder, const std::string& name) {
     if (name.size() > NAME_MAX) return;
     InstallSignalHandlers();
     for (NewFileSlot& slot : new_file_slots) {
-      int expected = 0;
-      if (slot.state.compare_exchange_strong(expected, 1)) {
+      int expected = kFree;
+      if (slot.state.compare_exchange_strong(expected, kFilling)) {
         slot.folder = folder;
         std::memcpy(slot.name, name.c_str(), name.size() + 1);
-        slot.state.store(2);
+        slot.state.store(kCreating);
         slot_ = &slot;
         return;
       }
@@ -117,8 +135,25 @@ class NewFileGuard {
   }
   NewFileGuard(const NewFileGuard&) = delete;
   NewFileGuard& operator=(const NewFileGuard&) = delete;
-  ~NewFileGuard() {
-    if (slot_ != nullptr) slot_->state.store(0);
+  ~NewFileGuard() { Release(); }
+
+  // Says whether the create made the file, and acts on a stopping signal
+  // that came while it was in flight.
+  void Created(bool created) {
+    if (slot_ == nullptr) return;
+    if (created) {
+      slot_->state.store(kCreated);
+    } else {
+      Release();
+    }
+    const int signal_number = deferred_signal.exchange(0);
+    if (signal_number != 0) RemoveTemporariesAndDie(signal_number);
+  }
+
+  // The file is complete (or gone): a signal now leaves it be.
+  void Release() {
+    if (slot_ != nullptr) slot_->state.store(kFree);
+    slot_ = nullptr;
   }
 
  private:
@@ -366,16 +401,15 @@ bool Folder::WriteNewFile(const std::string& name, const void* data, std::size_t
   // A bare name created exclusively cannot lead anywhere else: O_EXCL fails
   // on any link of that name, so plain openat is as safe here as openat2's
   // RESOLVE_BENEATH, and it has no fallback to try.
+  NewFileGuard guard(handle_, name);
   const int fd =
       ::openat(handle_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  const int create_error = errno;
+  guard.Created(fd >= 0);
   if (fd < 0) {
-    if (errno == EEXIST) return false;
-    throw CreateError(path_ / name, errno);
+    if (create_error == EEXIST) return false;
+    throw CreateError(path_ / name, create_error);
   }
-  // The gap between the create above and this guard is a few instructions;
-  // guarding before the create could remove someone else's file of that
-  // name.
-  const NewFileGuard guard(handle_, name);
   const auto fail = [&](int system_error, bool open) {
     if (open) ::close(fd);
     ::unlinkat(handle_, name.c_str(), 0);
@@ -393,6 +427,7 @@ bool Folder::WriteNewFile(const std::string& name, const void* data, std::size_t
     n -= static_cast<std::size_t>(put);
   }
   if (::close(fd) != 0 && errno != EINTR) fail(errno, false);
+  guard.Release();
   return true;
 }
 

@@ -700,16 +700,19 @@ TEST_F(MafTest, StoppedExtractionOfSmallMembersLeavesOnlyWholeFiles) {
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
     std::filesystem::remove_all(root_ / "dest");
     std::filesystem::create_directory(root_ / "dest");
+    // Extracted into the current folder, so that the signal waits for the
+    // first member's file rather than the folder's opening.
     RunOptions stop;
+    stop.cwd = root_ / "dest";
     stop.stop_signal = signal;
-    stop.keep_source = root_ / "small.MAF";
-    const Result r = Run({"extract", "small.MAF", "-C", "dest"}, stop);
+    const Result r = Run({"extract", (root_ / "small.MAF").string()}, stop);
     if (r.status != 0) EXPECT_EQ(r.status, -signal);
     std::size_t left = 0;
     for (const auto& entry : std::filesystem::directory_iterator(root_ / "dest")) {
       const std::string name = entry.path().filename().string();
       ASSERT_EQ(data.count(name), 1u) << name;
-      EXPECT_EQ(ReadBytes(entry.path()), data[name]) << name << ", signal " << signal;
+      EXPECT_TRUE(ReadBytes(entry.path()) == data[name])
+          << name << " is not whole after signal " << signal;
       ++left;
     }
     if (r.status == 0) EXPECT_EQ(left, members.size());
