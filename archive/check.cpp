@@ -35,12 +35,9 @@ struct MemberFault {
   std::int64_t other = -1;
 };
 
-// Where a member's data lies, without its name: what the checks of a whole
-// directory keep of each record, 8 bytes instead of a TFileNfo's 40.
-struct Place {
-  std::int32_t size = 0;
-  std::int32_t offset = 0;
-};
+// The checks of a whole directory keep only each member's place
+// (MemberPlace, 8 bytes) instead of a TFileNfo (40 bytes and the name).
+using Place = MemberPlace;
 
 template <typename Entry>
 std::int64_t End(const Entry& entry) {
@@ -294,6 +291,18 @@ std::vector<Overlap> FindOverlapsIn(std::span<const Entry> entries) {
 
 std::vector<Overlap> FindOverlaps(std::span<const TFileNfo> entries) {
   return FindOverlapsIn(entries);
+}
+
+void CheckOverlaps(std::span<const MemberPlace> places, ByteSource& source,
+                   const std::filesystem::path& archive, CodePage code_page) {
+  const std::vector<Overlap> overlaps = FindOverlapsIn(places);
+  if (overlaps.empty()) return;
+  const Overlap& first = overlaps.front();
+  NameReader names(source, archive, code_page);
+  const FaultText<MemberPlace> text(places, 0, DataStart(places.size()), 0, std::ref(names));
+  throw PossibleArchiveBomb(
+      archive,
+      text({first.member, first.other < 0 ? Fault::kInDirectory : Fault::kOverlap, first.other}));
 }
 
 void CheckOverlaps(std::span<const TFileNfo> entries, const std::filesystem::path& archive,

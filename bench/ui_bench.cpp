@@ -55,15 +55,15 @@ QStringList Files(const std::string& work, int count) {
   return files;
 }
 
-void Print(const char* what, int rows, double seconds) {
-  std::printf("| %s | %d | %.3f |\n", what, rows, seconds);
-  std::fflush(stdout);
-}
-
 double PeakMiB() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+void Print(const char* what, int rows, double seconds) {
+  std::printf("| %s | %d | %.3f | %.0f |\n", what, rows, seconds, PeakMiB());
+  std::fflush(stdout);
 }
 
 // The main window on WORK_DIR/million.MAF: opening it until the list is
@@ -74,7 +74,8 @@ double PeakMiB() {
 void MillionMembers(unit1::TForm1& form1, const std::filesystem::path& work) {
   const std::filesystem::path archive = work / "million.MAF";
   if (!std::filesystem::exists(archive)) return;
-  std::printf("| windows, 1,000,000 members | rows | seconds |\n|---|---|---|\n");
+  std::printf(
+      "| windows, 1,000,000 members | rows | seconds | peak MiB so far |\n|---|---|---|---|\n");
   QElapsedTimer timer;
   timer.start();
   form1.OpenArchive(archive);
@@ -135,7 +136,7 @@ int main(int argc, char* argv[]) {
 
   MillionMembers(form1, work);
 
-  std::printf("| windows | rows | seconds |\n|---|---|---|\n");
+  std::printf("| windows | rows | seconds | peak MiB so far |\n|---|---|---|---|\n");
   for (int pass = 0; pass < 2; ++pass) {
     QElapsedTimer timer;
     timer.start();
@@ -190,7 +191,7 @@ int main(int argc, char* argv[]) {
     Print("extract all members with maf extract, in turn (mean)", members, maf_total / runs);
     std::printf("\nThe window's extraction takes %.2f times as long as maf's.\n\n",
                 window_total / maf_total);
-    std::printf("| windows | rows | seconds |\n|---|---|---|\n");
+    std::printf("| windows | rows | seconds | peak MiB so far |\n|---|---|---|---|\n");
   }
 
   for (const int rows : {50000, 100000}) {

@@ -19,6 +19,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -324,10 +325,18 @@ void TForm1::Extract() {
 
 void TForm1::ExtractTo(const std::filesystem::path& destination) {
   if (Busy() || ArchiveName.empty()) return;
-  const QItemSelection selection =
-      proxy_->mapSelectionToSource(ListView1->selectionModel()->selection());
+  // The selected rows are mapped one by one: mapping the selection of a
+  // sorted list whole makes a range of two persistent indexes per row,
+  // seconds and hundreds of MiB for a million rows.
+  const QItemSelection selection = ListView1->selectionModel()->selection();
+  std::vector<std::size_t> members;
+  for (const int row : ui::SelectedRows(selection)) {
+    members.push_back(static_cast<std::size_t>(proxy_->mapToSource(proxy_->index(row, 0)).row()));
+  }
+  std::sort(members.begin(), members.end());
+  if (members.empty() && selection.isEmpty()) members = model_->Members({});
   StartExtract(destination, maf::Utf16ToUtf8(maf::PathToUtf16(ArchiveName.stem())),
-               model_->Members(selection), JobKind::kExtract);
+               std::move(members), JobKind::kExtract);
 }
 
 void TForm1::OpenMember(const QModelIndex& index) {

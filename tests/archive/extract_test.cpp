@@ -268,6 +268,42 @@ TEST_F(ExtractTest, ExtractsChosenMembersOnly) {
   EXPECT_EQ(test::Listing(dest_).size(), 2u);
 }
 
+// Names are read back from the archive as members come, not kept for the
+// whole directory: members chosen far apart, backwards and in a scramble
+// still get each its own name and bytes, and with them the whole archive.
+TEST_F(ExtractTest, ChosenMembersInAnyOrderGetTheirOwnNames) {
+  std::vector<Member> members;
+  for (int i = 0; i < 700; ++i) {
+    members.push_back(
+        {"C:\\m" + std::to_string(i), std::string(static_cast<std::size_t>(i % 5), 'a' + i % 26)});
+  }
+  WriteBytes(archive_, BuildArchive(members));
+  const std::vector<std::size_t> orders[] = {
+      {699, 0, 350, 64, 63, 65, 128, 1},
+      {699, 698, 697, 600, 500, 100, 2},
+  };
+  for (const std::vector<std::size_t>& order : orders) {
+    std::filesystem::remove_all(dest_);
+    std::filesystem::create_directory(dest_);
+    std::vector<std::filesystem::path> written;
+    ExtractMembers(archive_, order, dest_, {},
+                   [&](const std::filesystem::path& path) { written.push_back(path); });
+    ASSERT_EQ(written.size(), order.size());
+    for (std::size_t k = 0; k < order.size(); ++k) {
+      const Member& m = members[order[k]];
+      EXPECT_EQ(written[k], dest_ / m.name.substr(3));
+      EXPECT_EQ(ReadBytes(written[k]), m.data);
+    }
+  }
+  std::filesystem::remove_all(dest_);
+  std::filesystem::create_directory(dest_);
+  Extract();
+  ASSERT_EQ(written_.size(), members.size());
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    EXPECT_EQ(written_[i], dest_ / members[i].name.substr(3));
+  }
+}
+
 // Many members of one name get numbered names in order, skipping numbers
 // already taken; the numbers have no limit.
 TEST_F(ExtractTest, ManyMembersOfOneNameAreNumbered) {
