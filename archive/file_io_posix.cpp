@@ -339,6 +339,19 @@ void File::Close() {
 }
 
 std::uint64_t File::AppendFrom(File& from, std::uint64_t from_offset, std::uint64_t n) {
+  // The kernel's copy moves whole pages well, but where the two offsets lie
+  // differently within a page, as member data behind a directory of
+  // 280-byte records nearly always does, every page of the source lands
+  // across two of the output's, and the copy then costs more processor
+  // time than reading into a buffer and writing that out. Measured on
+  // ext4, 1 GiB behind a 284-byte head and flushed: 0.48 s of system time
+  // (1.35 s in all) by copy_file_range, 0.38 s (1.06 s) through a 1 MiB
+  // buffer, 0.37 s (1.02 s) for cat and sync of the bare file.
+  static const auto page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+  const off_t position = ::lseek(handle_, 0, SEEK_CUR);
+  if (position >= 0 && (static_cast<std::uint64_t>(position) - from_offset) % page != 0) {
+    return AppendBuffered(from, from_offset, n);
+  }
   std::uint64_t done = 0;
   // Let the kernel move the bytes (and share extents where the file system
   // can); fall back to a fixed buffer where it cannot.
