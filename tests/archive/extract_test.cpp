@@ -604,6 +604,25 @@ TEST_F(ExtractTest, LargeMemberRoundTripsInSteps) {
   EXPECT_EQ(BytesAt(out, kStep + 1000, 8), std::string(8, '\0'));
 }
 
+// A large member is copied by the kernel when its data and the output
+// line up within a page, through a buffer when they do not; both give the
+// same bytes.
+TEST_F(ExtractTest, LargeMemberAlignedOrNotWithThePage) {
+  std::string data(200000, '\0');
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 131 % 251);
+  for (const std::uint32_t offset : {284u, 4096u, 4096u * 3 + 1}) {
+    SCOPED_TRACE(offset);
+    std::string bytes =
+        Le32(1) + test::Record("big.bin", static_cast<std::uint32_t>(data.size()), offset);
+    bytes.resize(offset, 'x');
+    WriteBytes(archive_, bytes + data);
+    std::filesystem::remove_all(dest_);
+    std::filesystem::create_directory(dest_);
+    Extract();
+    EXPECT_TRUE(ReadBytes(dest_ / "big.bin") == data);
+  }
+}
+
 TEST_F(ExtractTest, FailuresBeforeAnyMember) {
   WriteBytes(archive_, BuildArchive({{"a.txt", "a"}}));
   WriteBytes(root_ / "file", "not a folder");
