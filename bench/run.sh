@@ -193,7 +193,7 @@ for cmd in "maf list:$maf list $work/million.MAF > /dev/null" \
   hyperfine --style none --runs 3 --warmup 1 --export-json "$work/m.json" "$run" >/dev/null
   mean=$(python3 -c "import json; print(json.load(open('$work/m.json'))['results'][0]['mean'])")
   rss=$(/usr/bin/time -f %M sh -c "$run" 2>&1 >/dev/null | tail -1)
-  printf 'million\t%s\t%s\t%s\n' "$name" "$mean" "$rss" >> "$results"
+  printf 'million\t%s\t%s\t%s\t0\n' "$name" "$mean" "$rss" >> "$results"
   printf '  million %-10s %8.3f s  %8s KiB\n' "$name" "$mean" "$rss"
 done
 extract tar million "tar -xf $work/million.tar" 1
