@@ -35,20 +35,28 @@ struct MemberFault {
   std::int64_t other = -1;
 };
 
-std::int64_t End(const TFileNfo& entry) { return std::int64_t{entry.offset} + entry.size; }
+// The checks of a whole directory keep only each member's place
+// (MemberPlace, 8 bytes) instead of a TFileNfo (40 bytes and the name).
+using Place = MemberPlace;
+
+template <typename Entry>
+std::int64_t End(const Entry& entry) {
+  return std::int64_t{entry.offset} + entry.size;
+}
 
 std::string Bytes(std::int64_t n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); }
 
 // How messages refer to members and their data. Each text ends with a
 // word or a number, so that the windows' message boxes end it with a full
-// stop.
+// stop. `Entry` is TFileNfo or Place.
+template <typename Entry>
 class FaultText {
  public:
   // `entries` are the members from position `first` on, in an archive whose
   // data starts at `data_start`; `escaped_name` gives the escaped name of
   // the member at a position. Without `numbered`, members are named by
   // their names alone.
-  FaultText(std::span<const TFileNfo> entries, std::size_t first, std::uint64_t data_start,
+  FaultText(std::span<const Entry> entries, std::size_t first, std::uint64_t data_start,
             std::uint64_t file_size, std::function<std::string(std::size_t)> escaped_name,
             bool numbered = true)
       : entries_(entries),
@@ -60,7 +68,7 @@ class FaultText {
 
   std::string operator()(const MemberFault& f) const {
     const std::size_t i = f.member;
-    const TFileNfo& entry = At(i);
+    const Entry& entry = At(i);
     switch (f.fault) {
       case Fault::kNegativeSize:
         return Member(i) + " has a negative size: " + std::to_string(entry.size);
@@ -90,12 +98,12 @@ class FaultText {
   }
 
  private:
-  const TFileNfo& At(std::size_t i) const { return entries_[i - first_]; }
+  const Entry& At(std::size_t i) const { return entries_[i - first_]; }
   std::string Member(std::size_t i) const {
     const std::string name = "\"" + escaped_name_(i) + "\"";
     return numbered_ ? "member " + std::to_string(i + 1) + " " + name : "member " + name;
   }
-  static std::string Span(const TFileNfo& entry) {
+  static std::string Span(const Entry& entry) {
     if (entry.size == 0) return "0 bytes at byte " + std::to_string(entry.offset);
     return "bytes " + std::to_string(entry.offset) + " to " + std::to_string(End(entry) - 1);
   }
@@ -103,7 +111,7 @@ class FaultText {
     return "the data of " + Member(i) + " (" + Span(At(i)) + ")";
   }
 
-  std::span<const TFileNfo> entries_;
+  std::span<const Entry> entries_;
   std::size_t first_;
   std::uint64_t data_start_;
   std::uint64_t file_size_;
@@ -111,12 +119,14 @@ class FaultText {
   bool numbered_;
 };
 
+template <typename Entry>
+std::vector<Overlap> FindOverlapsIn(std::span<const Entry> entries);
+
 // Every fault of every member, in directory order.
-std::vector<MemberFault> FindMemberFaults(std::span<const TFileNfo> entries,
-                                          std::uint64_t file_size) {
+std::vector<MemberFault> FindMemberFaults(std::span<const Place> entries, std::uint64_t file_size) {
   const auto data_start = static_cast<std::int64_t>(DataStart(entries.size()));
   const auto end_of_file = static_cast<std::int64_t>(file_size);
-  const std::vector<Overlap> overlaps = FindOverlaps(entries);
+  const std::vector<Overlap> overlaps = FindOverlapsIn(entries);
   auto overlap = overlaps.begin();
   std::vector<MemberFault> faults;
   // Where the data of the member in hand should start: the furthest end
@@ -125,7 +135,7 @@ std::vector<MemberFault> FindMemberFaults(std::span<const TFileNfo> entries,
   std::int64_t expected = data_start;
   std::int64_t expected_from = -1;
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    const TFileNfo& entry = entries[i];
+    const Place& entry = entries[i];
     const std::size_t before = faults.size();
     if (entry.size < 0) faults.push_back({i, Fault::kNegativeSize});
     if (entry.offset < 0) faults.push_back({i, Fault::kNegativeOffset});
@@ -153,11 +163,11 @@ std::vector<MemberFault> FindMemberFaults(std::span<const TFileNfo> entries,
 
 // Bytes after the last member's data, when no member's data runs past the
 // end of the file; empty when there are none.
-std::string TrailingBytes(std::span<const TFileNfo> entries, std::uint64_t file_size) {
+std::string TrailingBytes(std::span<const Place> entries, std::uint64_t file_size) {
   const auto data_start = static_cast<std::int64_t>(DataStart(entries.size()));
   const auto end_of_file = static_cast<std::int64_t>(file_size);
   std::int64_t last = data_start;
-  for (const TFileNfo& entry : entries) {
+  for (const Place& entry : entries) {
     if (entry.size < 0 || entry.offset < 0) continue;
     if (End(entry) > end_of_file) return {};
     last = std::max(last, End(entry));
@@ -196,12 +206,12 @@ class NameReader {
 
 // The directory without names, which CheckArchive reads only for the
 // members it blames.
-std::vector<TFileNfo> ReadPlaces(ByteSource& source, const std::filesystem::path& archive,
-                                 std::size_t count, ArchiveSummary& summary) {
-  std::vector<TFileNfo> entries(count);
+std::vector<Place> ReadPlaces(ByteSource& source, const std::filesystem::path& archive,
+                              std::size_t count, ArchiveSummary& summary) {
+  std::vector<Place> entries(count);
   std::size_t i = 0;
   detail::VisitRecordBytes(source, archive, count, [&](const unsigned char* record) {
-    TFileNfo& entry = entries[i++];
+    Place& entry = entries[i++];
     entry.size = DecodeInt32(record + kSizeFieldOffset);
     entry.offset = DecodeInt32(record + kOffsetFieldOffset);
     if (entry.size > 0) summary.data_size += static_cast<std::uint64_t>(entry.size);
@@ -213,10 +223,10 @@ std::vector<TFileNfo> ReadPlaces(ByteSource& source, const std::filesystem::path
 // only when `damage_only`, and then the trailing bytes unless
 // `damage_only`.
 std::vector<ArchiveFault> CheckPlaces(ByteSource& source, const std::filesystem::path& archive,
-                                      std::span<const TFileNfo> entries, std::uint64_t file_size,
+                                      std::span<const Place> entries, std::uint64_t file_size,
                                       bool damage_only, CodePage code_page) {
   NameReader names(source, archive, code_page);
-  const FaultText text(entries, 0, DataStart(entries.size()), file_size, std::ref(names));
+  const FaultText<Place> text(entries, 0, DataStart(entries.size()), file_size, std::ref(names));
   std::vector<ArchiveFault> faults;
   for (const MemberFault& fault : FindMemberFaults(entries, file_size)) {
     if (damage_only && !Damages(fault.fault)) continue;
@@ -240,26 +250,24 @@ struct DataStartEnd {
   std::int64_t end;
 };
 
-}  // namespace
-
-std::vector<Overlap> FindOverlaps(std::span<const TFileNfo> entries) {
+template <typename Entry>
+std::vector<Overlap> FindOverlapsIn(std::span<const Entry> entries) {
   // Sorting 64-bit keys with the ends beside them is several times faster
   // than sorting positions through a comparison that looks the entries up,
   // and the sweep then reads memory in order.
   std::vector<DataStartEnd> starts;
   starts.reserve(entries.size());
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    const TFileNfo& entry = entries[i];
+    const Entry& entry = entries[i];
     if (entry.size <= 0 || entry.offset < 0) continue;
     starts.push_back({(static_cast<std::uint64_t>(entry.offset) << 32) | i, End(entry)});
   }
   std::sort(starts.begin(), starts.end(),
             [](const DataStartEnd& a, const DataStartEnd& b) { return a.key < b.key; });
-  // Whose data each member overlaps, by position; kNone where it overlaps
-  // nothing.
-  constexpr std::int64_t kNone = -2;
-  std::vector<std::int64_t> overlapped(entries.size(), kNone);
-  std::size_t count = 0;
+  // The overlaps as the sweep meets them, in order of offset; put in
+  // directory order after. Nothing is kept per member, so a sound archive
+  // costs only the sorted keys.
+  std::vector<Overlap> overlaps;
   // The furthest end of the data seen so far, and whose it is; the count
   // and directory come first.
   auto reach = static_cast<std::int64_t>(DataStart(entries.size()));
@@ -267,21 +275,34 @@ std::vector<Overlap> FindOverlaps(std::span<const TFileNfo> entries) {
   for (const DataStartEnd& start : starts) {
     const auto offset = static_cast<std::int64_t>(start.key >> 32);
     const std::size_t i = start.key & 0xFFFFFFFFu;
-    if (offset < reach) {
-      overlapped[i] = reacher;
-      ++count;
-    }
+    if (offset < reach) overlaps.push_back({i, reacher});
     if (start.end > reach) {
       reach = start.end;
       reacher = static_cast<std::int64_t>(i);
     }
   }
-  std::vector<Overlap> overlaps;
-  overlaps.reserve(count);
-  for (std::size_t i = 0; i < overlapped.size() && overlaps.size() < count; ++i) {
-    if (overlapped[i] != kNone) overlaps.push_back({i, overlapped[i]});
-  }
+  starts = {};
+  std::sort(overlaps.begin(), overlaps.end(),
+            [](const Overlap& a, const Overlap& b) { return a.member < b.member; });
   return overlaps;
+}
+
+}  // namespace
+
+std::vector<Overlap> FindOverlaps(std::span<const TFileNfo> entries) {
+  return FindOverlapsIn(entries);
+}
+
+void CheckOverlaps(std::span<const MemberPlace> places, ByteSource& source,
+                   const std::filesystem::path& archive, CodePage code_page) {
+  const std::vector<Overlap> overlaps = FindOverlapsIn(places);
+  if (overlaps.empty()) return;
+  const Overlap& first = overlaps.front();
+  NameReader names(source, archive, code_page);
+  const FaultText<MemberPlace> text(places, 0, DataStart(places.size()), 0, std::ref(names));
+  throw PossibleArchiveBomb(
+      archive,
+      text({first.member, first.other < 0 ? Fault::kInDirectory : Fault::kOverlap, first.other}));
 }
 
 void CheckOverlaps(std::span<const TFileNfo> entries, const std::filesystem::path& archive,
@@ -289,8 +310,9 @@ void CheckOverlaps(std::span<const TFileNfo> entries, const std::filesystem::pat
   const std::vector<Overlap> overlaps = FindOverlaps(entries);
   if (overlaps.empty()) return;
   const Overlap& first = overlaps.front();
-  const FaultText text(entries, 0, DataStart(entries.size()), 0,
-                       [&](std::size_t i) { return EscapedName(entries[i].fn, code_page); });
+  const FaultText<TFileNfo> text(entries, 0, DataStart(entries.size()), 0, [&](std::size_t i) {
+    return EscapedName(entries[i].fn, code_page);
+  });
   throw PossibleArchiveBomb(
       archive,
       text({first.member, first.other < 0 ? Fault::kInDirectory : Fault::kOverlap, first.other}));
@@ -311,7 +333,7 @@ void CheckData(const TFileNfo& member, std::size_t position, bool numbered,
   } else {
     return;
   }
-  const FaultText text(
+  const FaultText<TFileNfo> text(
       std::span(&member, 1), position, 0, archive_size,
       [&](std::size_t) { return EscapedName(member.fn, code_page); }, numbered);
   throw DamagedArchive(archive, text({position, fault}));
@@ -339,7 +361,7 @@ ArchiveCheck CheckArchive(ByteSource& source, const std::filesystem::path& archi
     check.faults.push_back({-1, shape.fault});
     return check;
   }
-  const std::vector<TFileNfo> entries =
+  const std::vector<Place> entries =
       ReadPlaces(source, archive, shape.whole_records, check.summary);
   check.faults = CheckPlaces(source, archive, entries, shape.file_size, false, code_page);
   return check;
@@ -379,7 +401,7 @@ std::vector<ArchiveFault> ListArchive(ByteSource& source, const std::filesystem:
   if (!shape.fault.empty()) return {{-1, shape.fault}};
   if (in_order && expected <= static_cast<std::int64_t>(shape.file_size)) return {};
   ArchiveSummary summary;
-  const std::vector<TFileNfo> entries = ReadPlaces(source, archive, shape.whole_records, summary);
+  const std::vector<Place> entries = ReadPlaces(source, archive, shape.whole_records, summary);
   return CheckPlaces(source, archive, entries, shape.file_size, true, code_page);
 }
 

@@ -1,5 +1,6 @@
 #include "extract.h"
 
+#include <algorithm>
 #include <memory>
 #include <span>
 #include <unordered_map>
@@ -49,8 +50,20 @@ class ReadAhead {
 };
 
 // Writes the data of `member` into `folder` under `name`, numbered when
-// that name is taken; returns the path written. The bytes go to a pending
-// file named only when complete.
+// that name is taken; returns the path written.
+//
+// A small member is written straight under its final name: created
+// exclusively, written in one call from the block read ahead, and closed,
+// which is three system calls (two when it is empty), against five for an
+// unnamed file that is linked into place (create, write, link, close, and
+// the lookup through /proc). Extracting many small files costs nothing but
+// these calls, so the difference is most of the time. Nothing is created
+// before the member's bytes are in memory and its last progress report has
+// passed, so a cancel leaves nothing of it; a failed write or close
+// removes the file again, as does a stopping signal (Folder::WriteNewFile).
+// A large member goes to an unnamed pending file that is named only when
+// complete: its copy takes long enough for a kill to land inside it, and
+// one more call is nothing beside its data.
 std::filesystem::path ExtractMember(File& archive, std::uint64_t archive_size,
                                     const TFileNfo& member, const std::string& name, Folder& folder,
                                     NumberedNames& names, ReadAhead& read_ahead,
@@ -59,14 +72,19 @@ std::filesystem::path ExtractMember(File& archive, std::uint64_t archive_size,
   const auto size = static_cast<std::uint64_t>(member.size);
   const auto offset = static_cast<std::uint64_t>(member.offset);
 
+  if (size <= kSmallMember) {
+    const auto small = static_cast<std::size_t>(size);
+    const char* data = small > 0 ? read_ahead.Get(archive, archive_size, offset, small) : "";
+    if (progress && small > 0 && !progress(0, size, name)) throw Cancelled();
+    if (progress && !progress(size, size, name)) throw Cancelled();
+    const std::string written = names.Take(name, [&](const std::string& candidate) {
+      return folder.WriteNewFile(candidate, data, small);
+    });
+    return folder.path() / Utf8ToPath(written);
+  }
+
   PendingFile pending(folder, ".maf", name);
   std::uint64_t done = 0;
-  if (size > 0 && size <= kSmallMember) {
-    if (progress && !progress(0, size, name)) throw Cancelled();
-    const auto small = static_cast<std::size_t>(size);
-    pending.file().Write(read_ahead.Get(archive, archive_size, offset, small), small);
-    done = size;
-  }
   while (done < size) {
     if (progress && !progress(done, size, name)) throw Cancelled();
     const std::uint64_t step = std::min(size - done, kProgressStep);
@@ -127,23 +145,77 @@ class FolderTree {
   std::unordered_map<std::string, NumberedNames> names_;
 };
 
-}  // namespace
+// A directory the caller holds whole.
+class HeldDirectory {
+ public:
+  explicit HeldDirectory(const std::vector<TFileNfo>& entries) : entries_(entries) {}
+  // Throws std::out_of_range when `i` is not a member's.
+  std::int32_t SizeOf(std::size_t i) const { return entries_.at(i).size; }
+  const TFileNfo& Get(std::size_t i) { return entries_[i]; }
 
-std::size_t ExtractEntries(FileSource& source, const std::vector<TFileNfo>& entries,
-                           const std::vector<std::size_t>& indices,
-                           const std::filesystem::path& destination,
-                           const ExtractOptions& options) {
+ private:
+  const std::vector<TFileNfo>& entries_;
+};
+
+// A directory of which extraction keeps only the places (8 bytes a
+// member); each member's name is read back from the archive when the
+// member comes, with the records after it, so that the names of a million
+// members are never all in memory at once. The size and offset used are
+// the places', which the overlap check saw.
+class DirectoryOnDisk {
+ public:
+  DirectoryOnDisk(FileSource& source, const std::filesystem::path& archive,
+                  std::vector<MemberPlace> places)
+      : source_(source), archive_(archive), places_(std::move(places)) {}
+
+  std::int32_t SizeOf(std::size_t i) const { return places_.at(i).size; }
+
+  const TFileNfo& Get(std::size_t i) {
+    if (i < first_ || i >= first_ + count_) {
+      count_ = std::min(kRecordsPerBlock, places_.size() - i);
+      const std::size_t bytes = count_ * kRecordSize;
+      if (!block_) block_ = std::make_unique<unsigned char[]>(kRecordsPerBlock * kRecordSize);
+      if (source_.ReadAt(kCountSize + std::uint64_t{kRecordSize} * i, block_.get(), bytes) !=
+          bytes) {
+        throw ReadError(archive_);
+      }
+      first_ = i;
+    }
+    entry_ = DecodeRecord(block_.get() + (i - first_) * kRecordSize);
+    entry_.size = places_[i].size;
+    entry_.offset = places_[i].offset;
+    return entry_;
+  }
+
+ private:
+  // Records read at a time: few reads in directory order, little waste
+  // in any other.
+  static constexpr std::size_t kRecordsPerBlock = 64;
+
+  FileSource& source_;
+  const std::filesystem::path& archive_;
+  std::vector<MemberPlace> places_;
+  std::unique_ptr<unsigned char[]> block_;
+  std::size_t first_ = 0;
+  std::size_t count_ = 0;
+  TFileNfo entry_;
+};
+
+template <typename Directory>
+std::size_t ExtractFrom(FileSource& source, Directory& directory,
+                        const std::vector<std::size_t>& indices,
+                        const std::filesystem::path& destination, const ExtractOptions& options) {
   const std::uint64_t archive_size = source.Size();
   std::uint64_t total = 0;
   for (const std::size_t index : indices)
-    total += static_cast<std::uint64_t>(std::max(entries.at(index).size, 0));
+    total += static_cast<std::uint64_t>(std::max(directory.SizeOf(index), 0));
 
   Folder folder(destination);
   FolderTree tree(folder);
   ReadAhead read_ahead;
   std::uint64_t finished = 0;
   for (const std::size_t index : indices) {
-    const TFileNfo& entry = entries[index];
+    const TFileNfo& entry = directory.Get(index);
     // Checked here too, where the member's position is known for the message.
     CheckMemberData(entry, index, archive_size, source.file().path(), options.code_page);
     ProgressCallback member_progress;
@@ -170,6 +242,35 @@ std::size_t ExtractEntries(FileSource& source, const std::vector<TFileNfo>& entr
   return indices.size();
 }
 
+// Reads the places of the archive's members, refuses overlapping ones and
+// extracts the members at `indices` (all when null).
+std::size_t ExtractFromArchive(const std::filesystem::path& archive_path,
+                               const std::vector<std::size_t>* indices,
+                               const std::filesystem::path& destination,
+                               const ExtractOptions& options) {
+  FileSource source(archive_path);
+  std::vector<MemberPlace> places = ReadPlaces(source, archive_path);
+  CheckOverlaps(places, source, archive_path, options.code_page);
+  std::vector<std::size_t> all;
+  if (indices == nullptr) {
+    all.resize(places.size());
+    for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
+    indices = &all;
+  }
+  DirectoryOnDisk directory(source, archive_path, std::move(places));
+  return ExtractFrom(source, directory, *indices, destination, options);
+}
+
+}  // namespace
+
+std::size_t ExtractEntries(FileSource& source, const std::vector<TFileNfo>& entries,
+                           const std::vector<std::size_t>& indices,
+                           const std::filesystem::path& destination,
+                           const ExtractOptions& options) {
+  HeldDirectory directory(entries);
+  return ExtractFrom(source, directory, indices, destination, options);
+}
+
 std::size_t ExtractArchive(const std::filesystem::path& archive_path,
                            const std::filesystem::path& destination,
                            const ProgressCallback& progress, const WrittenCallback& written) {
@@ -182,12 +283,7 @@ std::size_t ExtractArchive(const std::filesystem::path& archive_path,
 std::size_t ExtractArchive(const std::filesystem::path& archive_path,
                            const std::filesystem::path& destination,
                            const ExtractOptions& options) {
-  FileSource source(archive_path);
-  const std::vector<TFileNfo> entries = ReadDirectory(source, archive_path);
-  CheckOverlaps(entries, archive_path, options.code_page);
-  std::vector<std::size_t> indices(entries.size());
-  for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = i;
-  return ExtractEntries(source, entries, indices, destination, options);
+  return ExtractFromArchive(archive_path, nullptr, destination, options);
 }
 
 std::size_t ExtractMembers(const std::filesystem::path& archive_path,
@@ -204,10 +300,7 @@ std::size_t ExtractMembers(const std::filesystem::path& archive_path,
                            const std::vector<std::size_t>& indices,
                            const std::filesystem::path& destination,
                            const ExtractOptions& options) {
-  FileSource source(archive_path);
-  const std::vector<TFileNfo> entries = ReadDirectory(source, archive_path);
-  CheckOverlaps(entries, archive_path, options.code_page);
-  return ExtractEntries(source, entries, indices, destination, options);
+  return ExtractFromArchive(archive_path, &indices, destination, options);
 }
 
 void ReadMemberData(ByteSource& source, const TFileNfo& member,

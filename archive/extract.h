@@ -30,8 +30,10 @@ using WrittenCallback = std::function<void(const std::filesystem::path& written)
 // in hand leaves nothing. `progress` gets bytes
 // done over all members and the current member's output name; `written`, if
 // given, the path of each file as it is completed. Returns how many files
-// were written; the paths are not kept, so that memory does not grow with
-// the number of members.
+// were written; the paths are not kept, and of the directory only each
+// member's place is kept (8 bytes; its name is read again when its turn
+// comes), so that memory grows with the number of members by little more
+// than the overlap check's 16 bytes a member.
 // Throws what ReadDirectory throws; DamagedArchiveError naming the member
 // when its data lies beyond the end of the archive; ReadError, CreateError
 // (also when the destination is not a folder that can be opened),

@@ -46,16 +46,28 @@ void File::Fail(int system_error) const {
 
 std::uint64_t File::AppendBuffered(File& from, std::uint64_t from_offset, std::uint64_t n) {
   if (n == 0) return 0;
-  // No larger than the copy needs, and never larger than 1 MiB.
-  const auto buffer_size =
-      static_cast<std::size_t>(std::min<std::uint64_t>(n, std::uint64_t{1} << 20));
-  std::unique_ptr<char[]> buffer(new char[buffer_size]);
+  // No larger than the copy needs, and never larger than 1 MiB. A buffer
+  // of the full size is kept for the thread's next copy: a large member
+  // comes in many steps, and fresh memory for each would be faulted in and
+  // cleared again every time.
+  constexpr std::size_t kFullBuffer = std::size_t{1} << 20;
+  const auto buffer_size = static_cast<std::size_t>(std::min<std::uint64_t>(n, kFullBuffer));
+  thread_local std::unique_ptr<char[]> kept;
+  std::unique_ptr<char[]> small;
+  char* buffer;
+  if (buffer_size == kFullBuffer) {
+    if (!kept) kept = std::make_unique_for_overwrite<char[]>(kFullBuffer);
+    buffer = kept.get();
+  } else {
+    small = std::make_unique_for_overwrite<char[]>(buffer_size);
+    buffer = small.get();
+  }
   std::uint64_t done = 0;
   while (done < n) {
     const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(n - done, buffer_size));
-    const std::size_t got = from.ReadAt(from_offset + done, buffer.get(), want);
+    const std::size_t got = from.ReadAt(from_offset + done, buffer, want);
     if (got == 0) break;
-    Write(buffer.get(), got);
+    Write(buffer, got);
     done += got;
   }
   return done;

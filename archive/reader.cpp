@@ -80,6 +80,17 @@ std::vector<TFileNfo> ReadDirectory(ByteSource& source, const std::filesystem::p
   return entries;
 }
 
+std::vector<MemberPlace> ReadPlaces(ByteSource& source, const std::filesystem::path& archive) {
+  const std::size_t count = ReadCount(source, archive);
+  std::vector<MemberPlace> places;
+  places.reserve(count);
+  detail::VisitRecordBytes(source, archive, count, [&](const unsigned char* record) {
+    places.push_back(
+        {DecodeInt32(record + kSizeFieldOffset), DecodeInt32(record + kOffsetFieldOffset)});
+  });
+  return places;
+}
+
 void ForEachRecord(ByteSource& source, const std::filesystem::path& archive,
                    const std::function<void(const TFileNfo&)>& visit) {
   detail::VisitRecordBytes(source, archive, ReadCount(source, archive),

@@ -123,7 +123,7 @@ struct ArchiveCheck {
 // previous member's; then bytes after the last member's data. A file too
 // short for its count or its directory is one fault of the archive as a
 // whole, and its members are not checked. Reads the directory once, and
-// then the names of the members it blames; memory grows by about 64 bytes
+// then the names of the members it blames; memory grows by about 24 bytes
 // a member. Names in messages are read in `code_page`. Throws OpenError, or
 // ReadError when the source delivers fewer bytes than its size promised.
 ArchiveCheck CheckArchive(ByteSource& source, const std::filesystem::path& archive,
@@ -171,5 +171,21 @@ std::vector<Overlap> FindOverlaps(std::span<const TFileNfo> entries);
 // returns, if any, and the member or the directory its data overlaps.
 void CheckOverlaps(std::span<const TFileNfo> entries, const std::filesystem::path& archive,
                    CodePage code_page = CodePage::Default());
+
+// Where a member's data lies, without its name: 8 bytes a member, for
+// work on whole directories whose names are not needed at once.
+struct MemberPlace {
+  std::int32_t size = 0;
+  std::int32_t offset = 0;
+};
+
+// The places of every member, in directory order: ReadDirectory without
+// the names, throwing as it does.
+std::vector<MemberPlace> ReadPlaces(ByteSource& source, const std::filesystem::path& archive);
+
+// CheckOverlaps for a directory of places; the names of the members it
+// blames are read from `source`. Throws PossibleArchiveBomb, or ReadError.
+void CheckOverlaps(std::span<const MemberPlace> places, ByteSource& source,
+                   const std::filesystem::path& archive, CodePage code_page = CodePage::Default());
 
 }  // namespace maf

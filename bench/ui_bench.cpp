@@ -1,16 +1,18 @@
-// Times the windows on large lists, offscreen: opening an archive of many
-// members until its list is painted, extracting all of its members through
-// the window (to compare with `maf extract` of the same archive), adding
-// files to the packer, removing a selection and removing all. The list
-// operations are timed at two sizes, so that a cost that grows faster than
-// the rows shows in the ratio.
+// Times the windows on large lists, offscreen: with a million members,
+// opening the archive until its list is painted, sorting it by name,
+// selecting all and starting to extract them, and the window process's peak
+// memory; then opening an archive of many members until its list is painted, extracting all of its
+// members through the window (to compare with `maf extract` of the same archive), adding files to
+// the packer, removing a selection and removing all. The list operations are timed at two sizes, so
+// that a cost that grows faster than the rows shows in the ratio.
 //
 //   ui_bench WORK_DIR [MAF]     (QT_QPA_PLATFORM=offscreen; RUNS, default 5)
 //
 // WORK_DIR must hold list.MAF (the archive to open) and d/ with the files
-// that d.list names; bench/run.sh makes both. Extraction goes to
+// that d.list names, and may hold million.MAF; bench/run.sh makes them. Extraction goes to
 // WORK_DIR/ui-out, emptied before each run; with MAF, the `maf` program,
 // its extraction of the same archive takes turns with the window's.
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -53,8 +55,66 @@ QStringList Files(const std::string& work, int count) {
   return files;
 }
 
+double PeakMiB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
 void Print(const char* what, int rows, double seconds) {
-  std::printf("| %s | %d | %.3f |\n", what, rows, seconds);
+  std::printf("| %s | %d | %.3f | %.0f |\n", what, rows, seconds, PeakMiB());
+  std::fflush(stdout);
+}
+
+// The main window on WORK_DIR/million.MAF: opening it until the list is
+// painted, sorting by name until painted, selecting every row, and the time
+// from the extract command to the status bar naming the first member
+// extracted; the extraction is then stopped. Prints the process's peak
+// memory so far, which these steps set.
+void MillionMembers(unit1::TForm1& form1, const std::filesystem::path& work) {
+  const std::filesystem::path archive = work / "million.MAF";
+  if (!std::filesystem::exists(archive)) return;
+  std::printf(
+      "| windows, 1,000,000 members | rows | seconds | peak MiB so far |\n|---|---|---|---|\n");
+  QElapsedTimer timer;
+  timer.start();
+  form1.OpenArchive(archive);
+  Show(form1.ListView1->viewport());
+  Print("open the archive until its list is shown", form1.Model()->rowCount(), Seconds(timer));
+
+  timer.restart();
+  form1.ListView1->sortByColumn(ui::ArchiveModel::kName, Qt::DescendingOrder);
+  Show(form1.ListView1->viewport());
+  Print("sort by name (descending) until shown", form1.SortedModel()->rowCount(), Seconds(timer));
+
+  timer.restart();
+  form1.ListView1->selectAll();
+  Show(form1.ListView1->viewport());
+  Print("select all", form1.SortedModel()->rowCount(), Seconds(timer));
+
+  const std::filesystem::path out = work / "ui-million";
+  std::filesystem::remove_all(out);
+  std::filesystem::create_directory(out);
+  QEventLoop started;
+  const auto connection = QObject::connect(
+      &form1, &unit1::TForm1::StatusTextChanged, &started, [&](const QString& text) {
+        if (text.startsWith(QString::fromUtf16(unit1::kExtractingText))) started.quit();
+      });
+  timer.restart();
+  form1.ExtractTo(out);
+  if (form1.Busy()) started.exec();
+  Print("extract the selection until the first member is named", form1.SortedModel()->rowCount(),
+        Seconds(timer));
+  QObject::disconnect(connection);
+  if (form1.Busy()) {
+    QEventLoop finished;
+    QObject::connect(&form1, &unit1::TForm1::ExtractFinished, &finished, &QEventLoop::quit);
+    form1.ToolButton6Click();  // stop
+    if (form1.Busy()) finished.exec();
+  }
+  std::filesystem::remove_all(out);
+  std::printf("\nPeak memory of the window process with 1,000,000 members listed: %.1f MiB\n\n",
+              PeakMiB());
   std::fflush(stdout);
 }
 
@@ -74,7 +134,9 @@ int main(int argc, char* argv[]) {
   form2.show();
   QApplication::processEvents();
 
-  std::printf("| windows | rows | seconds |\n|---|---|---|\n");
+  MillionMembers(form1, work);
+
+  std::printf("| windows | rows | seconds | peak MiB so far |\n|---|---|---|---|\n");
   for (int pass = 0; pass < 2; ++pass) {
     QElapsedTimer timer;
     timer.start();
@@ -129,7 +191,7 @@ int main(int argc, char* argv[]) {
     Print("extract all members with maf extract, in turn (mean)", members, maf_total / runs);
     std::printf("\nThe window's extraction takes %.2f times as long as maf's.\n\n",
                 window_total / maf_total);
-    std::printf("| windows | rows | seconds |\n|---|---|---|\n");
+    std::printf("| windows | rows | seconds | peak MiB so far |\n|---|---|---|---|\n");
   }
 
   for (const int rows : {50000, 100000}) {

@@ -425,14 +425,26 @@ void TForm1::Extract() {
 
 void TForm1::ExtractTo(const std::filesystem::path& destination, bool full_paths) {
   if (Busy() || ArchiveName.empty()) return;
-  const QItemSelection selection =
-      proxy_->mapSelectionToSource(ListView1->selectionModel()->selection());
   ui::ExtractRequest request;
-  request.members = model_->Members(selection);
+  request.members = SelectedMembers();
   request.destination = destination;
   request.folder_name = maf::Utf16ToUtf8(maf::PathToUtf16(ArchiveName.stem()));
   request.full_paths = full_paths;
   StartExtract(std::move(request), JobKind::kExtract);
+}
+
+std::vector<std::size_t> TForm1::SelectedMembers() const {
+  // The selected rows are mapped one by one: mapping the selection of a
+  // sorted list whole makes a range of two persistent indexes per row,
+  // seconds and hundreds of MiB for a million rows.
+  const QItemSelection selection = ListView1->selectionModel()->selection();
+  std::vector<std::size_t> members;
+  for (const int row : ui::SelectedRows(selection)) {
+    members.push_back(static_cast<std::size_t>(proxy_->mapToSource(proxy_->index(row, 0)).row()));
+  }
+  std::sort(members.begin(), members.end());
+  if (members.empty() && selection.isEmpty()) members = model_->Members({});
+  return members;
 }
 
 bool TForm1::KeepRecoverable(ui::ExtractRequest& request) const {
@@ -499,10 +511,9 @@ void TForm1::StartJob(std::unique_ptr<ui::Job> job, JobKind kind) {
 void TForm1::DeleteSelected() {
   ui::Guarded([this] {
     if (Busy() || ArchiveName.empty()) return;
-    const QItemSelection selection =
-        proxy_->mapSelectionToSource(ListView1->selectionModel()->selection());
-    if (selection.isEmpty()) return;
-    std::vector<std::size_t> members = model_->Members(selection);
+    // Only what is selected: never the whole archive by default.
+    if (ListView1->selectionModel()->selection().isEmpty()) return;
+    std::vector<std::size_t> members = SelectedMembers();
     if (!ui::Ask(QStringLiteral("Удалить %1 из архива %2?")
                      .arg(FilesText(static_cast<std::int64_t>(members.size())),
                           ui::PathText(ArchiveName.filename())),

@@ -189,6 +189,9 @@ class TForm1 : public QMainWindow {
   // it, and leaves out the members that are damaged; false when all of
   // them are.
   bool KeepRecoverable(ui::ExtractRequest& request) const;
+  // The members the selected rows stand for, in directory order; every
+  // member when no row is selected.
+  std::vector<std::size_t> SelectedMembers() const;
   // Lists what the reader read last, or nothing, and sets the status text
   // and the progress bar back to what a newly opened archive shows.
   void ShowOpenArchive();

@@ -268,6 +268,42 @@ TEST_F(ExtractTest, ExtractsChosenMembersOnly) {
   EXPECT_EQ(test::Listing(dest_).size(), 2u);
 }
 
+// Names are read back from the archive as members come, not kept for the
+// whole directory: members chosen far apart, backwards and in a scramble
+// still get each its own name and bytes, and with them the whole archive.
+TEST_F(ExtractTest, ChosenMembersInAnyOrderGetTheirOwnNames) {
+  std::vector<Member> members;
+  for (int i = 0; i < 700; ++i) {
+    members.push_back(
+        {"C:\\m" + std::to_string(i), std::string(static_cast<std::size_t>(i % 5), 'a' + i % 26)});
+  }
+  WriteBytes(archive_, BuildArchive(members));
+  const std::vector<std::size_t> orders[] = {
+      {699, 0, 350, 64, 63, 65, 128, 1},
+      {699, 698, 697, 600, 500, 100, 2},
+  };
+  for (const std::vector<std::size_t>& order : orders) {
+    std::filesystem::remove_all(dest_);
+    std::filesystem::create_directory(dest_);
+    std::vector<std::filesystem::path> written;
+    ExtractMembers(archive_, order, dest_, {},
+                   [&](const std::filesystem::path& path) { written.push_back(path); });
+    ASSERT_EQ(written.size(), order.size());
+    for (std::size_t k = 0; k < order.size(); ++k) {
+      const Member& m = members[order[k]];
+      EXPECT_EQ(written[k], dest_ / m.name.substr(3));
+      EXPECT_EQ(ReadBytes(written[k]), m.data);
+    }
+  }
+  std::filesystem::remove_all(dest_);
+  std::filesystem::create_directory(dest_);
+  Extract();
+  ASSERT_EQ(written_.size(), members.size());
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    EXPECT_EQ(written_[i], dest_ / members[i].name.substr(3));
+  }
+}
+
 // Many members of one name get numbered names in order, skipping numbers
 // already taken; the numbers have no limit.
 TEST_F(ExtractTest, ManyMembersOfOneNameAreNumbered) {
@@ -458,6 +494,57 @@ TEST_F(ExtractTest, CancelLeavesOnlyCompleteFiles) {
   }
 }
 
+// Small members (an empty one among them) are written under their final
+// name, so a cancel at any of a member's reports must come before its file
+// is created; an existing file of that name stays as it was.
+TEST_F(ExtractTest, CancelOfASmallMemberLeavesNothingOfIt) {
+  WriteBytes(archive_, BuildArchive({{"a.txt", "alpha"},
+                                     {"b.txt", "bravo"},
+                                     {"e.txt", ""},
+                                     {"c.txt", std::string(60000, 'c')}}));
+  const std::map<std::string, std::string> kData = {
+      {"a.txt", "alpha"}, {"b.txt", "bravo"}, {"e.txt", ""}};
+  struct Stop {
+    const char* label;
+    std::string_view name;
+    std::uint64_t done;  // bytes over all members at the report that cancels
+    std::set<std::string> left;
+  };
+  const Stop stops[] = {
+      {"FirstReportOfB", "b.txt", 5, {"a.txt", "c.txt"}},
+      {"LastReportOfB", "b.txt", 10, {"a.txt", "c.txt"}},
+      {"OnlyReportOfTheEmpty", "e.txt", 10, {"a.txt", "b.txt", "c.txt"}},
+      {"LastReportOfTheNumbered", "c.txt", 60010, {"a.txt", "b.txt", "e.txt", "c.txt"}},
+  };
+  for (const Stop& s : stops) {
+    SCOPED_TRACE(s.label);
+    std::filesystem::remove_all(dest_);
+    std::filesystem::create_directory(dest_);
+    WriteBytes(dest_ / "c.txt", "kept");
+    bool stopped = false;
+    EXPECT_THROW(Extract([&](std::uint64_t done, std::uint64_t, std::string_view name) {
+                   if (name != s.name || done != s.done) return true;
+                   stopped = true;
+                   return false;
+                 }),
+                 Cancelled);
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(test::Listing(dest_), s.left);
+    EXPECT_EQ(ReadBytes(dest_ / "c.txt"), "kept");
+    for (const std::string& name : s.left) {
+      if (name != "c.txt") EXPECT_EQ(ReadBytes(dest_ / name), kData.at(name)) << name;
+    }
+  }
+  std::filesystem::remove_all(dest_);
+  std::filesystem::create_directory(dest_);
+  WriteBytes(dest_ / "c.txt", "kept");
+  Extract();
+  EXPECT_EQ(test::Listing(dest_),
+            (std::set<std::string>{"a.txt", "b.txt", "e.txt", "c.txt", "c (2).txt"}));
+  EXPECT_EQ(ReadBytes(dest_ / "c.txt"), "kept");
+  EXPECT_EQ(ReadBytes(dest_ / "c (2).txt"), std::string(60000, 'c'));
+}
+
 // Bytes of `path` at `offset`.
 std::string BytesAt(const std::filesystem::path& path, std::uint64_t offset, std::size_t n) {
   std::ifstream in(path, std::ios::binary);
@@ -515,6 +602,25 @@ TEST_F(ExtractTest, LargeMemberRoundTripsInSteps) {
     EXPECT_EQ(BytesAt(out, offset, text.size()), text) << offset;
   }
   EXPECT_EQ(BytesAt(out, kStep + 1000, 8), std::string(8, '\0'));
+}
+
+// A large member is copied by the kernel when its data and the output
+// line up within a page, through a buffer when they do not; both give the
+// same bytes.
+TEST_F(ExtractTest, LargeMemberAlignedOrNotWithThePage) {
+  std::string data(200000, '\0');
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 131 % 251);
+  for (const std::uint32_t offset : {284u, 4096u, 4096u * 3 + 1}) {
+    SCOPED_TRACE(offset);
+    std::string bytes =
+        Le32(1) + test::Record("big.bin", static_cast<std::uint32_t>(data.size()), offset);
+    bytes.resize(offset, 'x');
+    WriteBytes(archive_, bytes + data);
+    std::filesystem::remove_all(dest_);
+    std::filesystem::create_directory(dest_);
+    Extract();
+    EXPECT_TRUE(ReadBytes(dest_ / "big.bin") == data);
+  }
 }
 
 TEST_F(ExtractTest, FailuresBeforeAnyMember) {

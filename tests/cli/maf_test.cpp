@@ -686,6 +686,39 @@ TEST_F(MafTest, StoppedWorkLeavesNothingBehind) {
   }
 }
 
+// Small members are written under their final names; a stopping signal
+// that can be caught removes the one in hand, so every file left is whole.
+TEST_F(MafTest, StoppedExtractionOfSmallMembersLeavesOnlyWholeFiles) {
+  std::vector<test::Member> members;
+  std::map<std::string, std::string> data;
+  for (int i = 0; i < 4000; ++i) {
+    const std::string name = "m" + std::to_string(i);
+    data[name] = std::string(static_cast<std::size_t>(1000 + i), static_cast<char>('a' + i % 26));
+    members.push_back({name, data[name]});
+  }
+  File("small.MAF", BuildArchive(members));
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    std::filesystem::remove_all(root_ / "dest");
+    std::filesystem::create_directory(root_ / "dest");
+    // Extracted into the current folder, so that the signal waits for the
+    // first member's file rather than the folder's opening.
+    RunOptions stop;
+    stop.cwd = root_ / "dest";
+    stop.stop_signal = signal;
+    const Result r = Run({"extract", (root_ / "small.MAF").string()}, stop);
+    if (r.status != 0) EXPECT_EQ(r.status, -signal);
+    std::size_t left = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(root_ / "dest")) {
+      const std::string name = entry.path().filename().string();
+      ASSERT_EQ(data.count(name), 1u) << name;
+      EXPECT_TRUE(ReadBytes(entry.path()) == data[name])
+          << name << " is not whole after signal " << signal;
+      ++left;
+    }
+    if (r.status == 0) EXPECT_EQ(left, members.size());
+  }
+}
+
 // Output that cannot be written (a full disk) is a failure, not a success
 // with a listing cut short.
 TEST_F(MafTest, UnwritableOutputIsAFailure) {
