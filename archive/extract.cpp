@@ -50,20 +50,11 @@ class ReadAhead {
 };
 
 // Writes the data of `member` into `folder` under `name`, numbered when
-// that name is taken; returns the path written.
-//
-// A small member is written straight under its final name: created
-// exclusively, written in one call from the block read ahead, and closed,
-// which is three system calls (two when it is empty), against five for an
-// unnamed file that is linked into place (create, write, link, close, and
-// the lookup through /proc). Extracting many small files costs nothing but
-// these calls, so the difference is most of the time. Nothing is created
-// before the member's bytes are in memory and its last progress report has
-// passed, so a cancel leaves nothing of it; a failed write or close
-// removes the file again, as does a stopping signal (Folder::WriteNewFile).
-// A large member goes to an unnamed pending file that is named only when
-// complete: its copy takes long enough for a kill to land inside it, and
-// one more call is nothing beside its data.
+// that name is taken; returns the path written. The bytes go to a pending
+// file named only when complete, so that a failure, a cancel or a killed
+// process never leaves a short file under a member's name. A small member
+// costs four system calls: the unnamed file's create, one write from the
+// block read ahead, the link that names it, and the close.
 std::filesystem::path ExtractMember(File& archive, std::uint64_t archive_size,
                                     const TFileNfo& member, const std::string& name, Folder& folder,
                                     NumberedNames& names, ReadAhead& read_ahead,
@@ -72,19 +63,14 @@ std::filesystem::path ExtractMember(File& archive, std::uint64_t archive_size,
   const auto size = static_cast<std::uint64_t>(member.size);
   const auto offset = static_cast<std::uint64_t>(member.offset);
 
-  if (size <= kSmallMember) {
-    const auto small = static_cast<std::size_t>(size);
-    const char* data = small > 0 ? read_ahead.Get(archive, archive_size, offset, small) : "";
-    if (progress && small > 0 && !progress(0, size, name)) throw Cancelled();
-    if (progress && !progress(size, size, name)) throw Cancelled();
-    const std::string written = names.Take(name, [&](const std::string& candidate) {
-      return folder.WriteNewFile(candidate, data, small);
-    });
-    return folder.path() / Utf8ToPath(written);
-  }
-
   PendingFile pending(folder, ".maf", name);
   std::uint64_t done = 0;
+  if (size > 0 && size <= kSmallMember) {
+    if (progress && !progress(0, size, name)) throw Cancelled();
+    const auto small = static_cast<std::size_t>(size);
+    pending.file().Write(read_ahead.Get(archive, archive_size, offset, small), small);
+    done = size;
+  }
   while (done < size) {
     if (progress && !progress(done, size, name)) throw Cancelled();
     const std::uint64_t step = std::min(size - done, kProgressStep);

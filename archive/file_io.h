@@ -137,17 +137,6 @@ class Folder {
   // (the name the file is meant to get) rather than `name`.
   File CreateNew(const std::string& name, const std::string& reported_name);
 
-  // Creates `name` (no separators) inside the folder, writes the `n` bytes
-  // at `data` to it and closes it. Returns false, having created nothing,
-  // when the name exists. The file has its final name from the start, so
-  // that a small file costs the fewest system calls (create, write, close);
-  // a failure removes it again, which is safe because the exclusive create
-  // proves this call made it, and so does SIGINT, SIGTERM or SIGHUP while it
-  // is being written. Only a process killed outright (SIGKILL, a crash, a
-  // power loss) can leave it short. Throws CreateError or WriteError naming
-  // the file.
-  bool WriteNewFile(const std::string& name, const void* data, std::size_t n);
-
   // Gives `from` the name `to` only when nothing is called `to` yet. Returns
   // false when `to` exists; other failures throw CreateError naming `to`.
   bool RenameNoReplace(const std::string& from, const std::string& to);

@@ -8,7 +8,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -59,40 +58,9 @@ struct SignalSlot {
 };
 SignalSlot signal_slots[kSignalSlots];
 
-// Files being written under their final name (Folder::WriteNewFile), one
-// per thread at a time: a folder's descriptor and a name in it. Filled
-// without a system call, since every small member of an extraction passes
-// through here.
-//
-// The slot is armed before the file is created, because a signal that
-// comes while the create is in the kernel is delivered the moment it
-// returns: arming after it would leave exactly that signal unguarded. While
-// a create is in flight the handler cannot know whether the name is ours
-// yet (it may be someone else's file, and the create about to fail), so it
-// only notes the signal; the creating thread acts on it as soon as it
-// knows.
-constexpr int kNewFileSlots = 16;
-enum NewFileState { kFree, kFilling, kCreating, kCreated };
-struct NewFileSlot {
-  std::atomic<int> state{kFree};
-  int folder = -1;
-  char name[NAME_MAX + 1];
-};
-NewFileSlot new_file_slots[kNewFileSlots];
-std::atomic<int> deferred_signal{0};
-
 extern "C" void RemoveTemporariesAndDie(int signal_number) {
-  for (NewFileSlot& slot : new_file_slots) {
-    if (slot.state.load() == kCreating) {
-      deferred_signal.store(signal_number);
-      return;
-    }
-  }
   for (SignalSlot& slot : signal_slots) {
     if (slot.state.load() == 2) ::unlink(slot.path);
-  }
-  for (NewFileSlot& slot : new_file_slots) {
-    if (slot.state.load() == kCreated) ::unlinkat(slot.folder, slot.name, 0);
   }
   ::signal(signal_number, SIG_DFL);
   ::raise(signal_number);
@@ -112,53 +80,6 @@ void InstallSignalHandlers() {
     }
   });
 }
-
-// Holds a slot of new_file_slots for one file from just before it is
-// created until it is complete; the file is not guarded when all slots are
-// taken.
-class NewFileGuard {
- public:
-  // Arms the slot: the file `name` in `folder` is about to be created.
-  NewFileGuard(int folder, const std::string& name) {
-    if (name.size() > NAME_MAX) return;
-    InstallSignalHandlers();
-    for (NewFileSlot& slot : new_file_slots) {
-      int expected = kFree;
-      if (slot.state.compare_exchange_strong(expected, kFilling)) {
-        slot.folder = folder;
-        std::memcpy(slot.name, name.c_str(), name.size() + 1);
-        slot.state.store(kCreating);
-        slot_ = &slot;
-        return;
-      }
-    }
-  }
-  NewFileGuard(const NewFileGuard&) = delete;
-  NewFileGuard& operator=(const NewFileGuard&) = delete;
-  ~NewFileGuard() { Release(); }
-
-  // Says whether the create made the file, and acts on a stopping signal
-  // that came while it was in flight.
-  void Created(bool created) {
-    if (slot_ == nullptr) return;
-    if (created) {
-      slot_->state.store(kCreated);
-    } else {
-      Release();
-    }
-    const int signal_number = deferred_signal.exchange(0);
-    if (signal_number != 0) RemoveTemporariesAndDie(signal_number);
-  }
-
-  // The file is complete (or gone): a signal now leaves it be.
-  void Release() {
-    if (slot_ != nullptr) slot_->state.store(kFree);
-    slot_ = nullptr;
-  }
-
- private:
-  NewFileSlot* slot_ = nullptr;
-};
 
 }  // namespace
 
@@ -405,43 +326,6 @@ File Folder::CreateNew(const std::string& name, const std::string& reported_name
   File file(fd, path_ / name, FileRole::kOutput);
   file.reported_path_ = reported;
   return file;
-}
-
-bool Folder::WriteNewFile(const std::string& name, const void* data, std::size_t n) {
-  if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") {
-    throw CreateError(path_ / name, EINVAL);
-  }
-  // A bare name created exclusively cannot lead anywhere else: O_EXCL fails
-  // on any link of that name, so plain openat is as safe here as openat2's
-  // RESOLVE_BENEATH, and it has no fallback to try.
-  NewFileGuard guard(handle_, name);
-  const int fd =
-      ::openat(handle_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  const int create_error = errno;
-  guard.Created(fd >= 0);
-  if (fd < 0) {
-    if (create_error == EEXIST) return false;
-    throw CreateError(path_ / name, create_error);
-  }
-  const auto fail = [&](int system_error, bool open) {
-    if (open) ::close(fd);
-    ::unlinkat(handle_, name.c_str(), 0);
-    throw WriteError(path_ / name, system_error);
-  };
-  const auto* in = static_cast<const char*>(data);
-  while (n > 0) {
-    const ssize_t put = ::write(fd, in, n);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      fail(errno, true);
-    }
-    if (put == 0) fail(ENOSPC, true);
-    in += put;
-    n -= static_cast<std::size_t>(put);
-  }
-  if (::close(fd) != 0 && errno != EINTR) fail(errno, false);
-  guard.Release();
-  return true;
 }
 
 bool Folder::RenameNoReplace(const std::string& from, const std::string& to) {

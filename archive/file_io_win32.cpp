@@ -263,20 +263,6 @@ File Folder::CreateNew(const std::string& name, const std::string& reported_name
   return file;
 }
 
-bool Folder::WriteNewFile(const std::string& name, const void* data, std::size_t n) {
-  File file = CreateNew(name, name);
-  if (!file.is_open()) return false;
-  try {
-    file.Write(data, n);
-    file.Close();
-  } catch (...) {
-    file = File();
-    RemoveQuietly(name);
-    throw;
-  }
-  return true;
-}
-
 bool Folder::RenameNoReplace(const std::string& from, const std::string& to) {
   const std::filesystem::path target = path_ / Utf8ToPath(to);
   if (!IsPlainName(from) || !IsPlainName(to)) throw CreateError(target, ERROR_INVALID_NAME);

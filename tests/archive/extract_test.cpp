@@ -532,7 +532,9 @@ TEST_F(ExtractTest, CancelOfASmallMemberLeavesNothingOfIt) {
     EXPECT_EQ(test::Listing(dest_), s.left);
     EXPECT_EQ(ReadBytes(dest_ / "c.txt"), "kept");
     for (const std::string& name : s.left) {
-      if (name != "c.txt") EXPECT_EQ(ReadBytes(dest_ / name), kData.at(name)) << name;
+      if (name != "c.txt") {
+        EXPECT_EQ(ReadBytes(dest_ / name), kData.at(name)) << name;
+      }
     }
   }
   std::filesystem::remove_all(dest_);

@@ -64,7 +64,9 @@ TEST_P(StoredNameTest, KeepsTheFileName) {
     // What the lists show is still the file's own name.
     const std::u16string path = Utf8ToUtf16(c.path);
     const std::u16string shown = DisplayName(DecodeName(stored.bytes));
-    if (c.path.size() - c.path.rfind('/') < 200) EXPECT_EQ(shown, DisplayName(path));
+    if (c.path.size() - c.path.rfind('/') < 200) {
+      EXPECT_EQ(shown, DisplayName(path));
+    }
   }
 }
 

@@ -426,7 +426,9 @@ TEST_F(WriterTest, ReplacedArchiveKeepsPermissionsAndOwner) {
   WriteBytes(out, kPrevious);
   ASSERT_EQ(chmod(out.c_str(), 0600), 0);
   const bool superuser = geteuid() == 0;
-  if (superuser) ASSERT_EQ(chown(out.c_str(), 1234, 5678), 0);
+  if (superuser) {
+    ASSERT_EQ(chown(out.c_str(), 1234, 5678), 0);
+  }
 
   WriteArchive(out, {a});
 

@@ -706,7 +706,9 @@ TEST_F(MafTest, StoppedExtractionOfSmallMembersLeavesOnlyWholeFiles) {
     stop.cwd = root_ / "dest";
     stop.stop_signal = signal;
     const Result r = Run({"extract", (root_ / "small.MAF").string()}, stop);
-    if (r.status != 0) EXPECT_EQ(r.status, -signal);
+    if (r.status != 0) {
+      EXPECT_EQ(r.status, -signal);
+    }
     std::size_t left = 0;
     for (const auto& entry : std::filesystem::directory_iterator(root_ / "dest")) {
       const std::string name = entry.path().filename().string();
@@ -715,7 +717,9 @@ TEST_F(MafTest, StoppedExtractionOfSmallMembersLeavesOnlyWholeFiles) {
           << name << " is not whole after signal " << signal;
       ++left;
     }
-    if (r.status == 0) EXPECT_EQ(left, members.size());
+    if (r.status == 0) {
+      EXPECT_EQ(left, members.size());
+    }
   }
 }
 
