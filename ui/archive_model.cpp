@@ -54,6 +54,11 @@ QString ArchiveModel::DisplayName(std::size_t member) const {
   return DisplayNameText(maf::DecodeName(maf::FileTable[member].fn, code_page_));
 }
 
+std::int32_t ArchiveModel::Size(int row) const {
+  if (row < 0 || row >= rowCount()) return 0;
+  return maf::FileTable[static_cast<std::size_t>(row)].size;
+}
+
 std::vector<std::size_t> ArchiveModel::Members(const QItemSelection& selection) const {
   std::vector<std::size_t> members;
   for (const int row : SelectedRows(selection)) {
@@ -142,6 +147,16 @@ ArchiveSortProxy::ArchiveSortProxy(QObject* parent) : QSortFilterProxyModel(pare
   setSortLocaleAware(true);
   // An edited caption stays where it is until the user sorts again.
   setDynamicSortFilter(false);
+}
+
+bool ArchiveSortProxy::lessThan(const QModelIndex& left, const QModelIndex& right) const {
+  const auto* model = qobject_cast<const ArchiveModel*>(sourceModel());
+  if (model == nullptr || left.column() != right.column()) {
+    return QSortFilterProxyModel::lessThan(left, right);
+  }
+  if (left.column() == ArchiveModel::kSize)
+    return model->Size(left.row()) < model->Size(right.row());
+  return collator_.compare(model->Caption(left.row()), model->Caption(right.row())) < 0;
 }
 
 }  // namespace ui

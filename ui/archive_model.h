@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QCollator>
 #include <QItemSelection>
 #include <QList>
 #include <QSortFilterProxyModel>
@@ -49,6 +50,8 @@ class ArchiveModel : public QAbstractTableModel {
 
   // The caption of `row` (its display name unless the user edited it).
   QString Caption(int row) const { return captions_.value(row); }
+  // The size of the member of `row` as its record gives it.
+  std::int32_t Size(int row) const;
   // The display name of `member`, as the status bar names it.
   QString DisplayName(std::size_t member) const;
   // False for a member of a damaged archive whose data cannot be read.
@@ -93,6 +96,15 @@ class ArchiveSortProxy : public QSortFilterProxyModel {
 
  public:
   explicit ArchiveSortProxy(QObject* parent = nullptr);
+
+ protected:
+  // Compares captions with one collator and sizes as numbers, straight
+  // from the archive's model: a million rows take some twenty million
+  // comparisons, too many to make each through data() and QVariant.
+  bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
+
+ private:
+  QCollator collator_;
 };
 
 // The row numbers a selection covers, ascending and each once. Read from the
