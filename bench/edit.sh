@@ -13,12 +13,7 @@
 # at the end. RUNS sets hyperfine's run count (default 5).
 set -euo pipefail
 
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=$(cd "${1:-$root/build}" && pwd)
-maf="$build/cli/maf"
-runs=${RUNS:-5}
-[ -x "$maf" ] || { echo "no maf in $build; build first" >&2; exit 1; }
-command -v hyperfine >/dev/null || { echo "hyperfine is missing" >&2; exit 1; }
+. "$(dirname "$0")/common.sh"
 
 work=$(mktemp -d "${BENCH_TMP:-/var/tmp}/maf-bench-edit.XXXXXX")
 trap 'rm -rf "$work"' EXIT
