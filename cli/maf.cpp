@@ -163,6 +163,16 @@ void PrintNotice(std::string_view notice) { PrintError(std::string(notice)); }
 
 // Each fault of `archive` on a line of its own; standard output first, so
 // that on a terminal the report follows what was printed.
+// A listing goes out in blocks: one write for some thousand lines, and
+// memory that does not grow with the archive.
+constexpr std::size_t kListingBlock = std::size_t{1} << 16;
+
+void PrintWhenFull(std::string& out) {
+  if (out.size() < kListingBlock) return;
+  Print(stdout, out);
+  out.clear();
+}
+
 void PrintFaults(const std::filesystem::path& archive,
                  const std::vector<maf::ArchiveFault>& faults) {
   if (faults.empty()) return;
@@ -427,7 +437,7 @@ int ListDetailed(const std::vector<std::string>& args) {
   maf::FileSource source(archive);
   const maf::CodePage code_page = NamesCodePage(source, archive);
   std::string out;
-  out.reserve(1u << 17);
+  out.reserve(2 * kListingBlock);
   if (json) {
     out += "{\"archive\":";
     AppendJsonString(*archive_arg, out);
@@ -454,10 +464,7 @@ int ListDetailed(const std::vector<std::string>& args) {
           maf::AppendEscapedName(entry.fn, out, code_page);
           out += '\n';
         }
-        if (out.size() >= (1u << 16)) {
-          Print(stdout, out);
-          out.clear();
-        }
+        PrintWhenFull(out);
       },
       code_page);
   if (json) out += position == 0 ? "]}\n" : "\n]}\n";
@@ -589,7 +596,7 @@ int List(const std::vector<std::string>& args) {
   maf::FileSource source(archive);
   const maf::CodePage code_page = NamesCodePage(source, archive);
   std::string out;
-  out.reserve(1u << 17);
+  out.reserve(2 * kListingBlock);
   const std::vector<maf::ArchiveFault> faults = maf::ListArchive(
       source, archive,
       [&out, code_page](const maf::TFileNfo& entry) {
@@ -597,10 +604,7 @@ int List(const std::vector<std::string>& args) {
         out += '\t';
         maf::AppendEscapedName(entry.fn, out, code_page);
         out += '\n';
-        if (out.size() >= (1u << 16)) {
-          Print(stdout, out);
-          out.clear();
-        }
+        PrintWhenFull(out);
       },
       code_page);
   Print(stdout, out);

@@ -19,16 +19,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Workspace {
-  Workspace() : root(run.path()) { std::ofstream(root / "added") << "added"; }
-  maf::fuzz::RunFolder run;
-  fs::path root;
+struct Workspace : maf::fuzz::Workspace {
+  Workspace() { Write("added", "added"); }
 };
-
-std::string Read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::vector<maf::TFileNfo> Directory(const std::string& bytes) {
   maf::MemorySource source(bytes);
@@ -44,15 +37,14 @@ std::string Data(const std::string& bytes, const maf::TFileNfo& entry) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Workspace work;
   const std::string input(reinterpret_cast<const char*>(data), size);
-  const fs::path archive = work.root / "input.MAF";
   for (int edit = 0; edit < 3; ++edit) {
-    std::ofstream(archive, std::ios::binary | std::ios::trunc) << input;
+    const fs::path archive = work.Write("input.MAF", input);
     bool succeeded = false;
     maf::fuzz::ExpectOnlyArchiveErrors([&] {
       try {
         switch (edit) {
           case 0:
-            maf::AddToArchive(archive, {work.root / "added"});
+            maf::AddToArchive(archive, {work.root() / "added"});
             break;
           case 1:
             maf::DeleteFromArchive(archive, {0});
@@ -67,12 +59,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
     });
     std::size_t beside = 0;
-    for (const fs::directory_entry& entry : fs::directory_iterator(work.root)) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(work.root())) {
       (void)entry;
       ++beside;
     }
     if (beside != 2) std::abort();  // added, input.MAF
-    const std::string result = Read(archive);
+    const std::string result = maf::fuzz::ReadFile(archive);
     if (!succeeded) {
       if (result != input) std::abort();
       continue;

@@ -16,13 +16,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Workspace {
-  Workspace() : root(run.path()), destination(root / "out") {
+struct Workspace : maf::fuzz::Workspace {
+  Workspace() : destination(root() / "out") {
     fs::create_directory(destination);
-    std::ofstream(root / "sentinel") << "sentinel";
+    std::ofstream(root() / "sentinel") << "sentinel";
   }
-  maf::fuzz::RunFolder run;
-  fs::path root;
   fs::path destination;
 };
 
@@ -30,9 +28,8 @@ struct Workspace {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Workspace work;
-  const fs::path archive = work.root / "input.MAF";
-  std::ofstream(archive, std::ios::binary)
-      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  const fs::path archive =
+      work.Write("input.MAF", std::string_view(reinterpret_cast<const char*>(data), size));
   std::vector<fs::path> written;
   maf::fuzz::ExpectOnlyArchiveErrors([&] {
     maf::ExtractArchive(archive, work.destination, {},
@@ -52,12 +49,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (present != reported) std::abort();
   std::size_t beside = 0;
-  for (const fs::directory_entry& entry : fs::directory_iterator(work.root)) {
+  for (const fs::directory_entry& entry : fs::directory_iterator(work.root())) {
     (void)entry;
     ++beside;
   }
   if (beside != 3) std::abort();  // out/, sentinel, input.MAF
-  std::ifstream sentinel(work.root / "sentinel");
+  std::ifstream sentinel(work.root() / "sentinel");
   std::string text;
   sentinel >> text;
   if (text != "sentinel") std::abort();

@@ -19,16 +19,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Workspace {
-  Workspace() : root(run.path()), destination(root / "out") {
+struct Workspace : maf::fuzz::Workspace {
+  Workspace() : destination(root() / "out") {
     fs::create_directory(destination);
-    fs::create_directory(root / "outside");
-    std::ofstream(root / "outside" / "sentinel") << "sentinel";
+    fs::create_directory(root() / "outside");
+    std::ofstream(root() / "outside" / "sentinel") << "sentinel";
     // Stored folders often begin so; a link of that name must not be taken.
     fs::create_directory_symlink("../outside", destination / "docs");
   }
-  maf::fuzz::RunFolder run;
-  fs::path root;
   fs::path destination;
 };
 
@@ -36,9 +34,8 @@ struct Workspace {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Workspace work;
-  const fs::path archive = work.root / "input.MAF";
-  std::ofstream(archive, std::ios::binary)
-      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  const fs::path archive =
+      work.Write("input.MAF", std::string_view(reinterpret_cast<const char*>(data), size));
   std::set<fs::path> reported;
   std::size_t count = 0;
   maf::fuzz::ExpectOnlyArchiveErrors([&] {
@@ -76,17 +73,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (present != reported) std::abort();
   std::size_t beside = 0;
-  for (const fs::directory_entry& entry : fs::directory_iterator(work.root)) {
+  for (const fs::directory_entry& entry : fs::directory_iterator(work.root())) {
     (void)entry;
     ++beside;
   }
   if (beside != 3) std::abort();  // out/, outside/, input.MAF
   std::size_t outside = 0;
-  for (const fs::directory_entry& entry : fs::directory_iterator(work.root / "outside")) {
+  for (const fs::directory_entry& entry : fs::directory_iterator(work.root() / "outside")) {
     (void)entry;
     ++outside;
   }
-  std::ifstream sentinel(work.root / "outside" / "sentinel");
+  std::ifstream sentinel(work.root() / "outside" / "sentinel");
   std::string text;
   sentinel >> text;
   if (outside != 1 || text != "sentinel") std::abort();
