@@ -233,13 +233,6 @@ TForm1::TForm1(QWidget* parent)
   ProgressBar1->raise();
   Panel2->installEventFilter(this);
 
-  OpenDialog1 = new QFileDialog(this, QStringLiteral("Открыть архив"));
-  OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
-  OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
-  OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
-  OpenDialog1->setFileMode(QFileDialog::ExistingFile);
-  OpenDialog1->setNameFilter(QStringLiteral("Архив MAF (*.MAF)"));
-
   connect(&worker_, &ui::Worker::Finished, this, &TForm1::FinishJob);
   setAcceptDrops(true);
   FormCreate();
@@ -281,9 +274,21 @@ void TForm1::ToolButton2Click() {
 void TForm1::ToolButton4Click() {
   ui::Guarded([this] {
     if (Busy()) return;
-    if (OpenDialog1->exec() != QDialog::Accepted) return;
-    OpenArchive(ui::TextPath(OpenDialog1->selectedFiles().value(0)));
+    if (OpenDialog1()->exec() != QDialog::Accepted) return;
+    OpenArchive(ui::TextPath(OpenDialog1()->selectedFiles().value(0)));
   });
+}
+
+QFileDialog* TForm1::OpenDialog1() {
+  if (open_dialog_ == nullptr) {
+    open_dialog_ = new QFileDialog(this, QStringLiteral("Открыть архив"));
+    open_dialog_->setObjectName(QStringLiteral("OpenDialog1"));
+    open_dialog_->setOption(QFileDialog::DontUseNativeDialog);
+    open_dialog_->setAcceptMode(QFileDialog::AcceptOpen);
+    open_dialog_->setFileMode(QFileDialog::ExistingFile);
+    open_dialog_->setNameFilter(QStringLiteral("Архив MAF (*.MAF)"));
+  }
+  return open_dialog_;
 }
 
 void TForm1::OpenStartArchive(const QStringList& arguments) {

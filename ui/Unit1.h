@@ -143,7 +143,10 @@ class TForm1 : public QMainWindow {
   ui::ReportView* ListView1;
   QStatusBar* StatusBar1;
   QProgressBar* ProgressBar1;
-  QFileDialog* OpenDialog1;
+  // Made on first use: a file dialog starts reading its folder (and the
+  // file types of its entries) as soon as it exists, which would cost the
+  // window seconds at start-up in a large folder.
+  QFileDialog* OpenDialog1();
 
  signals:
   // The add-files button was clicked: start-up shows the packer window.
@@ -171,6 +174,7 @@ class TForm1 : public QMainWindow {
   void dropEvent(QDropEvent* event) override;
 
  private:
+  QFileDialog* open_dialog_ = nullptr;
   enum class JobKind { kExtract, kOpenMember, kTest, kDelete };
 
   void SetStatusText(const QString& text);

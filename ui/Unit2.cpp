@@ -120,17 +120,6 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent), model_(new ui::PackerModel(th
   setTabOrder(BitBtn3, BitBtn4);
   setTabOrder(BitBtn4, ListView1);
 
-  OpenDialog1 = new QFileDialog(this, QStringLiteral("Добавить файл"));
-  OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
-  OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
-  // "*" rather than "*.*": outside Windows "*.*" matches only names with a dot.
-  OpenDialog1->setNameFilter(QStringLiteral("All Files (*)"));
-  OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
-  OpenDialog1->setFileMode(QFileDialog::ExistingFiles);
-
-  SaveDialog1 = new ui::ArchiveSaveDialog(this, QStringLiteral("Сохранить архив"));
-  SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
-
   connect(&worker_, &ui::Worker::Finished, this, &TForm2::FinishPack);
   FormCreate();
 }
@@ -177,9 +166,30 @@ void TForm2::resizeEvent(QResizeEvent* event) {
 void TForm2::BitBtn1Click() {
   ui::Guarded([this] {
     if (Busy()) return;
-    if (OpenDialog1->exec() != QDialog::Accepted) return;
-    AddFiles(OpenDialog1->selectedFiles());
+    if (OpenDialog1()->exec() != QDialog::Accepted) return;
+    AddFiles(OpenDialog1()->selectedFiles());
   });
+}
+
+QFileDialog* TForm2::OpenDialog1() {
+  if (open_dialog_ == nullptr) {
+    open_dialog_ = new QFileDialog(this, QStringLiteral("Добавить файл"));
+    open_dialog_->setObjectName(QStringLiteral("OpenDialog1"));
+    open_dialog_->setOption(QFileDialog::DontUseNativeDialog);
+    // "*" rather than "*.*": outside Windows "*.*" matches only names with a dot.
+    open_dialog_->setNameFilter(QStringLiteral("All Files (*)"));
+    open_dialog_->setAcceptMode(QFileDialog::AcceptOpen);
+    open_dialog_->setFileMode(QFileDialog::ExistingFiles);
+  }
+  return open_dialog_;
+}
+
+ui::ArchiveSaveDialog* TForm2::SaveDialog1() {
+  if (save_dialog_ == nullptr) {
+    save_dialog_ = new ui::ArchiveSaveDialog(this, QStringLiteral("Сохранить архив"));
+    save_dialog_->setObjectName(QStringLiteral("SaveDialog1"));
+  }
+  return save_dialog_;
 }
 
 void TForm2::AddFiles(const QStringList& files) {
@@ -219,8 +229,8 @@ void TForm2::BitBtn4Click() {
       StartAppend();
       return;
     }
-    if (SaveDialog1->exec() != QDialog::Accepted) return;
-    StartPack(ui::TextPath(SaveDialog1->ArchivePath()));
+    if (SaveDialog1()->exec() != QDialog::Accepted) return;
+    StartPack(ui::TextPath(SaveDialog1()->ArchivePath()));
   });
 }
 

@@ -79,8 +79,10 @@ class TForm2 : public QDialog {
   QPushButton* BitBtn3;
   QPushButton* BitBtn4;
   ui::ReportView* ListView1;
-  QFileDialog* OpenDialog1;
-  ui::ArchiveSaveDialog* SaveDialog1;
+  // Made on first use, as the main window's: a file dialog starts reading
+  // its folder as soon as it exists.
+  QFileDialog* OpenDialog1();
+  ui::ArchiveSaveDialog* SaveDialog1();
 
  signals:
   // A pack has written the archive `archive`.
@@ -98,6 +100,8 @@ class TForm2 : public QDialog {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  QFileDialog* open_dialog_ = nullptr;
+  ui::ArchiveSaveDialog* save_dialog_ = nullptr;
   void StartPack(const std::filesystem::path& archive);
   void StartAppend();
   // Runs `job`, a pack or an append, with a progress dialog.

@@ -7,6 +7,7 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTest>
@@ -40,6 +41,11 @@ std::shared_ptr<Watch> AnswerFileDialog(const QString& path,
     if (auto* list = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView"))) {
       list->selectionModel()->clear();
     }
+    // The dialog is in the typed path's folder, as a user's would be: text
+    // typed without the focus may be replaced by the dialog with the name of
+    // the file it matches, which then stands for a file of the folder shown.
+    const QFileInfo typed(path);
+    if (typed.isAbsolute()) dialog->setDirectory(typed.absolutePath());
     dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(path);
     static_cast<QDialog*>(dialog)->accept();
     if (after) after();

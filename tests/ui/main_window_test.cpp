@@ -324,9 +324,11 @@ void MainWindowTest::layout() {
   QCOMPARE(form.ProgressBar1->maximum(), 100);
   QCOMPARE(form.ProgressBar1->value(), 0);
 
-  QCOMPARE(form.OpenDialog1->nameFilters(), QStringList{QStringLiteral("Архив MAF (*.MAF)")});
-  QCOMPARE(form.OpenDialog1->fileMode(), QFileDialog::ExistingFile);
-  QVERIFY(form.OpenDialog1->testOption(QFileDialog::DontUseNativeDialog));
+  // No file dialog exists before it is needed: each one reads its folder.
+  QVERIFY(form.findChildren<QFileDialog*>().isEmpty());
+  QCOMPARE(form.OpenDialog1()->nameFilters(), QStringList{QStringLiteral("Архив MAF (*.MAF)")});
+  QCOMPARE(form.OpenDialog1()->fileMode(), QFileDialog::ExistingFile);
+  QVERIFY(form.OpenDialog1()->testOption(QFileDialog::DontUseNativeDialog));
 }
 
 // When the window grows, the toolbar keeps to the top, the status bar to the

@@ -172,11 +172,12 @@ void PackerWindowTest::layout() {
   QCOMPARE(form.ListView1->selectionMode(), QAbstractItemView::ExtendedSelection);
   QCOMPARE(form.ListView1->selectionBehavior(), QAbstractItemView::SelectRows);
 
-  QCOMPARE(form.OpenDialog1->nameFilters(), QStringList{QStringLiteral("All Files (*)")});
-  QCOMPARE(form.OpenDialog1->fileMode(), QFileDialog::ExistingFiles);
-  QCOMPARE(form.SaveDialog1->nameFilters(), QStringList{QStringLiteral("Архив MAF (*.MAF)")});
-  QCOMPARE(form.SaveDialog1->acceptMode(), QFileDialog::AcceptSave);
-  QVERIFY(form.SaveDialog1->testOption(QFileDialog::DontUseNativeDialog));
+  QVERIFY(form.findChildren<QFileDialog*>().isEmpty());
+  QCOMPARE(form.OpenDialog1()->nameFilters(), QStringList{QStringLiteral("All Files (*)")});
+  QCOMPARE(form.OpenDialog1()->fileMode(), QFileDialog::ExistingFiles);
+  QCOMPARE(form.SaveDialog1()->nameFilters(), QStringList{QStringLiteral("Архив MAF (*.MAF)")});
+  QCOMPARE(form.SaveDialog1()->acceptMode(), QFileDialog::AcceptSave);
+  QVERIFY(form.SaveDialog1()->testOption(QFileDialog::DontUseNativeDialog));
 
   // Tab order: the four buttons, then the list.
   form.activateWindow();
