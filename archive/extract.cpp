@@ -1,8 +1,13 @@
 #include "extract.h"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
 #include <memory>
+#include <optional>
 #include <span>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 
 #include "codepage.h"
@@ -18,9 +23,9 @@ namespace {
 constexpr std::uint64_t kProgressStep = std::uint64_t{32} << 20;
 // The pieces ReadMemberData hands over.
 constexpr std::uint64_t kMemberDataPiece = std::uint64_t{1} << 20;
-// Members up to this size are written from a block of the archive read
-// ahead, so that a run of small members costs one read rather than one
-// kernel copy each.
+// Members up to this size are made ahead (MadeAhead), written from a block
+// of the archive read ahead, so that a run of small members costs one read
+// rather than one kernel copy each.
 constexpr std::uint64_t kSmallMember = std::uint64_t{64} << 10;
 constexpr std::size_t kReadAhead = std::size_t{1} << 20;
 
@@ -52,25 +57,18 @@ class ReadAhead {
 // Writes the data of `member` into `folder` under `name`, numbered when
 // that name is taken; returns the path written. The bytes go to a pending
 // file named only when complete, so that a failure, a cancel or a killed
-// process never leaves a short file under a member's name. A small member
-// costs four system calls: the unnamed file's create, one write from the
-// block read ahead, the link that names it, and the close.
+// process never leaves a short file under a member's name. The data is
+// copied by the kernel where it can (copy_file_range), in steps that let
+// `progress` follow and stop it.
 std::filesystem::path ExtractMember(File& archive, std::uint64_t archive_size,
                                     const TFileNfo& member, const std::string& name, Folder& folder,
-                                    NumberedNames& names, ReadAhead& read_ahead,
-                                    const ProgressCallback& progress) {
+                                    NumberedNames& names, const ProgressCallback& progress) {
   CheckMemberData(member, archive_size, archive.path());
   const auto size = static_cast<std::uint64_t>(member.size);
   const auto offset = static_cast<std::uint64_t>(member.offset);
 
   PendingFile pending(folder, ".maf", name);
   std::uint64_t done = 0;
-  if (size > 0 && size <= kSmallMember) {
-    if (progress && !progress(0, size, name)) throw Cancelled();
-    const auto small = static_cast<std::size_t>(size);
-    pending.file().Write(read_ahead.Get(archive, archive_size, offset, small), small);
-    done = size;
-  }
   while (done < size) {
     if (progress && !progress(done, size, name)) throw Cancelled();
     const std::uint64_t step = std::min(size - done, kProgressStep);
@@ -83,6 +81,139 @@ std::filesystem::path ExtractMember(File& archive, std::uint64_t archive_size,
       names.Take(name, [&](const std::string& candidate) { return pending.CommitNew(candidate); });
   return folder.path() / Utf8ToPath(written);
 }
+
+// Small members made ahead on a helper thread. Creating a small file costs
+// four system calls and little else: the unnamed file's create and the
+// write of its bytes happen on the helper, while the caller names the
+// files made before and closes them, so that the two halves run at once.
+// Files are named by the caller in member order, so that numbered names
+// come out as they would one member at a time, and nothing is named that
+// the caller has not taken: files made and never taken (after a failure or
+// a cancel) are discarded, and being unnamed leave nothing behind.
+class MadeAhead {
+ public:
+  // What the caller queues and then takes back made.
+  struct Job {
+    Folder* folder = nullptr;
+    NumberedNames* names = nullptr;
+    std::string name;
+    std::uint64_t offset = 0;
+    std::size_t size = 0;
+    std::optional<PendingFile> made;
+    std::exception_ptr error;
+  };
+
+  MadeAhead(File& archive, std::uint64_t archive_size)
+      : archive_(archive), archive_size_(archive_size), jobs_(new Job[kAhead]) {}
+  MadeAhead(const MadeAhead&) = delete;
+  MadeAhead& operator=(const MadeAhead&) = delete;
+  ~MadeAhead() {
+    if (helper_.joinable()) {
+      queued_.store(kStop, std::memory_order_release);
+      queued_.notify_one();
+      helper_.join();
+    }
+  }
+
+  bool empty() const { return taken_ == submitted_; }
+  bool full() const { return submitted_ - taken_ == kAhead; }
+
+  // Queues the making of `size` bytes at `offset` (inside the archive) as a
+  // pending file in `folder`, to be named from `name` later. Not when full().
+  void Queue(Folder& folder, NumberedNames& names, std::string name, std::uint64_t offset,
+             std::size_t size) {
+    Job& job = jobs_[submitted_ % kAhead];
+    job.folder = &folder;
+    job.names = &names;
+    job.name = std::move(name);
+    job.offset = offset;
+    job.size = size;
+    if (!helper_.joinable() && !alone_) {
+      try {
+        helper_ = std::thread([this] { Run(); });
+      } catch (const std::system_error&) {
+        // No thread to be had: each file is made here, when queued.
+        alone_ = true;
+      }
+    }
+    ++submitted_;
+    if (alone_) {
+      Make(job, read_ahead_);
+      made_.store(submitted_);
+      return;
+    }
+    queued_.store(submitted_, std::memory_order_release);
+    queued_.notify_one();
+  }
+
+  // The oldest job queued, once made: its file, or in `error` why it could
+  // not be made. Not when empty(); Pop() it when done with it.
+  Job& Oldest() {
+    if (made_.load() <= taken_) {
+      // Waits for a batch rather than for one file, so that the helper
+      // wakes this thread once a batch instead of once a file.
+      const std::uint64_t target = std::min(submitted_, taken_ + kBatch);
+      wake_at_.store(target);
+      for (std::uint64_t made; (made = made_.load()) < target;) made_.wait(made);
+    }
+    return jobs_[taken_ % kAhead];
+  }
+
+  void Pop() {
+    Job& job = jobs_[taken_ % kAhead];
+    job.made.reset();
+    job.error = nullptr;
+    ++taken_;
+  }
+
+ private:
+  static constexpr std::uint64_t kAhead = 64;
+  static constexpr std::uint64_t kBatch = 16;
+  static constexpr std::uint64_t kStop = ~std::uint64_t{0};
+
+  void Make(Job& job, ReadAhead& read_ahead) {
+    try {
+      job.made.emplace(*job.folder, ".maf", job.name);
+      if (job.size > 0) {
+        job.made->file().Write(read_ahead.Get(archive_, archive_size_, job.offset, job.size),
+                               job.size);
+      }
+    } catch (...) {
+      job.made.reset();
+      job.error = std::current_exception();
+    }
+  }
+
+  // The helper thread: makes the jobs queued, in order, until stopped.
+  void Run() {
+    ReadAhead read_ahead;
+    for (std::uint64_t next = 0;; ++next) {
+      std::uint64_t queued;
+      while ((queued = queued_.load(std::memory_order_acquire)) == next) {
+        queued_.wait(next, std::memory_order_acquire);
+      }
+      if (queued == kStop) return;
+      Make(jobs_[next % kAhead], read_ahead);
+      made_.store(next + 1);
+      if (next + 1 >= wake_at_.load()) made_.notify_one();
+    }
+  }
+
+  File& archive_;
+  const std::uint64_t archive_size_;
+  std::unique_ptr<Job[]> jobs_;
+  // Counted by the caller only.
+  std::uint64_t submitted_ = 0;
+  std::uint64_t taken_ = 0;
+  bool alone_ = false;    // no helper thread could be started
+  ReadAhead read_ahead_;  // used alone only
+  // Shared with the helper: jobs queued (or kStop) and jobs made.
+  std::atomic<std::uint64_t> queued_{0};
+  std::atomic<std::uint64_t> made_{0};
+  // The count of jobs made at which the caller, waiting, wants waking.
+  std::atomic<std::uint64_t> wake_at_{0};
+  std::thread helper_;
+};
 
 // The folders below the destination that members with full paths go into.
 // The folders of the member in hand stay open, each opened beneath the one
@@ -116,6 +247,12 @@ class FolderTree {
       open_.push_back(std::move(folder));
     }
     return wanted.empty() ? root_ : *open_.back();
+  }
+
+  // Whether `wanted` is the path opened last, for which Open() opens,
+  // creates and closes nothing.
+  bool IsOpen(std::span<const std::string> wanted) const {
+    return std::equal(wanted.begin(), wanted.end(), wanted_.begin(), wanted_.end());
   }
 
   NumberedNames& NamesIn(std::span<const std::string> wanted) {
@@ -198,32 +335,78 @@ std::size_t ExtractFrom(FileSource& source, Directory& directory,
 
   Folder folder(destination);
   FolderTree tree(folder);
-  ReadAhead read_ahead;
-  std::uint64_t finished = 0;
-  for (const std::size_t index : indices) {
-    const TFileNfo& entry = directory.Get(index);
-    // Checked here too, where the member's position is known for the message.
-    CheckMemberData(entry, index, archive_size, source.file().path(), options.code_page);
-    ProgressCallback member_progress;
-    if (options.progress) {
-      member_progress = [&](std::uint64_t done, std::uint64_t, std::string_view name) {
-        return options.progress(finished + done, total, name);
-      };
+  MadeAhead ahead(source.file(), archive_size);
+  std::uint64_t finished = 0;  // bytes of the files named
+  bool naming = false;
+  // Names the oldest small member made ahead and closes it. A small member
+  // has one report, once made and before it is named, so that reports never
+  // go back; a cancel there leaves nothing of it.
+  const auto name_oldest = [&] {
+    naming = true;
+    MadeAhead::Job& job = ahead.Oldest();
+    if (job.error) std::rethrow_exception(job.error);
+    if (options.progress && !options.progress(finished + job.size, total, job.name)) {
+      throw Cancelled();
     }
-    std::filesystem::path path;
-    if (options.full_paths) {
-      const std::vector<std::string> parts = SafeRelativePath(entry.fn, options.code_page);
-      const std::span<const std::string> folders(parts.data(), parts.size() - 1);
-      Folder& target = tree.Open(folders);
-      path = ExtractMember(source.file(), archive_size, entry, parts.back(), target,
-                           tree.NamesIn(folders), read_ahead, member_progress);
-    } else {
-      path = ExtractMember(source.file(), archive_size, entry,
-                           SafeFileName(entry.fn, options.code_page), folder, tree.NamesIn({}),
-                           read_ahead, member_progress);
+    PendingFile& made = *job.made;
+    const std::string written = job.names->Take(
+        job.name, [&](const std::string& candidate) { return made.CommitNew(candidate); });
+    finished += job.size;
+    Folder& written_in = *job.folder;
+    ahead.Pop();
+    naming = false;
+    if (options.written) options.written(written_in.path() / Utf8ToPath(written));
+  };
+  const auto name_all = [&] {
+    while (!ahead.empty()) name_oldest();
+  };
+  try {
+    for (const std::size_t index : indices) {
+      const TFileNfo& entry = directory.Get(index);
+      // Checked here too, where the member's position is known for the message.
+      CheckMemberData(entry, index, archive_size, source.file().path(), options.code_page);
+      Folder* target = &folder;
+      NumberedNames* names = &tree.NamesIn({});
+      std::string name;
+      if (options.full_paths) {
+        std::vector<std::string> parts = SafeRelativePath(entry.fn, options.code_page);
+        const std::span<const std::string> folders(parts.data(), parts.size() - 1);
+        // Files made ahead are named before a folder is created or closed:
+        // a folder may take a name that an earlier member's file wanted,
+        // and the files made ahead need theirs open.
+        if (!tree.IsOpen(folders)) name_all();
+        target = &tree.Open(folders);
+        names = &tree.NamesIn(folders);
+        name = std::move(parts.back());
+      } else {
+        name = SafeFileName(entry.fn, options.code_page);
+      }
+      const auto size = static_cast<std::uint64_t>(entry.size);
+      if (size <= kSmallMember) {
+        if (ahead.full()) name_oldest();
+        ahead.Queue(*target, *names, std::move(name), static_cast<std::uint64_t>(entry.offset),
+                    static_cast<std::size_t>(size));
+        continue;
+      }
+      name_all();
+      ProgressCallback member_progress;
+      if (options.progress) {
+        member_progress = [&](std::uint64_t done, std::uint64_t, std::string_view current) {
+          return options.progress(finished + done, total, current);
+        };
+      }
+      const std::filesystem::path path =
+          ExtractMember(source.file(), archive_size, entry, name, *target, *names, member_progress);
+      finished += size;
+      if (options.written) options.written(path);
     }
-    finished += static_cast<std::uint64_t>(entry.size);
-    if (options.written) options.written(path);
+    name_all();
+  } catch (...) {
+    // A failure of a later member: the members before it are named, as
+    // they would have been one at a time. A failure or a cancel while naming
+    // ends it there.
+    if (!naming) name_all();
+    throw;
   }
   return indices.size();
 }

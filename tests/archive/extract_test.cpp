@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "errors.h"
+#include "reader.h"
 #include "test_support.h"
 #include "writer.h"
 
@@ -395,6 +396,81 @@ TEST_F(ExtractTest, MemberBeyondTheEndIsDamaged) {
   }
 }
 
+// Small members are made ahead of their naming; in a long run of them, a
+// cancel at a member's report, or damage to its record, still
+// leaves exactly the members before it, named in order, and nothing of
+// the members made ahead after it.
+TEST_F(ExtractTest, LongRunOfSmallMembersStopsAtTheMemberInHand) {
+  constexpr std::size_t kMembers = 400, kStop = 151;
+  std::vector<Member> members;
+  for (std::size_t i = 0; i < kMembers; ++i) {
+    // Every third member shares a name with the one before it, and every
+    // 37th is larger than a small member, so that the run is broken.
+    const std::string name = "C:\\m" + std::to_string(i % 3 == 2 ? i - 1 : i);
+    const std::size_t size = i % 37 == 36 ? 70000 : i % 5;
+    members.push_back({name, std::string(size, static_cast<char>('a' + i % 26))});
+  }
+  // Where each member lands when extraction goes through.
+  std::vector<std::string> landed;
+  for (std::size_t i = 0; i < kMembers; ++i) {
+    landed.push_back(i % 3 == 2 ? "m" + std::to_string(i - 1) + " (2)" : "m" + std::to_string(i));
+  }
+  std::uint64_t before_stop = 0;
+  for (std::size_t i = 0; i < kStop; ++i) before_stop += members[i].data.size();
+  const std::string stop_name = landed[kStop].substr(0, landed[kStop].find(' '));
+
+  struct Case {
+    const char* label;
+    bool damaged;  // or cancelled at its report
+  };
+  const Case cases[] = {{"CancelAtItsReport", false}, {"ItsDataBeyondTheEnd", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::filesystem::remove_all(dest_);
+    std::filesystem::create_directory(dest_);
+    std::string bytes = BuildArchive(members);
+    if (c.damaged) bytes.replace(4 + kStop * 280 + 260, 4, Le32(0x7FFFFFF0));
+    std::vector<std::filesystem::path> written;
+    std::vector<std::size_t> held_indices(kMembers);
+    for (std::size_t i = 0; i < kMembers; ++i) held_indices[i] = i;
+    WriteBytes(archive_, bytes);
+    std::uint64_t last_done = 0;
+    ExtractOptions options;
+    options.progress = [&](std::uint64_t done, std::uint64_t, std::string_view name) {
+      EXPECT_GE(done, last_done) << "reports go backwards at " << name;
+      last_done = done;
+      return c.damaged || name != stop_name || done != before_stop + members[kStop].data.size();
+    };
+    options.written = [&](const std::filesystem::path& path) { written.push_back(path); };
+    // The damaged record is read whole, as a window holds a damaged
+    // archive's records, so that the member fails in its turn.
+    FileSource source(archive_);
+    std::vector<TFileNfo> entries = ReadDirectory(source, archive_);
+    if (c.damaged) {
+      EXPECT_THROW(ExtractEntries(source, entries, held_indices, dest_, options),
+                   DamagedArchiveError);
+    } else {
+      EXPECT_THROW(ExtractEntries(source, entries, held_indices, dest_, options), Cancelled);
+    }
+    ASSERT_EQ(written.size(), kStop);
+    for (std::size_t i = 0; i < kStop; ++i) {
+      EXPECT_EQ(written[i], dest_ / landed[i]);
+      EXPECT_EQ(ReadBytes(written[i]), members[i].data) << landed[i];
+    }
+    EXPECT_EQ(test::Listing(dest_).size(), kStop);
+  }
+  // Through to the end, every member in its place.
+  std::filesystem::remove_all(dest_);
+  std::filesystem::create_directory(dest_);
+  WriteBytes(archive_, BuildArchive(members));
+  Extract();
+  ASSERT_EQ(written_.size(), kMembers);
+  for (std::size_t i = 0; i < kMembers; ++i) {
+    EXPECT_EQ(written_[i], dest_ / landed[i]);
+    EXPECT_EQ(ReadBytes(written_[i]), members[i].data) << landed[i];
+  }
+}
+
 // Members whose data overlaps another member's or the directory make an
 // archive that extracts to far more than its size: it is refused before
 // anything is written, whichever members are chosen. Members of size 0
@@ -494,9 +570,10 @@ TEST_F(ExtractTest, CancelLeavesOnlyCompleteFiles) {
   }
 }
 
-// Small members (an empty one among them) are written under their final
-// name, so a cancel at any of a member's reports must come before its file
-// is created; an existing file of that name stays as it was.
+// Small members (an empty one among them) have one report each, once
+// written and before named: a cancel there leaves nothing of the member
+// and all of those before it; an existing file of that name stays as it
+// was.
 TEST_F(ExtractTest, CancelOfASmallMemberLeavesNothingOfIt) {
   WriteBytes(archive_, BuildArchive({{"a.txt", "alpha"},
                                      {"b.txt", "bravo"},
@@ -511,10 +588,9 @@ TEST_F(ExtractTest, CancelOfASmallMemberLeavesNothingOfIt) {
     std::set<std::string> left;
   };
   const Stop stops[] = {
-      {"FirstReportOfB", "b.txt", 5, {"a.txt", "c.txt"}},
-      {"LastReportOfB", "b.txt", 10, {"a.txt", "c.txt"}},
-      {"OnlyReportOfTheEmpty", "e.txt", 10, {"a.txt", "b.txt", "c.txt"}},
-      {"LastReportOfTheNumbered", "c.txt", 60010, {"a.txt", "b.txt", "e.txt", "c.txt"}},
+      {"ReportOfB", "b.txt", 10, {"a.txt", "c.txt"}},
+      {"ReportOfTheEmpty", "e.txt", 10, {"a.txt", "b.txt", "c.txt"}},
+      {"ReportOfTheNumbered", "c.txt", 60010, {"a.txt", "b.txt", "e.txt", "c.txt"}},
   };
   for (const Stop& s : stops) {
     SCOPED_TRACE(s.label);
@@ -597,7 +673,7 @@ TEST_F(ExtractTest, LargeMemberRoundTripsInSteps) {
     extracted.push_back(done);
     return true;
   });
-  EXPECT_EQ(extracted, (std::vector<std::uint64_t>{0, 5, 5, 5 + kStep, 5 + kSize}));
+  EXPECT_EQ(extracted, (std::vector<std::uint64_t>{5, 5, 5 + kStep, 5 + kSize}));
   const std::filesystem::path out = dest_ / "large.bin";
   EXPECT_EQ(std::filesystem::file_size(out), kSize);
   for (const auto& [offset, text] : marks) {
