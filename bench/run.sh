@@ -119,7 +119,9 @@ echo "Extracting ..."
 (cd "$work/e" && tar -cf "$work/e.tar" -T "$work/e.list" && "$maf" pack "$work/e.MAF" -T "$work/e.list")
 (cd "$work/a" && tar -cf "$work/a.tar" big.bin && "$maf" pack "$work/a.MAF" big.bin)
 mkdir -p "$work/x"
-# extract NAME SET COMMAND RUNS: into an empty folder each run. With one
+# extract NAME SET COMMAND RUNS: into an empty folder each run, the removal
+# of the last run's files flushed first so that it is not charged to the
+# next. With one
 # run, time and peak memory come from that one run (GNU time), with the
 # disk flushed first: removing a million files takes minutes, so each is
 # made only once.
@@ -136,7 +138,7 @@ extract() {
     rss=${timed#* }
   else
     (cd "$work/x" && hyperfine --style none --runs "$n" --warmup 0 \
-        --prepare "find $work/x -mindepth 1 -delete" --export-json "$json" "$cmd" >/dev/null)
+        --prepare "sh -c 'find $work/x -mindepth 1 -delete; sync'" --export-json "$json" "$cmd" >/dev/null)
     mean=$(python3 -c "import json; print(json.load(open('$json'))['results'][0]['mean'])")
     find "$work/x" -mindepth 1 -delete
     rss=$(cd "$work/x" && /usr/bin/time -f %M sh -c "$cmd" 2>&1 >/dev/null | tail -1)
