@@ -28,8 +28,12 @@ using WrittenCallback = std::function<void(const std::filesystem::path& written)
 // before anything is written (DamagedArchiveError from CheckOverlaps: a
 // possible archive bomb). Members written before a failure stay; the member
 // in hand leaves nothing. `progress` gets bytes
-// done over all members and the current member's output name; `written`, if
-// given, the path of each file as it is completed. Returns how many files
+// done over all members and the current member's output name: a member of
+// up to 64 KiB once, when it is written and before it is named (such
+// members are written ahead on a helper thread and named here in order), a
+// larger one before and after each step of its copy; the bytes done never
+// go back. `written`, if given, gets the path of each file as it is
+// completed. Returns how many files
 // were written; the paths are not kept, and of the directory only each
 // member's place is kept (8 bytes; its name is read again when its turn
 // comes), so that memory grows with the number of members by little more

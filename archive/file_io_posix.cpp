@@ -56,7 +56,8 @@ struct SignalSlot {
   std::atomic<int> state{0};  // 0 free, 1 being filled, 2 holds a path
   char path[PATH_MAX];
 };
-SignalSlot signal_slots[kSignalSlots];
+// Constant-initialized: no code runs over its 256 KiB at start-up.
+constinit SignalSlot signal_slots[kSignalSlots]{};
 
 extern "C" void RemoveTemporariesAndDie(int signal_number) {
   for (SignalSlot& slot : signal_slots) {
@@ -203,7 +204,9 @@ std::size_t File::ReadAt(std::uint64_t offset, void* buffer, std::size_t n) {
 
 bool File::ReadWhole(void* buffer, std::size_t n) {
   // One more byte than expected is asked for in the same call: getting it
-  // means the file is longer than measured.
+  // means the file is longer than measured. A read that fills all but that
+  // byte has met the end of the file, as a regular file reads short only at
+  // its end, so no further call is made to find it.
   char probe;
   std::size_t done = 0;
   for (;;) {
@@ -215,7 +218,7 @@ bool File::ReadWhole(void* buffer, std::size_t n) {
     }
     if (got == 0) return done == n;
     done += static_cast<std::size_t>(got);
-    if (done > n) return false;
+    if (done >= n) return done == n;
   }
 }
 

@@ -167,7 +167,7 @@ TEST(DiffArchiveTest, NamesAsExtractionGivesThemAndDamagedMembers) {
   WriteBytes(folder / "a (2).txt", "second");
   std::vector<MemberDiff> diffs;
   const auto collect = [&](const MemberDiff& d) { diffs.push_back(d); };
-  EXPECT_FALSE(DiffArchive(folder / "t.MAF", {folder.path()}, collect));
+  EXPECT_FALSE(DiffArchive(folder / "t.MAF", {.folder = folder.path(), .naming = {}}, collect));
   ASSERT_EQ(diffs.size(), 3u);
   EXPECT_EQ(diffs[0].file, folder / "a.txt");
   EXPECT_EQ(diffs[0].result, DiffResult::kIdentical);
