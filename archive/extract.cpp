@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <system_error>
@@ -109,8 +111,11 @@ class MadeAhead {
   MadeAhead& operator=(const MadeAhead&) = delete;
   ~MadeAhead() {
     if (helper_.joinable()) {
-      queued_.store(kStop, std::memory_order_release);
-      queued_.notify_one();
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+      }
+      helper_wakes_.notify_one();
       helper_.join();
     }
   }
@@ -139,22 +144,29 @@ class MadeAhead {
     ++submitted_;
     if (alone_) {
       Make(job, read_ahead_);
-      made_.store(submitted_);
+      made_.store(submitted_, std::memory_order_release);
       return;
     }
-    queued_.store(submitted_, std::memory_order_release);
-    queued_.notify_one();
+    bool wake;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      queued_ = submitted_;
+      wake = helper_waiting_;
+    }
+    if (wake) helper_wakes_.notify_one();
   }
 
   // The oldest job queued, once made: its file, or in `error` why it could
   // not be made. Not when empty(); Pop() it when done with it.
   Job& Oldest() {
-    if (made_.load() <= taken_) {
+    if (made_.load(std::memory_order_acquire) <= taken_) {
       // Waits for a batch rather than for one file, so that the helper
       // wakes this thread once a batch instead of once a file.
-      const std::uint64_t target = std::min(submitted_, taken_ + kBatch);
-      wake_at_.store(target);
-      for (std::uint64_t made; (made = made_.load()) < target;) made_.wait(made);
+      std::unique_lock<std::mutex> lock(mutex_);
+      wake_at_ = std::min(submitted_, taken_ + kBatch);
+      caller_waiting_ = true;
+      caller_wakes_.wait(lock, [&] { return made_.load(std::memory_order_relaxed) >= wake_at_; });
+      caller_waiting_ = false;
     }
     return jobs_[taken_ % kAhead];
   }
@@ -169,7 +181,6 @@ class MadeAhead {
  private:
   static constexpr std::uint64_t kAhead = 64;
   static constexpr std::uint64_t kBatch = 16;
-  static constexpr std::uint64_t kStop = ~std::uint64_t{0};
 
   void Make(Job& job, ReadAhead& read_ahead) {
     try {
@@ -188,14 +199,21 @@ class MadeAhead {
   void Run() {
     ReadAhead read_ahead;
     for (std::uint64_t next = 0;; ++next) {
-      std::uint64_t queued;
-      while ((queued = queued_.load(std::memory_order_acquire)) == next) {
-        queued_.wait(next, std::memory_order_acquire);
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        helper_waiting_ = true;
+        helper_wakes_.wait(lock, [&] { return stop_ || queued_ > next; });
+        helper_waiting_ = false;
+        if (stop_) return;
       }
-      if (queued == kStop) return;
       Make(jobs_[next % kAhead], read_ahead);
-      made_.store(next + 1);
-      if (next + 1 >= wake_at_.load()) made_.notify_one();
+      bool wake;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        made_.store(next + 1, std::memory_order_release);
+        wake = caller_waiting_ && next + 1 >= wake_at_;
+      }
+      if (wake) caller_wakes_.notify_one();
     }
   }
 
@@ -207,11 +225,18 @@ class MadeAhead {
   std::uint64_t taken_ = 0;
   bool alone_ = false;    // no helper thread could be started
   ReadAhead read_ahead_;  // used alone only
-  // Shared with the helper: jobs queued (or kStop) and jobs made.
-  std::atomic<std::uint64_t> queued_{0};
+  // Shared with the helper, under the mutex: jobs queued, the count of jobs
+  // made at which the waiting caller wants waking, and who waits. Jobs made
+  // is also read without it, to see whether the oldest is ready.
+  std::mutex mutex_;
+  std::condition_variable helper_wakes_;
+  std::condition_variable caller_wakes_;
+  std::uint64_t queued_ = 0;
+  std::uint64_t wake_at_ = 0;
+  bool helper_waiting_ = false;
+  bool caller_waiting_ = false;
+  bool stop_ = false;
   std::atomic<std::uint64_t> made_{0};
-  // The count of jobs made at which the caller, waiting, wants waking.
-  std::atomic<std::uint64_t> wake_at_{0};
   std::thread helper_;
 };
 
