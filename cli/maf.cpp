@@ -161,8 +161,6 @@ using cli::PrintError;
 
 void PrintNotice(std::string_view notice) { PrintError(std::string(notice)); }
 
-// Each fault of `archive` on a line of its own; standard output first, so
-// that on a terminal the report follows what was printed.
 // A listing goes out in blocks: one write for some thousand lines, and
 // memory that does not grow with the archive.
 constexpr std::size_t kListingBlock = std::size_t{1} << 16;
@@ -173,6 +171,8 @@ void PrintWhenFull(std::string& out) {
   out.clear();
 }
 
+// Each fault of `archive` on a line of its own; standard output first, so
+// that on a terminal the report follows what was printed.
 void PrintFaults(const std::filesystem::path& archive,
                  const std::vector<maf::ArchiveFault>& faults) {
   if (faults.empty()) return;

@@ -24,6 +24,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <numeric>
 #include <string>
 #include <utility>
 
@@ -447,8 +448,11 @@ std::vector<std::size_t> TForm1::SelectedMembers() const {
   for (const int row : ui::SelectedRows(selection)) {
     members.push_back(static_cast<std::size_t>(proxy_->mapToSource(proxy_->index(row, 0)).row()));
   }
+  if (selection.isEmpty()) {
+    members.resize(static_cast<std::size_t>(model_->rowCount()));
+    std::iota(members.begin(), members.end(), std::size_t{0});
+  }
   std::sort(members.begin(), members.end());
-  if (members.empty() && selection.isEmpty()) members = model_->Members({});
   return members;
 }
 

@@ -59,18 +59,6 @@ std::int32_t ArchiveModel::Size(int row) const {
   return maf::FileTable[static_cast<std::size_t>(row)].size;
 }
 
-std::vector<std::size_t> ArchiveModel::Members(const QItemSelection& selection) const {
-  std::vector<std::size_t> members;
-  for (const int row : SelectedRows(selection)) {
-    if (row >= 0 && row < rowCount()) members.push_back(static_cast<std::size_t>(row));
-  }
-  if (members.empty() && selection.isEmpty()) {
-    members.resize(static_cast<std::size_t>(rowCount()));
-    for (std::size_t i = 0; i < members.size(); ++i) members[i] = i;
-  }
-  return members;
-}
-
 int ArchiveModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(captions_.size());
 }

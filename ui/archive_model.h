@@ -61,10 +61,6 @@ class ArchiveModel : public QAbstractTableModel {
   // The sum of the members' sizes.
   std::uint64_t TotalSize() const { return total_size_; }
 
-  // The members that the rows of `selection` stand for, in directory
-  // order; every member when the selection is empty.
-  std::vector<std::size_t> Members(const QItemSelection& selection) const;
-
   void SetDragFiles(DragFiles drag_files) { drag_files_ = std::move(drag_files); }
 
   int rowCount(const QModelIndex& parent = {}) const override;
