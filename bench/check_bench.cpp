@@ -15,7 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "reader.h"
+#include "maf/check.h"
+#include "maf/reader.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "codepage.h"
 #include "console.h"
-#include "names.h"
+#include "maf/codepage.h"
+#include "maf/names.h"
 
 namespace cli {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "console.h"
-#include "errors.h"
+#include "maf/errors.h"
 
 namespace console {
 

@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "codepage.h"
 #include "console.h"
-#include "errors.h"
-#include "writer.h"
+#include "maf/codepage.h"
+#include "maf/errors.h"
+#include "maf/writer.h"
 
 namespace console {
 namespace {

@@ -1,12 +1,12 @@
 // maf convert and maf pack --from: MAF archives to and from ZIP, tar and 7z.
-#include "convert.h"
+#include "maf/convert.h"
 
 #include <string>
 
-#include "codepage.h"
 #include "commands.h"
 #include "console.h"
-#include "errors.h"
+#include "maf/codepage.h"
+#include "maf/errors.h"
 
 namespace cli {
 

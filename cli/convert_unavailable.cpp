@@ -1,7 +1,7 @@
 // maf convert and pack --from where this build has no libarchive (the
 // Windows builds): the commands exist and say so.
 #include "commands.h"
-#include "errors.h"
+#include "maf/errors.h"
 
 namespace cli {
 namespace {

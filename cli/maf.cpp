@@ -11,16 +11,17 @@
 #include <string_view>
 #include <vector>
 
-#include "codepage.h"
 #include "commands.h"
 #include "console.h"
-#include "edit.h"
-#include "errors.h"
-#include "extract.h"
-#include "names.h"
-#include "reader.h"
-#include "select.h"
-#include "writer.h"
+#include "maf/check.h"
+#include "maf/codepage.h"
+#include "maf/edit.h"
+#include "maf/errors.h"
+#include "maf/extract.h"
+#include "maf/names.h"
+#include "maf/reader.h"
+#include "maf/select.h"
+#include "maf/writer.h"
 
 #ifndef QUORVEL_VERSION
 #define QUORVEL_VERSION "0"

@@ -4,6 +4,7 @@
 // member is ever held in memory.
 #define FUSE_USE_VERSION 312
 
+#include <fcntl.h>
 #include <fuse_lowlevel.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,13 +18,13 @@
 #include <unordered_map>
 #include <vector>
 
-#include "browse.h"
-#include "codepage.h"
 #include "commands.h"
 #include "console.h"
-#include "errors.h"
-#include "file_io.h"
-#include "reader.h"
+#include "maf/browse.h"
+#include "maf/codepage.h"
+#include "maf/errors.h"
+#include "maf/extraction_paths.h"
+#include "maf/reader.h"
 
 namespace cli {
 namespace {
@@ -109,6 +110,49 @@ class MountedArchive {
   int fd_;
   struct stat archive_;
   std::vector<Node> nodes_;
+};
+
+// The archive open for reading through a descriptor of its own: FUSE
+// splices member data from it straight to the kernel, and the listing is
+// read through the same descriptor, so both see one and the same file.
+class ArchiveDescriptor : public maf::ByteSource {
+ public:
+  explicit ArchiveDescriptor(const std::filesystem::path& path) : path_(path) {
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd_ < 0) throw maf::OpenError(path, errno);
+    if (::fstat(fd_, &stat_) != 0) Fail(errno);
+    if (S_ISDIR(stat_.st_mode)) Fail(EISDIR);
+  }
+  ~ArchiveDescriptor() override { ::close(fd_); }
+  ArchiveDescriptor(const ArchiveDescriptor&) = delete;
+  ArchiveDescriptor& operator=(const ArchiveDescriptor&) = delete;
+
+  std::uint64_t Size() override { return static_cast<std::uint64_t>(stat_.st_size); }
+  std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t n) override {
+    std::size_t done = 0;
+    while (done < n) {
+      const ssize_t got = ::pread(fd_, static_cast<char*>(buffer) + done, n - done,
+                                  static_cast<off_t>(offset + done));
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) throw maf::ReadError(path_);
+      if (got == 0) break;
+      done += static_cast<std::size_t>(got);
+    }
+    return done;
+  }
+
+  int fd() const { return fd_; }
+  const struct stat& Stat() const { return stat_; }
+
+ private:
+  [[noreturn]] void Fail(int error) {
+    ::close(fd_);
+    throw maf::OpenError(path_, error);
+  }
+
+  std::filesystem::path path_;
+  int fd_ = -1;
+  struct stat stat_ = {};
 };
 
 MountedArchive& Archive(fuse_req_t req) {
@@ -266,16 +310,12 @@ int Mount(const std::vector<std::string>& args, const CodePageOf& code_page_of) 
   naming.code_page = code_page_of(archive_path);
   naming.full_paths = parsed.full_paths;
 
-  maf::FileSource source(archive_path);
+  ArchiveDescriptor source(archive_path);
   const maf::BrowseListing listing = maf::BrowseArchive(source, archive_path, naming);
   for (const std::string& line : listing.losses) {
     PrintError(maf::DamagedArchive(archive_path, line).what());
   }
 
-  struct stat archive_stat;
-  if (::fstat(source.file().native_handle(), &archive_stat) != 0) {
-    throw maf::OpenError(archive_path, errno);
-  }
   struct stat point;
   if (::stat(mountpoint.c_str(), &point) != 0) {
     throw maf::ArchiveError(
@@ -288,7 +328,7 @@ int Mount(const std::vector<std::string>& args, const CodePageOf& code_page_of) 
                             mountpoint);
   }
 
-  MountedArchive mounted(source.file().native_handle(), listing, archive_stat);
+  MountedArchive mounted(source.fd(), listing, source.Stat());
   fuse_lowlevel_ops ops = {};
   ops.init = Init;
   ops.lookup = Lookup;

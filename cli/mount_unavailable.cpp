@@ -1,7 +1,7 @@
 // maf mount where this build has no FUSE (Windows, or a system without
 // libfuse3): the command exists and says so.
 #include "commands.h"
-#include "errors.h"
+#include "maf/errors.h"
 
 namespace cli {
 

@@ -2,13 +2,14 @@
 // the files it was packed from.
 #include <string>
 
-#include "codepage.h"
 #include "commands.h"
 #include "console.h"
-#include "diff.h"
-#include "errors.h"
-#include "names.h"
-#include "salvage.h"
+#include "maf/codepage.h"
+#include "maf/diff.h"
+#include "maf/errors.h"
+#include "maf/names.h"
+#include "maf/salvage.h"
+#include "maf/survey.h"
 
 namespace cli {
 

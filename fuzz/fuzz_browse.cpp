@@ -9,8 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "browse.h"
 #include "fuzz_common.h"
+#include "maf/browse.h"
+#include "maf/extraction_paths.h"
 
 namespace {
 

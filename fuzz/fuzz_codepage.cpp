@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "codepage.h"
 #include "fuzz_common.h"
-#include "names.h"
-#include "reader.h"
+#include "maf/codepage.h"
+#include "maf/names.h"
+#include "maf/reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "errors.h"
+#include "maf/errors.h"
 
 namespace maf::fuzz {
 

@@ -5,12 +5,14 @@
 #include <string>
 #include <string_view>
 
-#include "convert.h"
 #include "fuzz_common.h"
-#include "names.h"
-#include "numbered_names.h"
-#include "reader.h"
-#include "salvage.h"
+#include "maf/convert.h"
+#include "maf/extraction_paths.h"
+#include "maf/names.h"
+#include "maf/numbered_names.h"
+#include "maf/reader.h"
+#include "maf/salvage.h"
+#include "maf/survey.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);

@@ -11,9 +11,10 @@
 #include <set>
 #include <string>
 
-#include "edit.h"
 #include "fuzz_common.h"
-#include "reader.h"
+#include "maf/check.h"
+#include "maf/edit.h"
+#include "maf/reader.h"
 
 namespace fs = std::filesystem;
 

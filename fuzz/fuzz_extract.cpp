@@ -9,8 +9,8 @@
 #include <set>
 #include <string>
 
-#include "extract.h"
 #include "fuzz_common.h"
+#include "maf/extract.h"
 
 namespace fs = std::filesystem;
 

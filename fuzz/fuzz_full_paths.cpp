@@ -11,9 +11,9 @@
 #include <set>
 #include <string>
 
-#include "extract.h"
 #include "fuzz_common.h"
-#include "reader.h"
+#include "maf/extract.h"
+#include "maf/reader.h"
 
 namespace fs = std::filesystem;
 

@@ -5,9 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "convert.h"
 #include "fuzz_common.h"
-#include "reader.h"
+#include "maf/check.h"
+#include "maf/convert.h"
+#include "maf/reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "fuzz_common.h"
-#include "reader.h"
+#include "maf/reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);

@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "fuzz_common.h"
-#include "salvage.h"
+#include "maf/salvage.h"
+#include "maf/survey.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);

@@ -9,11 +9,11 @@
 #include <string_view>
 #include <vector>
 
-#include "codepage.h"
-#include "extract.h"
 #include "fuzz_common.h"
-#include "reader.h"
-#include "select.h"
+#include "maf/codepage.h"
+#include "maf/extract.h"
+#include "maf/reader.h"
+#include "maf/select.h"
 
 namespace {
 

@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "fuzz_common.h"
-#include "reader.h"
+#include "maf/check.h"
+#include "maf/reader.h"
 
 namespace {
 

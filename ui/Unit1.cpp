@@ -29,15 +29,17 @@
 #include <utility>
 
 #include "code_page_text.h"
-#include "codepage.h"
 #include "dropped_files.h"
 #include "error_box.h"
-#include "errors.h"
-#include "extract.h"
 #include "form_look.h"
 #include "jobs.h"
+#include "maf/check.h"
+#include "maf/codepage.h"
+#include "maf/errors.h"
+#include "maf/extract.h"
+#include "maf/reader.h"
+#include "maf/survey.h"
 #include "qt_text.h"
-#include "reader.h"
 
 namespace unit1 {
 

@@ -16,11 +16,13 @@
 #include <vector>
 
 #include "archive_model.h"
-#include "codepage.h"
 #include "jobs.h"
-#include "reader.h"
+#include "maf/check.h"
+#include "maf/codepage.h"
+#include "maf/reader.h"
+#include "maf/salvage.h"
+#include "maf/survey.h"
 #include "report_view.h"
-#include "salvage.h"
 #include "worker.h"
 
 class QAction;

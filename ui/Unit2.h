@@ -10,12 +10,12 @@
 #include <exception>
 #include <filesystem>
 
-#include "codepage.h"
+#include "maf/codepage.h"
+#include "maf/writer.h"
 #include "packer_model.h"
 #include "report_view.h"
 #include "save_dialog.h"
 #include "worker.h"
-#include "writer.h"
 
 class QAction;
 class QFileDialog;

@@ -5,10 +5,10 @@
 #include <QPalette>
 #include <algorithm>
 
-#include "codepage.h"
 #include "error_box.h"
+#include "maf/codepage.h"
+#include "maf/reader.h"
 #include "qt_text.h"
-#include "reader.h"
 
 namespace ui {
 

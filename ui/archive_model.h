@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "codepage.h"
+#include "maf/codepage.h"
 
 namespace ui {
 

@@ -3,7 +3,7 @@
 
 #include <QString>
 
-#include "codepage.h"
+#include "maf/codepage.h"
 
 namespace ui {
 

@@ -6,7 +6,7 @@
 #include <QMessageBox>
 #include <QWidget>
 
-#include "errors.h"
+#include "maf/errors.h"
 
 namespace ui {
 namespace {

@@ -3,9 +3,10 @@
 #include <string_view>
 #include <system_error>
 
-#include "codepage.h"
-#include "edit.h"
-#include "extract.h"
+#include "maf/check.h"
+#include "maf/codepage.h"
+#include "maf/edit.h"
+#include "maf/extract.h"
 #include "qt_text.h"
 
 namespace ui {

@@ -9,11 +9,12 @@
 #include <filesystem>
 #include <vector>
 
-#include "codepage.h"
-#include "extract.h"
-#include "reader.h"
+#include "maf/check.h"
+#include "maf/codepage.h"
+#include "maf/extract.h"
+#include "maf/reader.h"
+#include "maf/writer.h"
 #include "worker.h"
-#include "writer.h"
 
 namespace ui {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "archive_model.h"
-#include "codepage.h"
+#include "maf/codepage.h"
 #include "qt_text.h"
 
 namespace ui {

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "writer.h"
+#include "maf/writer.h"
 
 namespace ui {
 

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
-#include "codepage.h"
-#include "names.h"
+#include "maf/codepage.h"
+#include "maf/names.h"
 
 namespace ui {
 

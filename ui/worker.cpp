@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "errors.h"
+#include "maf/errors.h"
 
 namespace ui {
 

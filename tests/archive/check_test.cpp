@@ -1,6 +1,8 @@
 // Checking archives against what the writer writes: every fault of
 // CheckArchive, what ListArchive reports while listing, and the overlap
 // finder behind the archive-bomb refusal.
+#include "maf/check.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "errors.h"
-#include "reader.h"
+#include "maf/errors.h"
+#include "maf/reader.h"
 #include "test_support.h"
 
 namespace maf {

@@ -1,7 +1,7 @@
 // Code pages chosen by the user: their names, names stored and read in each,
 // the 255-byte limit of double-byte names, and detection from an archive's
 // names.
-#include "codepage.h"
+#include "maf/codepage.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "stored_name.h"
+#include "maf/reader.h"
+#include "maf/stored_name.h"
 
 namespace maf {
 namespace {

@@ -1,5 +1,5 @@
 // Conversion to ZIP, tar and 7z and back: names, bytes, limits, failures.
-#include "convert.h"
+#include "maf/convert.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "errors.h"
-#include "reader.h"
+#include "maf/errors.h"
+#include "maf/reader.h"
 #include "test_support.h"
 
 namespace maf {

@@ -1,6 +1,6 @@
 // Comparing an archive with the files it was packed from, or with a folder
 // it was extracted into.
-#include "diff.h"
+#include "maf/diff.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "errors.h"
-#include "extract.h"
+#include "maf/errors.h"
+#include "maf/extract.h"
+#include "maf/writer.h"
 #include "test_support.h"
-#include "writer.h"
 
 namespace maf {
 namespace {

@@ -1,7 +1,7 @@
 // Edits in place: members added, removed and renamed. Every result is
 // compared with an archive built byte by byte without the library, and
 // every failure and cancel with the old archive's bytes.
-#include "edit.h"
+#include "maf/edit.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "errors.h"
+#include "maf/errors.h"
 #include "test_support.h"
 
 namespace maf {

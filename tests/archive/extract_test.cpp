@@ -1,6 +1,6 @@
 // Extraction: where every member lands, whatever its stored name, and what
 // failures and cancels leave behind.
-#include "extract.h"
+#include "maf/extract.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "errors.h"
-#include "reader.h"
+#include "maf/errors.h"
+#include "maf/reader.h"
+#include "maf/writer.h"
 #include "test_support.h"
-#include "writer.h"
 
 namespace maf {
 namespace {

@@ -1,13 +1,14 @@
 // The byte layout of records and whole archives.
+#include "maf/format.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cstdint>
 #include <string>
 
-#include "maf_format.h"
+#include "maf/writer.h"
 #include "test_support.h"
-#include "writer.h"
 
 namespace maf {
 namespace {

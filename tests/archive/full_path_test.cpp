@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "errors.h"
-#include "extract.h"
-#include "reader.h"
+#include "maf/errors.h"
+#include "maf/extract.h"
+#include "maf/reader.h"
 #include "test_support.h"
 
 namespace maf {

@@ -13,11 +13,12 @@
 #include <utility>
 #include <vector>
 
-#include "errors.h"
-#include "extract.h"
-#include "reader.h"
+#include "maf/check.h"
+#include "maf/errors.h"
+#include "maf/extract.h"
+#include "maf/reader.h"
+#include "maf/writer.h"
 #include "test_support.h"
-#include "writer.h"
 
 namespace maf {
 namespace {

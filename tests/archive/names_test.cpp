@@ -1,15 +1,15 @@
 // Code-page conversion of stored names and the texts derived from names and
 // sizes.
-#include "names.h"
+#include "maf/names.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "codepage.h"
-#include "reader.h"
+#include "maf/codepage.h"
+#include "maf/reader.h"
+#include "maf/writer.h"
 #include "test_support.h"
-#include "writer.h"
 
 namespace maf {
 namespace {

@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "extract.h"
-#include "numbered_names.h"
+#include "maf/extract.h"
+#include "maf/extraction_paths.h"
+#include "maf/numbered_names.h"
 #include "test_support.h"
 
 namespace maf {

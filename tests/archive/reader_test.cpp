@@ -1,5 +1,5 @@
 // Reading the directory back, and every way an archive can be damaged.
-#include "reader.h"
+#include "maf/reader.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -12,9 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "errors.h"
+#include "maf/check.h"
+#include "maf/errors.h"
+#include "maf/writer.h"
 #include "test_support.h"
-#include "writer.h"
 
 namespace maf {
 namespace {

@@ -1,6 +1,6 @@
 // Salvage: which members of a damaged archive come back, why the others do
 // not, and what extraction of the recoverable ones writes.
-#include "salvage.h"
+#include "maf/salvage.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "browse.h"
-#include "errors.h"
-#include "numbered_names.h"
+#include "maf/browse.h"
+#include "maf/errors.h"
+#include "maf/extraction_paths.h"
+#include "maf/numbered_names.h"
+#include "maf/survey.h"
 #include "test_support.h"
 
 namespace maf {

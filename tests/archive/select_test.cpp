@@ -1,5 +1,5 @@
 // Choosing members: by position, by stored or display name, by pattern.
-#include "select.h"
+#include "maf/select.h"
 
 #include <gtest/gtest.h>
 

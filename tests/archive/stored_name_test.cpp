@@ -1,13 +1,13 @@
 // Stored names: a path that fits is stored exactly; a longer one keeps its
 // file name whole and gives up folders in the middle.
-#include "stored_name.h"
+#include "maf/stored_name.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "codepage.h"
-#include "names.h"
+#include "maf/codepage.h"
+#include "maf/names.h"
 
 namespace maf {
 namespace {

@@ -1,5 +1,5 @@
 // WriteArchive: the bytes it writes, and what every failure leaves on disk.
-#include "writer.h"
+#include "maf/writer.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "errors.h"
+#include "maf/errors.h"
 #include "test_support.h"
 
 namespace maf {

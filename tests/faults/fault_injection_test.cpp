@@ -16,13 +16,13 @@
 #include <string>
 #include <vector>
 
-#include "edit.h"
+#include "maf/edit.h"
 #ifdef QUORVEL_HAVE_CONVERT
-#include "convert.h"
+#include "maf/convert.h"
 #endif
-#include "errors.h"
-#include "extract.h"
-#include "writer.h"
+#include "maf/errors.h"
+#include "maf/extract.h"
+#include "maf/writer.h"
 
 namespace fs = std::filesystem;
 

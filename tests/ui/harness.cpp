@@ -14,7 +14,7 @@
 #include <QUrl>
 #include <QtEndian>
 
-#include "codepage.h"
+#include "maf/codepage.h"
 
 namespace harness {
 namespace {

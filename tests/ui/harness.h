@@ -19,7 +19,7 @@
 #include <memory>
 #include <vector>
 
-#include "maf_format.h"
+#include "maf/format.h"
 #include "startup.h"
 
 namespace harness {

@@ -30,10 +30,10 @@
 #include "Unit1.h"
 #include "Unit2.h"
 #include "code_page_text.h"
-#include "codepage.h"
 #include "error_box.h"
 #include "harness.h"
-#include "reader.h"
+#include "maf/codepage.h"
+#include "maf/reader.h"
 #include "startup.h"
 #include "worker.h"
 

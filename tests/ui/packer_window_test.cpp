@@ -17,8 +17,8 @@
 #include <memory>
 
 #include "Unit2.h"
-#include "codepage.h"
 #include "harness.h"
+#include "maf/codepage.h"
 
 using harness::AnswerFileDialog;
 using harness::FileBytes;

@@ -6,15 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "codepage.h"
-#include "errors.h"
-#include "extract.h"
-#include "file_io.h"
-#include "names.h"
-#include "reader.h"
-#include "stored_name.h"
+#include "maf/codepage.h"
+#include "maf/errors.h"
+#include "maf/extract.h"
+#include "maf/names.h"
+#include "maf/reader.h"
+#include "maf/stored_name.h"
+#include "maf/writer.h"
+#include "system/file_io.h"
 #include "win_test_support.h"
-#include "writer.h"
 
 namespace maf {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "codepage.h"
+#include "maf/codepage.h"
 #include "win_test_support.h"
 
 namespace maf {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "codepage.h"
-#include "errors.h"
+#include "maf/codepage.h"
+#include "maf/errors.h"
 #include "win_test_support.h"
 
 #ifndef QUORVEL_VERSION

@@ -1,0 +1,160 @@
+// Failures of the archive library. Every failure is an exception derived
+// from ArchiveError; its what() is the text the user sees, exactly.
+#pragma once
+
+#include <cerrno>
+#include <cstdint>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include "maf/paths.h"
+
+namespace maf {
+
+// Error numbers are the system's own: errno on POSIX systems, GetLastError()
+// on Windows. This is the one the library reports itself, for a name that is
+// taken.
+#ifdef _WIN32
+inline constexpr int kFileExistsError = 80;  // ERROR_FILE_EXISTS
+#else
+inline constexpr int kFileExistsError = EEXIST;
+#endif
+
+// True for the system's errors that say a file does not exist: no such
+// file, or a folder on its path that does not exist or is not a folder.
+bool IsNotFoundError(int system_error);
+
+class ArchiveError : public std::runtime_error {
+ public:
+  ArchiveError(const std::string& message, std::filesystem::path path = {})
+      : std::runtime_error(message), path_(std::move(path)) {}
+  // The file the failure concerns; empty when it concerns none in particular.
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// "Cannot create file "%s". %s": a file to write could not be created.
+class CreateError : public ArchiveError {
+ public:
+  CreateError(const std::filesystem::path& path, int system_error);
+  // The same with the library's own reason in place of the system's text.
+  CreateError(const std::filesystem::path& path, const std::string& reason);
+};
+
+// "Cannot create folder "%s". %s": a folder could not be created.
+class CreateFolderError : public ArchiveError {
+ public:
+  CreateFolderError(const std::filesystem::path& path, int system_error);
+};
+
+// "Cannot open file "%s". %s": a file to read could not be opened.
+class OpenError : public ArchiveError {
+ public:
+  OpenError(const std::filesystem::path& path, int system_error);
+};
+
+// "Stream read error": fewer bytes than expected could be read.
+class ReadError : public ArchiveError {
+ public:
+  explicit ReadError(const std::filesystem::path& path = {});
+};
+
+// A source file to pack could not be opened, measured or read: "The
+// specified file was not found", "Too many open files", "File access
+// denied" or "I/O error %d", and on Windows, where a missing folder has
+// its own number, "The specified path was not found". The text names no
+// file; path() does.
+class SourceError : public ArchiveError {
+ public:
+  SourceError(const std::filesystem::path& path, int system_error);
+  int system_error() const { return system_error_; }
+
+ private:
+  int system_error_;
+};
+
+// "Cannot write file "%s". %s": a write failed, for example on a full disk.
+class WriteError : public ArchiveError {
+ public:
+  WriteError(const std::filesystem::path& path, int system_error);
+};
+
+// A source that cannot be stored in the format, or that changed while it
+// was being packed. The text names the file.
+class PackError : public ArchiveError {
+ public:
+  using ArchiveError::ArchiveError;
+};
+
+// An archive whose bytes contradict the format. The text names the archive
+// and, where one is to blame, the member.
+class DamagedArchiveError : public ArchiveError {
+ public:
+  using ArchiveError::ArchiveError;
+};
+
+// An archive of another format (ZIP, tar, 7z) that cannot be read: not of
+// a format known, damaged, or holding data that cannot be read. The text
+// names the archive and says why, in libarchive's words.
+class ForeignArchiveError : public ArchiveError {
+ public:
+  ForeignArchiveError(const std::filesystem::path& archive, const std::string& why);
+};
+
+// The progress callback asked to stop. Not a failure to report to the user.
+class Cancelled : public std::exception {
+ public:
+  const char* what() const noexcept override { return "Cancelled"; }
+};
+
+// Pack errors, each naming the file: a source of 2 GiB or more; an archive
+// whose data would reach beyond 2 GiB at `source`; a list longer than one
+// archive's directory can hold; a source whose size changed while it was
+// being packed; a source that is a folder; a source that is some other file
+// that is not a regular one (`kind` says what it is, "named pipe").
+PackError SourceTooLargeError(const std::filesystem::path& source);
+PackError ArchiveTooLargeError(const std::filesystem::path& source);
+PackError TooManyFilesError(const std::filesystem::path& archive, std::uint64_t count);
+PackError SourceChangedError(const std::filesystem::path& source);
+PackError SourceIsFolderError(const std::filesystem::path& source);
+PackError SourceNotRegularError(const std::filesystem::path& source, const std::string& kind);
+
+// Edit errors: a member kept from the old archive whose data would lie
+// beyond 2 GiB in the new one (`member` UTF-8); a new stored name (UTF-8)
+// longer than the 255 bytes a record holds once in `code_page` (its name),
+// or holding characters that code page cannot store.
+PackError ArchiveTooLargeAtMemberError(const std::string& member);
+PackError NameTooLongError(const std::string& name, const std::string& code_page);
+PackError NameNotInCodePageError(const std::string& name, const std::string& code_page);
+
+// The same for a member (UTF-8 path, escaped) of another archive being
+// packed: one of 2 GiB or more, or one whose data would lie beyond 2 GiB.
+PackError ForeignMemberTooLargeError(const std::filesystem::path& other, const std::string& member);
+PackError ForeignArchiveTooLargeError(const std::filesystem::path& other,
+                                      const std::string& member);
+
+// What maf and the windows show for a failure: the message, preceded by
+// the file's path where the message itself names no file.
+std::string UserMessage(const ArchiveError& error);
+
+// The system's text for an error number, without trailing blanks, line
+// breaks and full stops.
+std::string SystemErrorText(int system_error);
+
+// The message for a failure of a source file, by system error number.
+std::string SourceErrorText(int system_error);
+
+// "Archive "%s" is damaged: WHY", where WHY names the member to blame, if
+// any, and what is wrong.
+DamagedArchiveError DamagedArchive(const std::filesystem::path& archive, const std::string& why);
+
+// The same for members whose data overlaps another member's or the
+// directory, which extraction refuses before it writes anything: WHY,
+// followed by ", a possible archive bomb; nothing was extracted".
+DamagedArchiveError PossibleArchiveBomb(const std::filesystem::path& archive,
+                                        const std::string& why);
+
+}  // namespace maf

@@ -1,0 +1,35 @@
+// The names extraction gives the files it writes, predicted without
+// writing them: for comparing, browsing and converting as extraction names.
+#pragma once
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "maf/codepage.h"
+#include "maf/format.h"
+
+namespace maf {
+
+// How extraction names the files it writes.
+struct NamingOptions {
+  // The code page the stored names are read in.
+  CodePage code_page = CodePage::Default();
+  // Each member below its stored folders (SafeRelativePath), as extraction
+  // with ExtractOptions::full_paths writes it, rather than directly in the
+  // folder.
+  bool full_paths = false;
+};
+
+// The paths (UTF-8, relative, parts separated by "/") that extraction gives
+// `members`, in order, when it writes them into an empty folder of a file
+// system that tells upper and lower case apart. Without full paths: the
+// SafeFileName of each stored name, numbered where an earlier member took
+// it. With full paths: the folders of SafeRelativePath, each numbered where
+// a file took its name (and then the same numbered folder for every member
+// that goes through it), and the file name numbered where a file or a
+// folder took it in its folder.
+std::vector<std::string> ExtractionPaths(std::span<const TFileNfo> members,
+                                         const NamingOptions& options = {});
+
+}  // namespace maf

@@ -1,0 +1,106 @@
+#include "maf/edit.h"
+
+#include <stdexcept>
+#include <string>
+
+#include "maf/check.h"
+#include "maf/errors.h"
+#include "maf/format.h"
+#include "maf/reader.h"
+#include "operations/writer_private.h"
+#include "system/file_io.h"
+
+namespace maf {
+namespace {
+
+// An archive's bytes read through an open File, which is then handed on to
+// the writer for copying.
+class FileBytes : public ByteSource {
+ public:
+  explicit FileBytes(File& file) : file_(file) {}
+  std::uint64_t Size() override { return file_.Size(); }
+  std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t n) override {
+    return file_.ReadAt(offset, buffer, n);
+  }
+
+ private:
+  File& file_;
+};
+
+struct OldArchive {
+  File file;
+  std::vector<TFileNfo> entries;
+  std::uint64_t size = 0;
+};
+
+OldArchive OpenOld(const std::filesystem::path& path) {
+  OldArchive old;
+  old.file = File::OpenForReading(path, FileRole::kArchive);
+  FileBytes bytes(old.file);
+  old.entries = ReadDirectory(bytes, path);
+  old.size = old.file.Size();
+  return old;
+}
+
+void CheckIndex(const OldArchive& old, std::size_t index) {
+  if (index >= old.entries.size()) {
+    throw std::out_of_range("no member at position " + std::to_string(index + 1));
+  }
+}
+
+// The members of `old` that are not `removed`, in order, each checked to
+// lie inside the old archive.
+std::vector<KeptMember> Kept(const OldArchive& old, const std::vector<bool>& removed,
+                             const std::filesystem::path& path, CodePage code_page) {
+  std::vector<KeptMember> kept;
+  kept.reserve(old.entries.size());
+  for (std::size_t i = 0; i < old.entries.size(); ++i) {
+    if (!removed.empty() && removed[i]) continue;
+    const TFileNfo& entry = old.entries[i];
+    CheckMemberData(entry, i, old.size, path, code_page);
+    kept.push_back({entry.fn, entry.size, static_cast<std::uint64_t>(entry.offset)});
+  }
+  return kept;
+}
+
+}  // namespace
+
+void AddToArchive(const std::filesystem::path& archive_path, const PathList& files,
+                  const WriteOptions& options) {
+  OldArchive old = OpenOld(archive_path);
+  std::vector<KeptMember> kept = Kept(old, {}, archive_path, options.code_page);
+  BuildArchive(archive_path, std::move(old.file), std::move(kept), files, options);
+}
+
+void DeleteFromArchive(const std::filesystem::path& archive_path,
+                       const std::vector<std::size_t>& indices, const WriteOptions& options) {
+  OldArchive old = OpenOld(archive_path);
+  std::vector<bool> removed(old.entries.size(), false);
+  for (const std::size_t index : indices) {
+    CheckIndex(old, index);
+    removed[index] = true;
+  }
+  std::vector<KeptMember> kept = Kept(old, removed, archive_path, options.code_page);
+  BuildArchive(archive_path, std::move(old.file), std::move(kept), {}, options);
+}
+
+std::string StoredNameFor(std::u16string_view new_name, CodePage code_page) {
+  std::string bytes = EncodeText(new_name, code_page);
+  if (DecodeName(bytes, code_page) != new_name) {
+    throw NameNotInCodePageError(Utf16ToUtf8(new_name), code_page.Name());
+  }
+  if (bytes.size() > kNameCapacity) throw NameTooLongError(Utf16ToUtf8(new_name), code_page.Name());
+  return bytes;
+}
+
+void RenameMember(const std::filesystem::path& archive_path, std::size_t index,
+                  std::u16string_view new_name, const WriteOptions& options) {
+  std::string bytes = StoredNameFor(new_name, options.code_page);
+  OldArchive old = OpenOld(archive_path);
+  CheckIndex(old, index);
+  std::vector<KeptMember> kept = Kept(old, {}, archive_path, options.code_page);
+  kept[index].name = std::move(bytes);
+  BuildArchive(archive_path, std::move(old.file), std::move(kept), {}, options);
+}
+
+}  // namespace maf

@@ -1,0 +1,76 @@
+// The parts of File that are the same on every system.
+#include "system/file_io.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "maf/errors.h"
+
+namespace maf {
+
+File::File(File&& other) noexcept
+    : handle_(other.handle_),
+      opened_size_(other.opened_size_),
+      path_(std::move(other.path_)),
+      role_(other.role_),
+      reported_path_(std::move(other.reported_path_)) {
+  other.handle_ = kNoHandle;
+}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    CloseQuietly();
+    handle_ = other.handle_;
+    opened_size_ = other.opened_size_;
+    path_ = std::move(other.path_);
+    role_ = other.role_;
+    reported_path_ = std::move(other.reported_path_);
+    other.handle_ = kNoHandle;
+  }
+  return *this;
+}
+
+File::~File() { CloseQuietly(); }
+
+void File::Fail(int system_error) const {
+  switch (role_) {
+    case FileRole::kArchive:
+      throw ReadError(path_);
+    case FileRole::kSource:
+      throw SourceError(path_, system_error);
+    case FileRole::kOutput:
+      throw WriteError(reported_path_.empty() ? path_ : reported_path_, system_error);
+  }
+  throw ReadError(path_);
+}
+
+std::uint64_t File::AppendBuffered(File& from, std::uint64_t from_offset, std::uint64_t n) {
+  if (n == 0) return 0;
+  // No larger than the copy needs, and never larger than 1 MiB. A buffer
+  // of the full size is kept for the thread's next copy: a large member
+  // comes in many steps, and fresh memory for each would be faulted in and
+  // cleared again every time.
+  constexpr std::size_t kFullBuffer = std::size_t{1} << 20;
+  const auto buffer_size = static_cast<std::size_t>(std::min<std::uint64_t>(n, kFullBuffer));
+  thread_local std::unique_ptr<char[]> kept;
+  std::unique_ptr<char[]> small;
+  char* buffer;
+  if (buffer_size == kFullBuffer) {
+    if (!kept) kept = std::make_unique_for_overwrite<char[]>(kFullBuffer);
+    buffer = kept.get();
+  } else {
+    small = std::make_unique_for_overwrite<char[]>(buffer_size);
+    buffer = small.get();
+  }
+  std::uint64_t done = 0;
+  while (done < n) {
+    const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(n - done, buffer_size));
+    const std::size_t got = from.ReadAt(from_offset + done, buffer, want);
+    if (got == 0) break;
+    Write(buffer, got);
+    done += got;
+  }
+  return done;
+}
+
+}  // namespace maf

@@ -1,0 +1,354 @@
+// Win32 implementation of file_io.h. Paths go to the system as UTF-16;
+// error numbers are GetLastError() values.
+#include <windows.h>
+// The macro for ReplaceFileW would rename this library's function.
+#undef ReplaceFile
+
+#include <algorithm>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "maf/errors.h"
+#include "maf/paths.h"
+#include "maf/unicode.h"
+#include "system/file_io.h"
+
+namespace maf {
+namespace {
+
+static_assert(sizeof(wchar_t) == sizeof(char16_t));
+
+// ReadFile and WriteFile count in DWORDs: larger transfers go in pieces.
+constexpr std::size_t kMaxTransfer = std::size_t{1} << 30;
+
+HANDLE Win(File::NativeHandle handle) { return static_cast<HANDLE>(handle); }
+
+int LastError() { return static_cast<int>(GetLastError()); }
+
+// From this length on, a path is given to the system in the extended form:
+// MAX_PATH less the 12 characters that CreateDirectoryW keeps back for an
+// 8.3 name.
+constexpr std::size_t kLongPath = MAX_PATH - 12;
+
+bool StartsWithDrive(std::wstring_view text) {
+  return text.size() >= 3 &&
+         ((text[0] >= L'A' && text[0] <= L'Z') || (text[0] >= L'a' && text[0] <= L'z')) &&
+         text[1] == L':' && text[2] == L'\\';
+}
+
+// A name that stays inside its folder: no separator, no stream suffix, not
+// the folder itself or its parent.
+bool IsPlainName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find_first_of("/\\:") == std::string::npos;
+}
+
+bool IsTaken(DWORD error) { return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS; }
+
+}  // namespace
+
+std::wstring SystemPath(const std::filesystem::path& path) {
+  std::wstring full = AbsolutePath(path).native();
+  if (full.size() < kLongPath) return full;
+  // \\?\ and \\.\ paths go to the system as they are.
+  if (full.starts_with(L"\\\\?\\") || full.starts_with(L"\\\\.\\")) return full;
+  if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
+  if (StartsWithDrive(full)) return L"\\\\?\\" + full;
+  return full;
+}
+
+void File::CloseQuietly() noexcept {
+  if (handle_ != kNoHandle) CloseHandle(Win(handle_));
+  handle_ = kNoHandle;
+}
+
+File File::OpenForReading(const std::filesystem::path& path, FileRole role) {
+  // Others may go on reading, writing, renaming and deleting, as they may on
+  // POSIX systems; the writer notices a source that changes meanwhile.
+  const HANDLE handle = CreateFileW(SystemPath(path).c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  int error = handle == INVALID_HANDLE_VALUE ? LastError() : 0;
+  File file;
+  if (error == 0) {
+    file = File(handle, path, role);
+    // Windows refuses to open a folder this way; some file systems that
+    // emulate it do not, so the refusal is made the same here.
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(handle, &info)) {
+      error = LastError();
+    } else if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      error = ERROR_ACCESS_DENIED;
+    } else if (role == FileRole::kSource && GetFileType(handle) != FILE_TYPE_DISK) {
+      // A console, a pipe or a device: its size says nothing of its data.
+      throw SourceNotRegularError(path,
+                                  GetFileType(handle) == FILE_TYPE_PIPE ? "named pipe" : "device");
+    } else {
+      file.opened_size_ =
+          (std::uint64_t{info.nFileSizeHigh} << 32) | std::uint64_t{info.nFileSizeLow};
+    }
+  }
+  if (error != 0) {
+    if (role == FileRole::kArchive) throw OpenError(path, error);
+    throw SourceError(path, error);
+  }
+  return file;
+}
+
+std::uint64_t MeasureSource(const std::filesystem::path& path) {
+  const DWORD attributes = GetFileAttributesW(SystemPath(path).c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    throw SourceIsFolderError(path);
+  }
+  // Opened as in the data pass, so a file another program holds without
+  // sharing is refused before anything is written.
+  return File::OpenForReading(path, FileRole::kSource).opened_size();
+}
+
+std::filesystem::path ResolveOutputPath(const std::filesystem::path& path) {
+  // Links are rare on Windows and replacing one replaces the link itself,
+  // as Windows programs do.
+  return path;
+}
+
+File File::CreateNew(const std::filesystem::path& path,
+                     const std::filesystem::path& reported_path) {
+  // CREATE_NEW fails on any existing name, a link included.
+  const HANDLE handle =
+      CreateFileW(SystemPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) throw CreateError(reported_path, LastError());
+  File file(handle, path, FileRole::kOutput);
+  file.reported_path_ = reported_path;
+  return file;
+}
+
+std::uint64_t File::Size() {
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(Win(handle_), &size)) Fail(LastError());
+  return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+std::size_t File::ReadAt(std::uint64_t offset, void* buffer, std::size_t n) {
+  auto* out = static_cast<char*>(buffer);
+  std::size_t done = 0;
+  while (done < n) {
+    const std::uint64_t at = offset + done;
+    OVERLAPPED position{};
+    position.Offset = static_cast<DWORD>(at);
+    position.OffsetHigh = static_cast<DWORD>(at >> 32);
+    const auto want = static_cast<DWORD>(std::min(n - done, kMaxTransfer));
+    DWORD got = 0;
+    if (!ReadFile(Win(handle_), out + done, want, &got, &position)) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_HANDLE_EOF) break;
+      Fail(static_cast<int>(error));
+    }
+    if (got == 0) break;
+    done += got;
+  }
+  return done;
+}
+
+bool File::ReadWhole(void* buffer, std::size_t n) { return ReadAt(0, buffer, n) == n && EndsAt(n); }
+
+bool File::EndsAt(std::uint64_t offset) {
+  char probe;
+  return ReadAt(offset, &probe, 1) == 0;
+}
+
+void File::Write(const void* data, std::size_t n) {
+  const auto* in = static_cast<const char*>(data);
+  while (n > 0) {
+    // Both offset words all ones: at the end of the file, wherever a
+    // positioned read has left the file pointer.
+    OVERLAPPED position{};
+    position.Offset = 0xFFFFFFFF;
+    position.OffsetHigh = 0xFFFFFFFF;
+    const auto want = static_cast<DWORD>(std::min(n, kMaxTransfer));
+    DWORD put = 0;
+    if (!WriteFile(Win(handle_), in, want, &put, &position)) Fail(LastError());
+    if (put == 0) Fail(ERROR_DISK_FULL);
+    in += put;
+    n -= put;
+  }
+}
+
+void File::Sync() {
+  if (!FlushFileBuffers(Win(handle_))) Fail(LastError());
+}
+
+void File::StartWriteBack(std::uint64_t, std::uint64_t) noexcept {
+  // Windows' cache manager writes behind on its own.
+}
+
+void File::Close() {
+  if (handle_ == kNoHandle) return;
+  const HANDLE handle = Win(handle_);
+  handle_ = kNoHandle;
+  if (!CloseHandle(handle)) Fail(LastError());
+}
+
+std::uint64_t File::AppendFrom(File& from, std::uint64_t from_offset, std::uint64_t n) {
+  return AppendBuffered(from, from_offset, n);
+}
+
+Folder::Folder(const std::filesystem::path& path, const std::filesystem::path& reported_path)
+    : path_(path) {
+  const std::filesystem::path& reported = reported_path.empty() ? path : reported_path;
+  // Held without delete sharing, so that the folder cannot be renamed or
+  // removed while files are created in it.
+  const HANDLE handle =
+      CreateFileW(SystemPath(path).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    // A missing folder is a missing part of the path of every file that
+    // was to be made in it, whichever part is missing.
+    const DWORD error = GetLastError();
+    throw CreateError(
+        reported, static_cast<int>(error == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : error));
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  int error = 0;
+  if (!GetFileInformationByHandle(handle, &info)) {
+    error = LastError();
+  } else if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    error = ERROR_DIRECTORY;
+  }
+  if (error != 0) {
+    CloseHandle(handle);
+    throw CreateError(reported, error);
+  }
+  handle_ = handle;
+}
+
+Folder::~Folder() {
+  if (handle_ != File::kNoHandle) CloseHandle(Win(handle_));
+}
+
+File Folder::CreateNew(const std::string& name, const std::string& reported_name) {
+  const std::filesystem::path reported = path_ / Utf8ToPath(reported_name);
+  if (!IsPlainName(name)) throw CreateError(reported, ERROR_INVALID_NAME);
+  const std::filesystem::path path = path_ / Utf8ToPath(name);
+  const HANDLE handle =
+      CreateFileW(SystemPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (IsTaken(error)) return File();
+    throw CreateError(reported, static_cast<int>(error));
+  }
+  File file(handle, path, FileRole::kOutput);
+  file.reported_path_ = reported;
+  return file;
+}
+
+bool Folder::RenameNoReplace(const std::string& from, const std::string& to) {
+  const std::filesystem::path target = path_ / Utf8ToPath(to);
+  if (!IsPlainName(from) || !IsPlainName(to)) throw CreateError(target, ERROR_INVALID_NAME);
+  if (MoveFileExW(SystemPath(path_ / Utf8ToPath(from)).c_str(), SystemPath(target).c_str(),
+                  MOVEFILE_WRITE_THROUGH)) {
+    return true;
+  }
+  const DWORD error = GetLastError();
+  // A folder of that name is refused as "access denied": still a taken name.
+  if (IsTaken(error) || Exists(to)) return false;
+  throw CreateError(target, static_cast<int>(error));
+}
+
+File Folder::CreateUnnamed(const std::filesystem::path&) {
+  // Windows names every file it creates.
+  return File();
+}
+
+bool Folder::LinkUnnamed(File&, const std::string& name) {
+  throw CreateError(path_ / Utf8ToPath(name), ERROR_NOT_SUPPORTED);
+}
+
+void Folder::Replace(const std::string& from, const std::string& to) {
+  const std::filesystem::path target = path_ / Utf8ToPath(to);
+  if (!MoveFileExW(SystemPath(path_ / Utf8ToPath(from)).c_str(), SystemPath(target).c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    throw CreateError(target, LastError());
+  }
+}
+
+void Folder::CopyAttributes(const std::string&, File&) noexcept {
+  // A new file takes its permissions from the folder's inherited ones.
+}
+
+void Folder::RemoveQuietly(const std::string& name) noexcept {
+  try {
+    DeleteFileW(SystemPath(path_ / Utf8ToPath(name)).c_str());
+  } catch (...) {
+    // Out of memory for the path: nothing more can be done on the way out.
+  }
+}
+
+bool Folder::Exists(const std::string& name) const {
+  return GetFileAttributesW(SystemPath(path_ / Utf8ToPath(name)).c_str()) !=
+         INVALID_FILE_ATTRIBUTES;
+}
+
+std::unique_ptr<Folder> Folder::OpenSubfolder(const std::string& name) {
+  const std::filesystem::path path = path_ / Utf8ToPath(name);
+  if (!IsPlainName(name)) throw CreateError(path, ERROR_INVALID_NAME);
+  if (!CreateDirectoryW(SystemPath(path).c_str(), nullptr)) {
+    const DWORD error = GetLastError();
+    if (!IsTaken(error)) throw CreateError(path, static_cast<int>(error));
+  }
+  // The reparse point itself is opened, never where it leads: a link or a
+  // junction of that name is a taken name. Held without delete sharing, as
+  // every Folder is, so that it cannot be swapped while in use.
+  const HANDLE handle =
+      CreateFileW(SystemPath(path).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) throw CreateError(path, LastError());
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(handle, &info)) {
+    const int error = LastError();
+    CloseHandle(handle);
+    throw CreateError(path, error);
+  }
+  if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    CloseHandle(handle);
+    return nullptr;
+  }
+  return std::unique_ptr<Folder>(new Folder(handle, path));
+}
+
+std::string NameInFolder(const std::filesystem::path& file_name) {
+  return Utf16ToUtf8(PathToUtf16(file_name));
+}
+
+bool MakeFolder(const std::filesystem::path& path) {
+  if (CreateDirectoryW(SystemPath(path).c_str(), nullptr)) return true;
+  const DWORD error = GetLastError();
+  if (error == ERROR_ALREADY_EXISTS) return false;
+  throw CreateFolderError(path, static_cast<int>(error));
+}
+
+void RemoveQuietly(const std::filesystem::path& path) noexcept {
+  try {
+    DeleteFileW(SystemPath(path).c_str());
+  } catch (...) {
+    // Out of memory for the path: nothing more can be done on the way out.
+  }
+}
+
+std::string RandomSuffix() {
+  static thread_local std::mt19937_64 generator{std::random_device{}()};
+  static const char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::string out(8, 'x');
+  for (char& c : out) c = kAlphabet[generator() % (sizeof kAlphabet - 1)];
+  return out;
+}
+
+void RemoveOnSignal(const std::filesystem::path&) {}
+void KeepOnSignal(const std::filesystem::path&) {}
+
+}  // namespace maf

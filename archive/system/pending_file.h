@@ -1,0 +1,48 @@
+// A file that is written first and named only when it is complete: the
+// archive the writer builds and each file that extraction creates.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "system/file_io.h"
+
+namespace maf {
+
+class PendingFile {
+ public:
+  // Creates the file in `folder`: unnamed where the system allows, so that
+  // nothing of it remains even if the process is killed; otherwise under a
+  // hidden temporary name built from `stem` that a stopping signal removes.
+  // Failures name `reported_name` (UTF-8) in the folder, the file the user
+  // asked for. Throws CreateError.
+  PendingFile(Folder& folder, const std::string& stem, const std::string& reported_name);
+  PendingFile(const PendingFile&) = delete;
+  PendingFile& operator=(const PendingFile&) = delete;
+  // Removes the file unless it was committed.
+  ~PendingFile();
+
+  File& file() { return file_; }
+
+  // Names the file `name` only when nothing has that name yet; returns false
+  // when it is taken (the file stays pending). Throws CreateError, or
+  // WriteError when closing reports a failure of the data (the file is then
+  // removed again).
+  bool CommitNew(const std::string& name);
+
+  // Flushes the file to the disk and puts it in place of `name`, keeping the
+  // permissions (and where allowed the owner) of the file it replaces.
+  // Throws WriteError or CreateError; `name` is untouched then.
+  void CommitReplacing(const std::string& name);
+
+ private:
+  void Discard() noexcept;
+
+  Folder& folder_;
+  File file_;
+  std::string temp_name_;  // empty while the file has no name
+  std::string reported_name_;
+  bool committed_ = false;
+};
+
+}  // namespace maf

@@ -1,0 +1,99 @@
+// Code-page conversion through the system: the default code page is the
+// ANSI code page Windows is set to, and characters without an exact
+// equivalent get the system's own best-fit or default character.
+#include <windows.h>
+
+#include <algorithm>
+#include <climits>
+#include <string>
+
+#include "maf/codepage.h"
+
+namespace maf {
+namespace {
+
+const wchar_t* Wide(std::u16string_view text) {
+  return reinterpret_cast<const wchar_t*>(text.data());
+}
+
+// No flags: best fit and the default character as the system applies them,
+// and U+FFFD for a lone surrogate under UTF-8.
+std::string FromUtf16(UINT code_page, std::u16string_view text) {
+  if (text.empty()) return {};
+  const int units = static_cast<int>(std::min<std::size_t>(text.size(), INT_MAX));
+  const int needed =
+      WideCharToMultiByte(code_page, 0, Wide(text), units, nullptr, 0, nullptr, nullptr);
+  if (needed <= 0) return std::string(static_cast<std::size_t>(units), '?');
+  std::string out(static_cast<std::size_t>(needed), '\0');
+  const int written =
+      WideCharToMultiByte(code_page, 0, Wide(text), units, out.data(), needed, nullptr, nullptr);
+  out.resize(static_cast<std::size_t>(std::max(written, 0)));
+  return out;
+}
+
+// No flags: bytes that mean nothing in the code page are mapped as the
+// system maps them (U+FFFD for malformed UTF-8).
+std::u16string ToUtf16(UINT code_page, std::string_view bytes) {
+  if (bytes.empty()) return {};
+  const int length = static_cast<int>(std::min<std::size_t>(bytes.size(), INT_MAX));
+  const int needed = MultiByteToWideChar(code_page, 0, bytes.data(), length, nullptr, 0);
+  if (needed <= 0) return std::u16string(static_cast<std::size_t>(length), u'\uFFFD');
+  std::u16string out(static_cast<std::size_t>(needed), u'\0');
+  const int written = MultiByteToWideChar(code_page, 0, bytes.data(), length,
+                                          reinterpret_cast<wchar_t*>(out.data()), needed);
+  out.resize(static_cast<std::size_t>(std::max(written, 0)));
+  return out;
+}
+
+// Appends the code points of `text` one by one while the result stays
+// within `limit` bytes, so that a character is never cut in two.
+void AppendByCharacter(UINT code_page, std::u16string_view text, std::size_t limit,
+                       std::string& out) {
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t n = 1;
+    if (IS_HIGH_SURROGATE(text[i]) && i + 1 < text.size() && IS_LOW_SURROGATE(text[i + 1])) n = 2;
+    const std::string mapped = FromUtf16(code_page, text.substr(i, n));
+    if (out.size() + mapped.size() > limit) return;
+    out += mapped;
+    i += n;
+  }
+}
+
+}  // namespace
+
+CodePage CodePage::Default() { return CodePage(GetACP()); }
+
+std::string EncodeText(std::u16string_view text, CodePage code_page) {
+  return FromUtf16(code_page.number(), text);
+}
+
+std::string EncodeName(std::u16string_view text, CodePage code_page) {
+  text = text.substr(0, std::min(text.size(), kMaxNameBytes));
+  std::string out = FromUtf16(code_page.number(), text);
+  // A double-byte code page can need more than 255 bytes for 255 units:
+  // the name then ends with the last character that fits whole.
+  if (out.size() > kMaxNameBytes) {
+    out.clear();
+    AppendByCharacter(code_page.number(), text, kMaxNameBytes, out);
+  }
+  return out;
+}
+
+std::string EncodeName(std::u16string_view text) { return EncodeName(text, CodePage::Default()); }
+
+std::u16string DecodeName(std::string_view bytes, CodePage code_page) {
+  return ToUtf16(code_page.number(), bytes);
+}
+
+std::u16string DecodeName(std::string_view bytes) { return DecodeName(bytes, CodePage::Default()); }
+
+void AppendNameUtf8(std::string_view bytes, std::string& out, CodePage code_page) {
+  // Double-byte code pages cannot be decoded a byte at a time.
+  out += Utf16ToUtf8(DecodeName(bytes, code_page));
+}
+
+void AppendNameUtf8(std::string_view bytes, std::string& out) {
+  AppendNameUtf8(bytes, out, CodePage::Default());
+}
+
+}  // namespace maf
