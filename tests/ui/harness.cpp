@@ -15,6 +15,7 @@
 #include <QtEndian>
 
 #include "maf/codepage.h"
+#include "maf_bytes.h"
 
 namespace harness {
 namespace {
@@ -103,14 +104,13 @@ std::vector<Member> ReadArchiveFile(const QString& path, bool* well_formed) {
 }
 
 QByteArray ArchiveBytes(const std::vector<maf::TFileNfo>& records, const QByteArray& data) {
-  QByteArray bytes(4, '\0');
-  qToLittleEndian<qint32>(static_cast<qint32>(records.size()), bytes.data());
+  std::vector<maf::test::RawRecord> raw;
   for (const maf::TFileNfo& record : records) {
-    const maf::RecordBytes encoded = maf::EncodeRecord(record);
-    bytes.append(reinterpret_cast<const char*>(encoded.data()),
-                 static_cast<qsizetype>(encoded.size()));
+    raw.push_back({record.fn, static_cast<std::uint32_t>(record.size),
+                   static_cast<std::uint32_t>(record.offset)});
   }
-  return bytes + data;
+  const std::string bytes = maf::test::ArchiveOfRecords(raw, data.toStdString());
+  return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
 QByteArray ArchiveOf(const QStringList& names, const QList<QByteArray>& data) {

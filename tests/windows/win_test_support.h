@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "maf_bytes.h"
+
 namespace maf::wintest {
 
 inline std::filesystem::path WidePath(std::u16string_view text) {
@@ -192,45 +194,10 @@ class HeldFile {
   HANDLE handle_;
 };
 
-inline std::string Le32(std::uint32_t value) {
-  std::string out(4, '\0');
-  for (int i = 0; i < 4; ++i) out[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-  return out;
-}
-
-inline std::uint32_t ReadLe32(std::string_view bytes, std::size_t at) {
-  std::uint32_t value = 0;
-  for (int i = 3; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(bytes.at(at + i));
-  return value;
-}
-
-// The stored name of record `i` of a whole archive.
-inline std::string StoredName(std::string_view archive, std::size_t i) {
-  const std::size_t at = 4 + 280 * i;
-  return std::string(archive.substr(at + 1, static_cast<unsigned char>(archive.at(at))));
-}
-
-struct Member {
-  std::string name;  // stored bytes, as they go into the record
-  std::string data;
-};
-
-// A sound archive of `members`, in order.
-inline std::string BuildArchive(const std::vector<Member>& members) {
-  std::string out = Le32(static_cast<std::uint32_t>(members.size()));
-  auto offset = static_cast<std::uint32_t>(4 + 280 * members.size());
-  for (const Member& m : members) {
-    std::string record(1, static_cast<char>(m.name.size()));
-    record += m.name;
-    record.append(255 - m.name.size(), '\0');
-    record += Le32(static_cast<std::uint32_t>(m.data.size()));
-    record += Le32(offset);
-    record.append(16, '\0');
-    out += record;
-    offset += static_cast<std::uint32_t>(m.data.size());
-  }
-  for (const Member& m : members) out += m.data;
-  return out;
-}
+using test::BuildArchive;
+using test::Le32;
+using test::Member;
+using test::ReadLe32;
+using test::StoredName;
 
 }  // namespace maf::wintest
