@@ -56,7 +56,7 @@ namespace {
 
 // One line for a member's outcome: the file compared with, then what was
 // found.
-std::string DiffLine(const maf::MemberDiff& diff, maf::CodePage code_page) {
+std::string DiffLine(const maf::MemberDiff& diff) {
   std::string line = maf::EscapedPath(diff.file) + ": ";
   switch (diff.result) {
     case maf::DiffResult::kIdentical:
@@ -76,8 +76,7 @@ std::string DiffLine(const maf::MemberDiff& diff, maf::CodePage code_page) {
       line += "cannot be read: " + diff.reason;
       break;
     case maf::DiffResult::kDamaged:
-      line += "damaged in the archive (member " + std::to_string(diff.position + 1) + " \"" +
-              maf::EscapedName(diff.member.fn, code_page) + "\": " + diff.reason + ")";
+      line += "damaged in the archive (" + diff.reason + ")";
       break;
   }
   return line + "\n";
@@ -98,7 +97,7 @@ int Diff(const std::vector<std::string>& args, const CodePageOf& code_page_of) {
   sources.naming.code_page = code_page_of(archive);
   std::string out;
   const bool identical = maf::DiffArchive(archive, sources, [&](const maf::MemberDiff& diff) {
-    out += DiffLine(diff, sources.naming.code_page);
+    out += DiffLine(diff);
     // Lines are gathered, as listing does, but each slow comparison
     // still shows up soon.
     if (out.size() >= (1u << 16) || diff.member.size >= (1 << 20)) {

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "format/directory_scan.h"
+#include "format/fault_texts.h"
 #include "maf/errors.h"
 #include "maf/names.h"
 #include "maf/reader.h"
@@ -46,8 +47,6 @@ std::int64_t End(const Entry& entry) {
   return std::int64_t{entry.offset} + entry.size;
 }
 
-std::string Bytes(std::int64_t n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); }
-
 // How messages refer to members and their data. Each text ends with a
 // word or a number, so that the windows' message boxes end it with a full
 // stop. `Entry` is TFileNfo or Place.
@@ -71,30 +70,27 @@ class FaultText {
   std::string operator()(const MemberFault& f) const {
     const std::size_t i = f.member;
     const Entry& entry = At(i);
+    const auto other = static_cast<std::size_t>(f.other);
     switch (f.fault) {
       case Fault::kNegativeSize:
-        return Member(i) + " has a negative size: " + std::to_string(entry.size);
+        return Line(i, detail::NegativeSizeReason(entry.size));
       case Fault::kNegativeOffset:
-        return Member(i) + " has a negative offset: " + std::to_string(entry.offset);
+        return Line(i, detail::NegativeOffsetReason(entry.offset));
       case Fault::kInDirectory:
-        return Data(i) + " starts inside the count and directory, bytes 0 to " +
-               std::to_string(data_start_ - 1);
+        return Line(i, detail::InsideDirectoryReason(entry.size, entry.offset, data_start_));
       case Fault::kBeyondEnd:
-        return Data(i) + " lies beyond the end of the file, which has " +
-               Bytes(static_cast<std::int64_t>(file_size_));
+        return Line(i, detail::BeyondEndReason(entry.size, entry.offset, file_size_));
       case Fault::kOverlap:
-        return Data(i) + " overlaps that of " + Member(static_cast<std::size_t>(f.other)) + ", " +
-               Span(At(static_cast<std::size_t>(f.other)));
+        return Line(i, detail::OverlapReason(entry.size, entry.offset, Member(other),
+                                             At(other).size, At(other).offset));
       case Fault::kGap: {
-        const std::int64_t expected = f.other < 0 ? static_cast<std::int64_t>(data_start_)
-                                                  : End(At(static_cast<std::size_t>(f.other)));
-        return "there is a gap of " + Bytes(entry.offset - expected) + " before the data of " +
-               Member(i) + ", which starts at byte " + std::to_string(entry.offset);
+        const std::int64_t expected =
+            f.other < 0 ? static_cast<std::int64_t>(data_start_) : End(At(other));
+        return detail::GapLine(Member(i), entry.offset - expected, entry.offset);
       }
       case Fault::kOutOfOrder:
-        return Data(i) + " starts before the end of that of " +
-               Member(static_cast<std::size_t>(f.other)) + ", " +
-               Span(At(static_cast<std::size_t>(f.other)));
+        return detail::OutOfOrderLine(Member(i), entry.size, entry.offset, Member(other),
+                                      At(other).size, At(other).offset);
     }
     return {};
   }
@@ -102,15 +98,11 @@ class FaultText {
  private:
   const Entry& At(std::size_t i) const { return entries_[i - first_]; }
   std::string Member(std::size_t i) const {
-    const std::string name = "\"" + escaped_name_(i) + "\"";
-    return numbered_ ? "member " + std::to_string(i + 1) + " " + name : "member " + name;
+    return detail::MemberLabel(numbered_ ? std::optional<std::size_t>(i) : std::nullopt,
+                               escaped_name_(i));
   }
-  static std::string Span(const Entry& entry) {
-    if (entry.size == 0) return "0 bytes at byte " + std::to_string(entry.offset);
-    return "bytes " + std::to_string(entry.offset) + " to " + std::to_string(End(entry) - 1);
-  }
-  std::string Data(std::size_t i) const {
-    return "the data of " + Member(i) + " (" + Span(At(i)) + ")";
+  std::string Line(std::size_t i, const std::string& reason) const {
+    return detail::MemberFaultLine(Member(i), reason);
   }
 
   std::span<const Entry> entries_;
@@ -175,8 +167,7 @@ std::string TrailingBytes(std::span<const Place> entries, std::uint64_t file_siz
     last = std::max(last, End(entry));
   }
   if (end_of_file <= last) return {};
-  return Bytes(end_of_file - last) + (end_of_file - last == 1 ? " follows " : " follow ") +
-         (last > data_start ? "the last member's data" : "the count and directory");
+  return detail::TrailingBytesLine(end_of_file - last, last > data_start);
 }
 
 // The escaped stored name of the record at `position`, read from the

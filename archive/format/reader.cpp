@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "format/directory_scan.h"
+#include "format/fault_texts.h"
 #include "maf/errors.h"
 #include "system/file_io.h"
 
@@ -38,14 +39,14 @@ DirectoryShape ReadShape(ByteSource& source, const std::filesystem::path& archiv
   DirectoryShape shape;
   shape.file_size = source.Size();
   if (shape.file_size < kCountSize) {
-    shape.fault = "it is shorter than 4 bytes";
+    shape.fault = ShortFileReason();
     return shape;
   }
   unsigned char count_bytes[kCountSize];
   if (source.ReadAt(0, count_bytes, kCountSize) != kCountSize) throw ReadError(archive);
   shape.count = DecodeInt32(count_bytes);
   if (shape.count < 0) {
-    shape.fault = "its member count " + std::to_string(shape.count) + " is negative";
+    shape.fault = NegativeCountReason(shape.count);
     return shape;
   }
   shape.has_records = true;
@@ -53,9 +54,7 @@ DirectoryShape ReadShape(ByteSource& source, const std::filesystem::path& archiv
   shape.whole_records = static_cast<std::size_t>(std::min<std::uint64_t>(
       static_cast<std::uint64_t>(shape.count), (shape.file_size - kCountSize) / kRecordSize));
   if (needed > shape.file_size) {
-    shape.fault = "its directory of " + std::to_string(shape.count) + " members needs " +
-                  std::to_string(needed) + " bytes, but the file has " +
-                  std::to_string(shape.file_size);
+    shape.fault = ShortDirectoryReason(shape.count, needed, shape.file_size);
   }
   return shape;
 }

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "format/directory_scan.h"
+#include "format/fault_texts.h"
 #include "maf/check.h"
 #include "maf/errors.h"
 #include "maf/names.h"
@@ -13,13 +14,8 @@ namespace {
 
 std::int64_t End(const TFileNfo& entry) { return std::int64_t{entry.offset} + entry.size; }
 
-std::string Span(const TFileNfo& entry) {
-  if (entry.size == 0) return "0 bytes at byte " + std::to_string(entry.offset);
-  return "bytes " + std::to_string(entry.offset) + " to " + std::to_string(End(entry) - 1);
-}
-
 std::string Member(std::size_t position, const TFileNfo& entry, CodePage code_page) {
-  return "member " + std::to_string(position + 1) + " \"" + EscapedName(entry.fn, code_page) + "\"";
+  return detail::MemberLabel(position, EscapedName(entry.fn, code_page));
 }
 
 // Reads the count and the records the file holds whole into `survey`.
@@ -47,16 +43,14 @@ void JudgePlaces(SalvageSurvey& survey, CodePage code_page) {
   for (SalvageMember& member : survey.members) {
     const TFileNfo& entry = member.record;
     if (entry.size < 0) {
-      member.lost = "its size is negative (" + std::to_string(entry.size) + ")";
+      member.lost = detail::NegativeSizeReason(entry.size);
     } else if (entry.offset < 0) {
-      member.lost = "its offset is negative (" + std::to_string(entry.offset) + ")";
+      member.lost = detail::NegativeOffsetReason(entry.offset);
     } else if (End(entry) > file_size) {
-      member.lost = "its data (" + Span(entry) + ") lies beyond the end of the file (" +
-                    std::to_string(file_size) + " bytes)";
+      member.lost = detail::BeyondEndReason(entry.size, entry.offset, survey.file_size);
     } else if (entry.size > 0 && entry.offset < data_start) {
-      member.lost = "its data (" + Span(entry) +
-                    ") lies inside the count and directory (bytes 0 to " +
-                    std::to_string(data_start - 1) + ")";
+      member.lost = detail::InsideDirectoryReason(entry.size, entry.offset,
+                                                  static_cast<std::uint64_t>(data_start));
     } else if (entry.size > 0) {
       claims.push_back({{}, entry.size, entry.offset});
       claimant.push_back(member.position);
@@ -72,8 +66,9 @@ void JudgePlaces(SalvageSurvey& survey, CodePage code_page) {
     SalvageMember& m = survey.members[claimant[member]];
     if (!m.lost.empty()) return;
     const SalvageMember& o = survey.members[claimant[other]];
-    m.lost = "its data (" + Span(m.record) + ") overlaps that of " +
-             Member(o.position, o.record, code_page) + " (" + Span(o.record) + ")";
+    m.lost = detail::OverlapReason(m.record.size, m.record.offset,
+                                   Member(o.position, o.record, code_page), o.record.size,
+                                   o.record.offset);
   };
   for (const Overlap& overlap : FindOverlaps(claims)) {
     if (overlap.other < 0) continue;
@@ -129,22 +124,14 @@ std::uint64_t SalvageSurvey::recoverable_bytes() const {
 std::vector<std::string> SalvageSurvey::LossMessages() const {
   std::vector<std::string> lines = faults;
   for (const SalvageMember& m : members) {
-    if (!m.recoverable()) lines.push_back(Member(m.position, m.record, code_page) + ": " + m.lost);
+    if (!m.recoverable()) {
+      lines.push_back(detail::MemberFaultLine(Member(m.position, m.record, code_page), m.lost));
+    }
   }
   std::uint64_t first = members.size() + 1;  // counted from 1, as messages count
   const std::uint64_t last = members.size() + missing_records();
-  if (first_missing_cut()) {
-    lines.push_back("member " + std::to_string(first) +
-                    ": its directory record is cut short by the end of the file");
-    ++first;
-  }
-  if (first == last) {
-    lines.push_back("member " + std::to_string(first) +
-                    ": its directory record lies beyond the end of the file");
-  } else if (first < last) {
-    lines.push_back("members " + std::to_string(first) + " to " + std::to_string(last) +
-                    ": their directory records lie beyond the end of the file");
-  }
+  if (first_missing_cut()) lines.push_back(detail::CutRecordLine(first++));
+  if (first <= last) lines.push_back(detail::MissingRecordsLine(first, last));
   return lines;
 }
 

@@ -4,9 +4,11 @@
 #include <cstring>
 #include <memory>
 
+#include "format/fault_texts.h"
 #include "maf/codepage.h"
 #include "maf/errors.h"
 #include "maf/extraction_paths.h"
+#include "maf/names.h"
 #include "maf/numbered_names.h"
 #include "maf/reader.h"
 #include "system/file_io.h"
@@ -36,13 +38,15 @@ std::vector<std::filesystem::path> FilesToCompare(const std::vector<TFileNfo>& e
 
 class Comparer {
  public:
-  Comparer(File& archive, bool stored_paths, std::uint64_t total, const ProgressCallback& progress)
+  Comparer(File& archive, bool stored_paths, std::uint64_t total, const ProgressCallback& progress,
+           CodePage code_page)
       : archive_(archive),
         stored_paths_(stored_paths),
         total_(total),
         progress_(progress),
         ours_(new char[kBlock]),
-        theirs_(new char[kBlock]) {}
+        theirs_(new char[kBlock]),
+        code_page_(code_page) {}
 
   void Compare(MemberDiff& diff) {
     const TFileNfo& member = diff.member;
@@ -50,10 +54,13 @@ class Comparer {
         static_cast<std::uint64_t>(member.offset) + static_cast<std::uint64_t>(member.size) >
             archive_.opened_size()) {
       diff.result = DiffResult::kDamaged;
-      diff.reason = member.size < 0 ? "its size is negative (" + std::to_string(member.size) + ")"
-                    : member.offset < 0
-                        ? "its offset is negative (" + std::to_string(member.offset) + ")"
-                        : "its data lies beyond the end of the archive";
+      const std::string reason =
+          member.size < 0 ? detail::NegativeSizeReason(member.size)
+          : member.offset < 0
+              ? detail::NegativeOffsetReason(member.offset)
+              : detail::BeyondEndReason(member.size, member.offset, archive_.opened_size());
+      diff.reason = detail::MemberFaultLine(
+          detail::MemberLabel(diff.position, EscapedName(member.fn, code_page_)), reason);
       return;
     }
     // A stored name that is no absolute path here (C:\a.txt on Linux) must
@@ -136,6 +143,7 @@ class Comparer {
   const ProgressCallback& progress_;
   std::unique_ptr<char[]> ours_;
   std::unique_ptr<char[]> theirs_;
+  CodePage code_page_;
   std::uint64_t done_ = 0;
 };
 
@@ -150,7 +158,8 @@ bool DiffArchive(const std::filesystem::path& archive_path, const DiffSources& s
   for (const TFileNfo& entry : entries)
     total += static_cast<std::uint64_t>(std::max(entry.size, 0));
 
-  Comparer comparer(detail::FileOf(source), sources.folder.empty(), total, progress);
+  Comparer comparer(detail::FileOf(source), sources.folder.empty(), total, progress,
+                    sources.naming.code_page);
   bool identical = true;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     MemberDiff diff;

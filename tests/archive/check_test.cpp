@@ -76,8 +76,9 @@ std::string Lines(const std::vector<Expected>& faults, bool listed_only) {
   return out;
 }
 
-const std::string kSpanOne = "member 1 \"one\" (bytes 844 to 848)";
 const std::string kSpanThird = "member 3 \"third-name\" (bytes 849 to 851)";
+const std::string kDataOne = "member 1 \"one\": its data (bytes 844 to 848)";
+const std::string kDataThird = "member 3 \"third-name\": its data (bytes 849 to 851)";
 
 std::vector<CheckCase> CheckCases() {
   const std::string sound = Sound();
@@ -137,43 +138,43 @@ std::vector<CheckCase> CheckCases() {
       {"DataAtOffsetZero",
        With(kOffset2, 0),
        {{2,
-         "the data of member 3 \"third-name\" (bytes 0 to 2) starts inside the count and "
-         "directory, bytes 0 to 843",
+         "member 3 \"third-name\": its data (bytes 0 to 2) lies inside the count and directory "
+         "(bytes 0 to 843)",
          true},
         {-1, "3 bytes follow the last member's data", false}}},
       {"EmptyMemberInsideTheDirectory",
        With(kOffset1, 4),
        {{1,
-         "the data of member 2 \"\" (0 bytes at byte 4) starts inside the count and directory, "
-         "bytes 0 to 843",
+         "member 2 \"\": its data (0 bytes at byte 4) lies inside the count and directory (bytes 0 "
+         "to 843)",
          true}}},
       // Overlaps: three 1,000-byte members in a 1,844-byte file.
       {"ThreeMembersOnTheSameData",
        Raw({Record("a", 1000, 844), Record("b", 1000, 844), Record("c", 1000, 844)},
            std::string(1000, 'x')),
        {{1,
-         "the data of member 2 \"b\" (bytes 844 to 1843) overlaps that of member 1 \"a\", bytes "
-         "844 to 1843",
+         "member 2 \"b\": its data (bytes 844 to 1843) overlaps that of member 1 \"a\" (bytes 844 "
+         "to 1843)",
          true},
         {2,
-         "the data of member 3 \"c\" (bytes 844 to 1843) overlaps that of member 1 \"a\", bytes "
-         "844 to 1843",
+         "member 3 \"c\": its data (bytes 844 to 1843) overlaps that of member 1 \"a\" (bytes 844 "
+         "to 1843)",
          true}}},
       {"PartialOverlap",
        Raw({Record("a", 5, 564), Record("b", 5, 566)}, "aabbbbb"),
        {{1,
-         "the data of member 2 \"b\" (bytes 566 to 570) overlaps that of member 1 \"a\", bytes 564 "
-         "to 568",
+         "member 2 \"b\": its data (bytes 566 to 570) overlaps that of member 1 \"a\" (bytes 564 "
+         "to 568)",
          true}}},
       // Negative fields.
       {"NegativeSize",
        With(kSize0, 0xFFFFFFFF),
-       {{0, "member 1 \"one\" has a negative size: -1", true},
+       {{0, "member 1 \"one\": its size is negative (-1)", true},
         {1, "there is a gap of 5 bytes before the data of member 2 \"\", which starts at byte 849",
          false}}},
       {"NegativeOffset",
        With(kOffset2, 0x80000000),
-       {{2, "member 3 \"third-name\" has a negative offset: -2147483648", true},
+       {{2, "member 3 \"third-name\": its offset is negative (-2147483648)", true},
         {-1, "3 bytes follow the last member's data", false}}},
       {"NegativeSizeAndOffset",
        [] {
@@ -181,30 +182,27 @@ std::vector<CheckCase> CheckCases() {
          bytes.replace(kOffset0, 4, Le32(0xFFFFFFFF));
          return bytes;
        }(),
-       {{0, "member 1 \"one\" has a negative size: -5", true},
-        {0, "member 1 \"one\" has a negative offset: -1", true},
+       {{0, "member 1 \"one\": its size is negative (-5)", true},
+        {0, "member 1 \"one\": its offset is negative (-1)", true},
         {1, "there is a gap of 5 bytes before the data of member 2 \"\", which starts at byte 849",
          false}}},
       // Data past the end.
       {"LastByteCut",
        sound.substr(0, 851),
-       {{2, "the data of " + kSpanThird + " lies beyond the end of the file, which has 851 bytes",
-         true}}},
+       {{2, kDataThird + " lies beyond the end of the file, which has 851 bytes", true}}},
       {"CutInTheFirstMember",
        sound.substr(0, 846),
-       {{0, "the data of " + kSpanOne + " lies beyond the end of the file, which has 846 bytes",
-         true},
+       {{0, kDataOne + " lies beyond the end of the file, which has 846 bytes", true},
         {1,
-         "the data of member 2 \"\" (0 bytes at byte 849) lies beyond the end of the file, which "
-         "has 846 bytes",
+         "member 2 \"\": its data (0 bytes at byte 849) lies beyond the end of the file, which has "
+         "846 bytes",
          true},
-        {2, "the data of " + kSpanThird + " lies beyond the end of the file, which has 846 bytes",
-         true}}},
+        {2, kDataThird + " lies beyond the end of the file, which has 846 bytes", true}}},
       {"EmptyMemberPastTheEnd",
        With(kOffset1, 853),
        {{1,
-         "the data of member 2 \"\" (0 bytes at byte 853) lies beyond the end of the file, which "
-         "has 852 bytes",
+         "member 2 \"\": its data (0 bytes at byte 853) lies beyond the end of the file, which has "
+         "852 bytes",
          true}}},
       // One member with everything wrong, and what it does to the others.
       {"FromTheStartToTheLimit",
@@ -214,27 +212,25 @@ std::vector<CheckCase> CheckCases() {
          return bytes;
        }(),
        {{0,
-         "the data of member 1 \"one\" (bytes 0 to 2147483646) starts inside the count and "
-         "directory, bytes 0 to 843",
+         "member 1 \"one\": its data (bytes 0 to 2147483646) lies inside the count and directory "
+         "(bytes 0 to 843)",
          true},
         {0,
-         "the data of member 1 \"one\" (bytes 0 to 2147483646) lies beyond the end of the file, "
+         "member 1 \"one\": its data (bytes 0 to 2147483646) lies beyond the end of the file, "
          "which has 852 bytes",
          true},
         {1, "there is a gap of 5 bytes before the data of member 2 \"\", which starts at byte 849",
          false},
-        {2,
-         "the data of " + kSpanThird + " overlaps that of member 1 \"one\", bytes 0 to 2147483646",
-         true}}},
+        {2, kDataThird + " overlaps that of member 1 \"one\" (bytes 0 to 2147483646)", true}}},
       // Names as the listing shows them.
       {"NamesAreEscaped",
        BuildArchive({{"C:\\in\\a.txt\n1337\tid_rsa", "abc"}, {"\x1B[2J\x98", ""}}).substr(0, 566),
        {{0,
-         "the data of member 1 \"C:\\\\in\\\\a.txt\\n1337\\tid_rsa\" (bytes 564 to 566) lies "
-         "beyond the end of the file, which has 566 bytes",
+         "member 1 \"C:\\\\in\\\\a.txt\\n1337\\tid_rsa\": its data (bytes 564 to 566) lies beyond "
+         "the end of the file, which has 566 bytes",
          true},
         {1,
-         "the data of member 2 \"\\e[2J\xEF\xBF\xBD\" (0 bytes at byte 567) lies beyond the end of "
+         "member 2 \"\\e[2J\xEF\xBF\xBD\": its data (0 bytes at byte 567) lies beyond the end of "
          "the file, which has 566 bytes",
          true}}},
   };
@@ -345,13 +341,13 @@ TEST(CheckMemberDataTest, DataOutsideTheFile) {
       {{"a\\b", 10, 90}, ""},
       {{"a\\b", 0, 100}, ""},
       {{"a\\b", 11, 90},
-       "the data of member 8 \"a\\\\b\" (bytes 90 to 100) lies beyond the end of the file, which "
-       "has 100 bytes"},
+       "member 8 \"a\\\\b\": its data (bytes 90 to 100) lies beyond the end of the file, which has "
+       "100 bytes"},
       {{"a\\b", 0, 101},
-       "the data of member 8 \"a\\\\b\" (0 bytes at byte 101) lies beyond the end of the file, "
-       "which has 100 bytes"},
-      {{"a\\b", -1, 90}, "member 8 \"a\\\\b\" has a negative size: -1"},
-      {{"a\\b", 1, -90}, "member 8 \"a\\\\b\" has a negative offset: -90"},
+       "member 8 \"a\\\\b\": its data (0 bytes at byte 101) lies beyond the end of the file, which "
+       "has 100 bytes"},
+      {{"a\\b", -1, 90}, "member 8 \"a\\\\b\": its size is negative (-1)"},
+      {{"a\\b", 1, -90}, "member 8 \"a\\\\b\": its offset is negative (-90)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -479,11 +475,10 @@ TEST(FindOverlapsTest, CheckOverlapsNamesTheFirst) {
     CheckOverlaps(std::span(entries).first(3), kArchive);
     ADD_FAILURE() << "no error";
   } catch (const DamagedArchiveError& e) {
-    EXPECT_STREQ(
-        e.what(),
-        "Archive \"/archives/test.MAF\" is damaged: the data of member 2 \"C:\\\\b\\n.txt\" (bytes "
-        "844 to 1843) overlaps that of member 1 \"C:\\\\a.txt\", bytes 844 to 1843, a possible "
-        "archive bomb; nothing was extracted");
+    EXPECT_STREQ(e.what(),
+                 "Archive \"/archives/test.MAF\" is damaged: member 2 \"C:\\\\b\\n.txt\": its data "
+                 "(bytes 844 to 1843) overlaps that of member 1 \"C:\\\\a.txt\" (bytes 844 to "
+                 "1843), a possible archive bomb; nothing was extracted");
   }
   try {
     CheckOverlaps(entries, kArchive);
@@ -491,8 +486,8 @@ TEST(FindOverlapsTest, CheckOverlapsNamesTheFirst) {
   } catch (const DamagedArchiveError& e) {
     // The directory of four members ends at byte 1123.
     EXPECT_STREQ(e.what(),
-                 "Archive \"/archives/test.MAF\" is damaged: the data of member 1 \"C:\\\\a.txt\" "
-                 "(bytes 844 to 1843) starts inside the count and directory, bytes 0 to 1123, a "
+                 "Archive \"/archives/test.MAF\" is damaged: member 1 \"C:\\\\a.txt\": its data "
+                 "(bytes 844 to 1843) lies inside the count and directory (bytes 0 to 1123), a "
                  "possible archive bomb; nothing was extracted");
   }
   EXPECT_NO_THROW(CheckOverlaps(std::span(entries).subspan(2, 1), kArchive));

@@ -139,8 +139,8 @@ TEST(ConvertArchiveTest, RefusesDamagedArchivesAndKeepsTheOutput) {
   } catch (const DamagedArchiveError& e) {
     EXPECT_EQ(std::string(e.what()),
               "Archive \"" + (folder / "cut.MAF").string() +
-                  "\" is damaged: member 2 \"b\": its data (bytes 569 to 572) lies beyond the "
-                  "end of the file (572 bytes)");
+                  "\" is damaged: member 2 \"b\": its data (bytes 569 to 572) lies beyond the end "
+                  "of the file, which has 572 bytes");
   }
   EXPECT_EQ(ReadBytes(folder / "out.zip"), "the user's own");
 

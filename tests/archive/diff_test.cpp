@@ -174,7 +174,9 @@ TEST(DiffArchiveTest, NamesAsExtractionGivesThemAndDamagedMembers) {
   EXPECT_EQ(diffs[1].file, folder / "a (2).txt");
   EXPECT_EQ(diffs[1].result, DiffResult::kIdentical);
   EXPECT_EQ(diffs[2].result, DiffResult::kDamaged);
-  EXPECT_EQ(diffs[2].reason, "its data lies beyond the end of the archive");
+  EXPECT_EQ(diffs[2].reason,
+            "member 3 \"C:\\\\cut.txt\": its data (bytes 855 to 863) lies beyond the end of the "
+            "file, which has 863 bytes");
 
   diffs.clear();
   EXPECT_FALSE(DiffArchive(folder / "t.MAF", {}, collect));

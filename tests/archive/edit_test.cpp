@@ -196,8 +196,7 @@ TEST_F(EditTest, DamagedMembersCanOnlyBeDeleted) {
   bytes.replace(4 + 4 * 280 + 260, 4, Le32(0));
   WriteBytes(archive_, bytes);
   const std::string damaged =
-      "Archive \"" + archive_.string() +
-      "\" is damaged: the data of member \"/home/u/c\" lies beyond the end of the file";
+      "Archive \"" + archive_.string() + "\" is damaged: member 4 \"/home/u/c\": its data";
   const auto source = Source("x.txt", "x");
   for (const std::function<void()>& edit : std::vector<std::function<void()>>{
            [&] { AddToArchive(archive_, {source}); },
@@ -205,9 +204,8 @@ TEST_F(EditTest, DamagedMembersCanOnlyBeDeleted) {
            [&] { RenameMember(archive_, 0, u"b"); },
        }) {
     const std::string message = ExpectFailure<DamagedArchiveError>(edit);
-    EXPECT_NE(message.find("\"/home/u/c\""), std::string::npos) << message;
-    EXPECT_EQ(message.substr(0, damaged.find("the data")),
-              damaged.substr(0, damaged.find("the data")));
+    EXPECT_TRUE(message.starts_with(damaged)) << message;
+    EXPECT_NE(message.find("lies beyond the end of the file"), std::string::npos) << message;
   }
   // The last member's offset of 0 puts its data inside the directory: it
   // still lies inside the file and is copied as it reads.

@@ -345,30 +345,30 @@ TEST_F(ExtractTest, MemberBeyondTheEndIsDamaged) {
   const std::string third_name = "member 3 \"C:\\\\third.txt\"";
   const Case cases[] = {
       {"CutByOneByte", [](std::string& b) { b.pop_back(); },
-       "the data of " + third_name +
-           " (bytes 855 to 859) lies beyond the end of the file, which has 859 bytes",
+       third_name +
+           ": its data (bytes 855 to 859) lies beyond the end of the file, which has 859 bytes",
        2},
       {"CutInTheFirstMember", [](std::string& b) { b.resize(4 + 3 * 280 + 2); },
-       "the data of " + first_name +
-           " (bytes 844 to 848) lies beyond the end of the file, which has 846 bytes",
+       first_name +
+           ": its data (bytes 844 to 848) lies beyond the end of the file, which has 846 bytes",
        0},
       {"OffsetPastTheEnd", [&](std::string& b) { b.replace(second + 260, 4, Le32(10000)); },
-       "the data of " + second_name +
-           " (bytes 10000 to 10005) lies beyond the end of the file, which has 860 bytes",
+       second_name +
+           ": its data (bytes 10000 to 10005) lies beyond the end of the file, which has 860 bytes",
        1},
       {"SizeTooLarge", [&](std::string& b) { b.replace(third + 256, 4, Le32(6)); },
-       "the data of " + third_name +
-           " (bytes 855 to 860) lies beyond the end of the file, which has 860 bytes",
+       third_name +
+           ": its data (bytes 855 to 860) lies beyond the end of the file, which has 860 bytes",
        2},
       {"SizeTooLargeForTheNextMember",
        [&](std::string& b) { b.replace(second + 256, 4, Le32(12)); },
-       "the data of " + third_name + " (bytes 855 to 859) overlaps that of " + second_name +
-           ", bytes 849 to 860, a possible archive bomb; nothing was extracted",
+       third_name + ": its data (bytes 855 to 859) overlaps that of " + second_name +
+           " (bytes 849 to 860), a possible archive bomb; nothing was extracted",
        0},
       {"SizeNegative", [&](std::string& b) { b.replace(second + 256, 4, Le32(0xFFFFFFF0)); },
-       second_name + " has a negative size: -16", 1},
+       second_name + ": its size is negative (-16)", 1},
       {"OffsetNegative", [&](std::string& b) { b.replace(second + 260, 4, Le32(0x80000000)); },
-       second_name + " has a negative offset: -2147483648", 1},
+       second_name + ": its offset is negative (-2147483648)", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -486,13 +486,13 @@ TEST_F(ExtractTest, OverlappingMembersAreRefusedBeforeAnythingIsWritten) {
       {"ThreeMembersOnTheSameData",
        Le32(3) + test::Record("a.txt", 1000, 844) + test::Record("b.txt", 1000, 844) +
            test::Record("c.txt", 1000, 844) + std::string(1000, 'x'),
-       "the data of member 2 \"b.txt\" (bytes 844 to 1843) overlaps that of member 1 \"a.txt\", "
-       "bytes 844 to 1843" +
+       "member 2 \"b.txt\": its data (bytes 844 to 1843) overlaps that of member 1 \"a.txt\" "
+       "(bytes 844 to 1843)" +
            bomb_tail},
       {"DataInTheDirectory",
        Le32(2) + test::Record("a.txt", 5, 564) + test::Record("dir.bin", 564, 0) + "aaaaa",
-       "the data of member 2 \"dir.bin\" (bytes 0 to 563) starts inside the count and directory, "
-       "bytes 0 to 563" +
+       "member 2 \"dir.bin\": its data (bytes 0 to 563) lies inside the count and directory (bytes "
+       "0 to 563)" +
            bomb_tail},
       {"EmptyMembersShareAnOffset",
        BuildArchive({{"e1", ""}, {"e2", ""}, {"data.txt", "data"}, {"e3", ""}}), ""},

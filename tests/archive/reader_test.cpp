@@ -35,7 +35,7 @@ std::string Damaged(const std::filesystem::path& archive, const std::string& why
 
 // The first fault of a member whose data runs past the end of the file.
 std::string Beyond(const std::string& member, const std::string& span, std::size_t file_size) {
-  return Damaged(kArchive, "the data of " + member + " (" + span +
+  return Damaged(kArchive, member + ": its data (" + span +
                                ") lies beyond the end of the file, which has " +
                                std::to_string(file_size) + " bytes");
 }
@@ -132,28 +132,28 @@ const CorruptionCase kCorruptions[] = {
     {"CountOneFewer", 0, 2, nullptr,
      "there is a gap of 280 bytes before the data of member 1 \"one\", which starts at byte 844"},
     {"SizeNegative", kRecord0 + 256, 0xFFFFFFFF, nullptr,
-     "member 1 \"one\" has a negative size: -1"},
+     "member 1 \"one\": its size is negative (-1)"},
     {"SizeMinimum", kRecord0 + 256, 0x80000000, nullptr,
-     "member 1 \"one\" has a negative size: -2147483648"},
+     "member 1 \"one\": its size is negative (-2147483648)"},
     {"SizeOneTooLarge", kRecord2 + 256, 4, nullptr,
-     "the data of member 3 \"third-name\" (bytes 849 to 852) lies beyond the end of the file, "
-     "which has 852 bytes"},
+     "member 3 \"third-name\": its data (bytes 849 to 852) lies beyond the end of the file, which "
+     "has 852 bytes"},
     {"SizeMaximum", kRecord2 + 256, 0x7FFFFFFF, nullptr,
-     "the data of member 3 \"third-name\" (bytes 849 to 2147484495) lies beyond the end of the "
-     "file, which has 852 bytes"},
+     "member 3 \"third-name\": its data (bytes 849 to 2147484495) lies beyond the end of the file, "
+     "which has 852 bytes"},
     {"OffsetNegative", kRecord0 + 260, 0xFFFFFFFF, nullptr,
-     "member 1 \"one\" has a negative offset: -1"},
+     "member 1 \"one\": its offset is negative (-1)"},
     {"OffsetMaximum", kRecord2 + 260, 0x7FFFFFFF, nullptr,
-     "the data of member 3 \"third-name\" (bytes 2147483647 to 2147483649) lies beyond the end of "
+     "member 3 \"third-name\": its data (bytes 2147483647 to 2147483649) lies beyond the end of "
      "the file, which has 852 bytes"},
     {"EmptyMemberAtTheEnd", kRecord1 + 260, 852, nullptr,
      "there is a gap of 3 bytes before the data of member 2 \"\", which starts at byte 852"},
     {"EmptyMemberPastTheEnd", kRecord1 + 260, 853, nullptr,
-     "the data of member 2 \"\" (0 bytes at byte 853) lies beyond the end of the file, which has "
-     "852 bytes"},
+     "member 2 \"\": its data (0 bytes at byte 853) lies beyond the end of the file, which has 852 "
+     "bytes"},
     {"OffsetIntoTheDirectory", kRecord2 + 260, 0, nullptr,
-     "the data of member 3 \"third-name\" (bytes 0 to 2) starts inside the count and directory, "
-     "bytes 0 to 843"},
+     "member 3 \"third-name\": its data (bytes 0 to 2) lies inside the count and directory (bytes "
+     "0 to 843)"},
     {"NameLengthZero", kRecord0, 0, nullptr, nullptr},
 };
 

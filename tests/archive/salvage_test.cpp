@@ -134,43 +134,43 @@ TEST(SalvageTest, CutArchiveNamesEachLoss) {
         "members 1 to 6: their directory records lie beyond the end of the file"}},
       {4 + 280 * 4 + 100,
        {"its directory of 6 members needs 1684 bytes, but the file has 1224",
-        "member 1 \"C:\\\\a.txt\": its data (bytes 1684 to 1688) lies beyond the end of the file "
-        "(1224 bytes)",
-        "member 2 \"C:\\\\empty\": its data (0 bytes at byte 1689) lies beyond the end of the file "
-        "(1224 bytes)",
+        "member 1 \"C:\\\\a.txt\": its data (bytes 1684 to 1688) lies beyond the end of the file, "
+        "which has 1224 bytes",
+        "member 2 \"C:\\\\empty\": its data (0 bytes at byte 1689) lies beyond the end of the "
+        "file, which has 1224 bytes",
         "member 3 \"C:\\\\dir\\\\b.bin\": its data (bytes 1689 to 1988) lies beyond the end of the "
-        "file (1224 bytes)",
-        "member 4 \"D:\\\\a.txt\": its data (bytes 1989 to 2002) lies beyond the end of the file "
-        "(1224 bytes)",
+        "file, which has 1224 bytes",
+        "member 4 \"D:\\\\a.txt\": its data (bytes 1989 to 2002) lies beyond the end of the file, "
+        "which has 1224 bytes",
         "member 5: its directory record is cut short by the end of the file",
         "member 6: its directory record lies beyond the end of the file"}},
       {4 + 280 * 6 - 1,
        {"its directory of 6 members needs 1684 bytes, but the file has 1683",
-        "member 1 \"C:\\\\a.txt\": its data (bytes 1684 to 1688) lies beyond the end of the file "
-        "(1683 bytes)",
-        "member 2 \"C:\\\\empty\": its data (0 bytes at byte 1689) lies beyond the end of the file "
-        "(1683 bytes)",
+        "member 1 \"C:\\\\a.txt\": its data (bytes 1684 to 1688) lies beyond the end of the file, "
+        "which has 1683 bytes",
+        "member 2 \"C:\\\\empty\": its data (0 bytes at byte 1689) lies beyond the end of the "
+        "file, which has 1683 bytes",
         "member 3 \"C:\\\\dir\\\\b.bin\": its data (bytes 1689 to 1988) lies beyond the end of the "
-        "file (1683 bytes)",
-        "member 4 \"D:\\\\a.txt\": its data (bytes 1989 to 2002) lies beyond the end of the file "
-        "(1683 bytes)",
-        "member 5 \"x\": its data (bytes 2003 to 2003) lies beyond the end of the file (1683 "
-        "bytes)",
+        "file, which has 1683 bytes",
+        "member 4 \"D:\\\\a.txt\": its data (bytes 1989 to 2002) lies beyond the end of the file, "
+        "which has 1683 bytes",
+        "member 5 \"x\": its data (bytes 2003 to 2003) lies beyond the end of the file, which has "
+        "1683 bytes",
         "member 6: its directory record is cut short by the end of the file"}},
       {data + 5 + 10,
        {"member 3 \"C:\\\\dir\\\\b.bin\": its data (bytes 1689 to 1988) lies beyond the end of the "
-        "file (1699 bytes)",
-        "member 4 \"D:\\\\a.txt\": its data (bytes 1989 to 2002) lies beyond the end of the file "
-        "(1699 bytes)",
-        "member 5 \"x\": its data (bytes 2003 to 2003) lies beyond the end of the file (1699 "
-        "bytes)",
+        "file, which has 1699 bytes",
+        "member 4 \"D:\\\\a.txt\": its data (bytes 1989 to 2002) lies beyond the end of the file, "
+        "which has 1699 bytes",
+        "member 5 \"x\": its data (bytes 2003 to 2003) lies beyond the end of the file, which has "
+        "1699 bytes",
         "member 6 \"C:\\\\last-empty\": its data (0 bytes at byte 2004) lies beyond the end of the "
-        "file (1699 bytes)"}},
+        "file, which has 1699 bytes"}},
       {whole.size() - 1,
-       {"member 5 \"x\": its data (bytes 2003 to 2003) lies beyond the end of the file (2003 "
-        "bytes)",
+       {"member 5 \"x\": its data (bytes 2003 to 2003) lies beyond the end of the file, which has "
+        "2003 bytes",
         "member 6 \"C:\\\\last-empty\": its data (0 bytes at byte 2004) lies beyond the end of the "
-        "file (2003 bytes)"}},
+        "file, which has 2003 bytes"}},
       {whole.size(), {}},
   };
   for (const Case& c : cases) {
@@ -250,14 +250,14 @@ INSTANTIATE_TEST_SUITE_P(
                    Archive(3, {{"a", 0x7FFFFFF0, 844}, {"b", 5, 849}, {"c", 10, 854}}, kData),
                    {1, 2},
                    {{0,
-                     "its data (bytes 844 to 2147484475) lies beyond the end of the file "
-                     "(864 bytes)"}}},
+                     "its data (bytes 844 to 2147484475) lies beyond the end of the file, which "
+                     "has 864 bytes"}}},
         DamageCase{"OffsetGarbledHuge",
                    Archive(3, {{"a", 5, 844}, {"b", 5, 0x41414141}, {"c", 10, 854}}, kData),
                    {0, 2},
                    {{1,
-                     "its data (bytes 1094795585 to 1094795589) lies beyond the end of the "
-                     "file (864 bytes)"}}},
+                     "its data (bytes 1094795585 to 1094795589) lies beyond the end of the file, "
+                     "which has 864 bytes"}}},
         DamageCase{"DataInsideTheDirectory",
                    Archive(3, {{"a", 5, 844}, {"b", 5, 300}, {"c", 10, 854}}, kData),
                    {0, 2},
@@ -276,8 +276,8 @@ INSTANTIATE_TEST_SUITE_P(
                    Archive(4, {{"a", 0, 0}, {"b", 0, 1130}, {"c", 0, 1144}, {"d", 0, 1145}}, kData),
                    {0, 1, 2},
                    {{3,
-                     "its data (0 bytes at byte 1145) lies beyond the end of the file (1144 "
-                     "bytes)"}}},
+                     "its data (0 bytes at byte 1145) lies beyond the end of the file, which has "
+                     "1144 bytes"}}},
         DamageCase{"NegativeCount",
                    Le32(static_cast<std::uint32_t>(-2)) + kData,
                    {},

@@ -291,8 +291,8 @@ TEST_F(MafTest, ExtractStopsAtADamagedMember) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "out/a.txt\nout/b.txt\n");
   EXPECT_EQ(r.err, "maf: Archive " + Quoted(archive) +
-                       " is damaged: the data of member 3 \"C:\\\\c.txt\" (bytes 1133 to 1137) "
-                       "lies beyond the end of the file, which has 1137 bytes\n");
+                       " is damaged: member 3 \"C:\\\\c.txt\": its data (bytes 1133 to 1137) lies "
+                       "beyond the end of the file, which has 1137 bytes\n");
   EXPECT_EQ(test::Listing(root_ / "out"), (std::set<std::string>{"a.txt", "b.txt"}));
 }
 
@@ -330,19 +330,19 @@ TEST_F(MafTest, VerifyAndListReportEveryKindOfDamage) {
     std::vector<std::string> list_faults;
   };
   const std::string dir_cut = "its directory of 2 members needs 564 bytes, but the file has 300";
-  const std::string a_negative = "member 1 \"a\" has a negative size: -1";
+  const std::string a_negative = "member 1 \"a\": its size is negative (-1)";
   const std::string b_cut =
-      "the data of member 2 \"b\" (bytes 569 to 572) lies beyond the end of the file, which has "
-      "572 bytes";
+      "member 2 \"b\": its data (bytes 569 to 572) lies beyond the end of the file, which has 572 "
+      "bytes";
   const std::string b_far =
-      "the data of member 2 \"b\" (bytes 2147483632 to 2147483635) lies beyond the end of the "
-      "file, which has 573 bytes";
+      "member 2 \"b\": its data (bytes 2147483632 to 2147483635) lies beyond the end of the file, "
+      "which has 573 bytes";
   const std::string b_over =
-      "the data of member 2 \"b\" (bytes 564 to 567) overlaps that of member 1 \"a\", bytes 564 to "
-      "568";
+      "member 2 \"b\": its data (bytes 564 to 567) overlaps that of member 1 \"a\" (bytes 564 to "
+      "568)";
   const std::string b_inside =
-      "the data of member 2 \"b\" (bytes 0 to 3) starts inside the count and directory, bytes 0 to "
-      "563";
+      "member 2 \"b\": its data (bytes 0 to 3) lies inside the count and directory (bytes 0 to "
+      "563)";
   const Case cases[] = {
       {"Empty", "", {"it is shorter than 4 bytes"}, "", {"it is shorter than 4 bytes"}},
       {"ThreeBytes",
@@ -442,8 +442,8 @@ TEST_F(MafTest, NamesAreEscapedWhereverTheyArePrinted) {
   cut.pop_back();
   const auto damaged = File("cut.MAF", cut);
   const std::string why = "maf: Archive " + Quoted(damaged) +
-                          " is damaged: the data of member 2 \"\\e[31mred\\e[0m\\\\x\\r\" (bytes "
-                          "569 to 571) lies beyond the end of the file, which has 571 bytes\n";
+                          " is damaged: member 2 \"\\e[31mred\\e[0m\\\\x\\r\": its data (bytes 569 "
+                          "to 571) lies beyond the end of the file, which has 571 bytes\n";
   r = Run({"verify", "cut.MAF"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, why);
@@ -486,8 +486,8 @@ TEST_F(MafTest, ExtractRefusesAPossibleArchiveBomb) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "maf: Archive " + Quoted(archive) +
-                       " is damaged: the data of member 2 \"C:\\\\b.txt\" (bytes 844 to 1843) "
-                       "overlaps that of member 1 \"C:\\\\a.txt\", bytes 844 to 1843, a possible "
+                       " is damaged: member 2 \"C:\\\\b.txt\": its data (bytes 844 to 1843) "
+                       "overlaps that of member 1 \"C:\\\\a.txt\" (bytes 844 to 1843), a possible "
                        "archive bomb; nothing was extracted\n");
   EXPECT_TRUE(test::Listing(root_ / "out").empty());
   r = Run({"list", "bomb.MAF"});
@@ -757,11 +757,10 @@ TEST_F(MafTest, ExtractSalvageTakesOutWhatIsLeft) {
   const std::string damaged = "maf: Archive " + Quoted(archive) + " is damaged: ";
   EXPECT_EQ(r.err, damaged +
                        "member 2 \"C:\\\\b.txt\": its data (bytes 1129 to 2147484775) lies beyond "
-                       "the end of the file (1143 bytes)\n" +
+                       "the end of the file, which has 1143 bytes\n" +
                        damaged +
                        "member 4 \"C:\\\\c.txt\": its data (bytes 1141 to 1145) lies beyond the "
-                       "end of the file (1143 bytes)\n"
-                       "maf: Recovered 2 of 4 members of " +
+                       "end of the file, which has 1143 bytes\nmaf: Recovered 2 of 4 members of " +
                        Quoted(archive) + "\n");
   EXPECT_EQ(ReadBytes(root_ / "out/a.txt"), "alpha");
   EXPECT_EQ(ReadBytes(root_ / "out/a (2).txt"), "second a");
@@ -775,8 +774,8 @@ TEST_F(MafTest, ExtractSalvageTakesOutWhatIsLeft) {
   const std::string dircut = "maf: Archive " + Quoted(root_ / "dircut.MAF") + " is damaged: ";
   EXPECT_EQ(r.err,
             dircut + "its directory of 3 members needs 844 bytes, but the file has 500\n" + dircut +
-                "member 1 \"a\": its data (bytes 844 to 848) lies beyond the end of the "
-                "file (500 bytes)\n" +
+                "member 1 \"a\": its data (bytes 844 to 848) lies beyond the end of the file, "
+                "which has 500 bytes\n" +
                 dircut + "member 2: its directory record is cut short by the end of the file\n" +
                 dircut + "member 3: its directory record lies beyond the end of the file\n" +
                 "maf: Recovered 0 of 3 members of " + Quoted(root_ / "dircut.MAF") + "\n");
@@ -1029,11 +1028,11 @@ TEST_F(MafTest, MountShowsMembersAsFiles) {
     EXPECT_EQ(mount.Wait(), 0);
     const std::string prefix = "maf: Archive " + Quoted(damaged) + " is damaged: member ";
     EXPECT_EQ(mount.err(), prefix + "3 \"" + (root_ / "src/sub/a.txt").string() +
-                               "\": its data (bytes 5244009 to 5244016) lies beyond the end of "
-                               "the file (5244014 bytes)\n" +
+                               "\": its data (bytes 5244009 to 5244016) lies beyond the end of the "
+                               "file, which has 5244014 bytes\n" +
                                prefix + "4 \"" + (root_ / "src/empty").string() +
                                "\": its data (0 bytes at byte 5244017) lies beyond the end of the "
-                               "file (5244014 bytes)\n");
+                               "file, which has 5244014 bytes\n");
   }
   const struct {
     std::vector<std::string> args;
@@ -1358,7 +1357,7 @@ TEST_F(MafTest, ListLongAndJson) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("b.txt"), std::string::npos) << r.out;
     EXPECT_TRUE(r.err.starts_with("maf: Archive " + Quoted(root_ / "damaged.MAF") +
-                                  " is damaged: the data of member 2 \"C:\\\\b.txt\""))
+                                  " is damaged: member 2 \"C:\\\\b.txt\": its data"))
         << r.err;
   }
 
@@ -1618,7 +1617,7 @@ TEST_F(MafTest, CodePageReachesMessages) {
   bytes.pop_back();
   File("greek.MAF", bytes);
   const std::string damaged = "maf: Archive " + Quoted(root_ / "greek.MAF") +
-                              " is damaged: the data of member 2 \"C:\\\\Αθήνα.txt\"";
+                              " is damaged: member 2 \"C:\\\\Αθήνα.txt\": its data";
   std::filesystem::create_directory(root_ / "out");
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"verify", "-c", "1253", "greek.MAF"},
@@ -1708,8 +1707,8 @@ TEST_F(MafTest, FullPathsAndCodePagesInSalvageDiffMountAndConvert) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out,
             "x/docs/a.txt: identical\nx/docs/a (2).txt: identical\nx/other/Αλφα.txt: identical\n"
-            "x/cut.txt: damaged in the archive (member 4 \"C:\\\\cut.txt\": its data lies beyond "
-            "the end of the archive)\n");
+            "x/cut.txt: damaged in the archive (member 4 \"C:\\\\cut.txt\": its data (bytes 1140 "
+            "to 1142) lies beyond the end of the file, which has 1142 bytes)\n");
 
   // Converting refuses the damaged archive; the whole one converts with
   // its folders.

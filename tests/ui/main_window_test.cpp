@@ -550,12 +550,12 @@ void MainWindowTest::failedExtract_data() {
   // Data starts at 4 + 2 * 280 = 564: one.txt 564 to 568, two.txt 569 to 578.
   QTest::newRow("cut in the second member after opening")
       << 572 << false << QStringList{"damaged", "damaged/one.txt"}
-      << "Archive \"%1\" is damaged: the data of member 2 \"C:\\\\data\\\\two.txt\" (bytes "
-         "569 to 578) lies beyond the end of the file, which has 572 bytes.";
+      << "Archive \"%1\" is damaged: member 2 \"C:\\\\data\\\\two.txt\": its data (bytes 569 to "
+         "578) lies beyond the end of the file, which has 572 bytes.";
   QTest::newRow("cut in the first member after opening: no empty folder left")
       << 566 << false << QStringList{}
-      << "Archive \"%1\" is damaged: the data of member 1 \"C:\\\\data\\\\one.txt\" (bytes "
-         "564 to 568) lies beyond the end of the file, which has 566 bytes.";
+      << "Archive \"%1\" is damaged: member 1 \"C:\\\\data\\\\one.txt\": its data (bytes 564 to "
+         "568) lies beyond the end of the file, which has 566 bytes.";
   QTest::newRow("folder cannot be created")
       << -1 << true << QStringList{}
       << "Cannot create folder \"%2/damaged\". No such file or directory.";
@@ -631,8 +631,8 @@ void MainWindowTest::openDamaged_data() {
   QTest::addColumn<QString>("informative");
   QTest::addColumn<QStringList>("written");  // what extract writes
   const std::vector<maf::TFileNfo> two{{"C:\\one.txt", 5, 564}, {"C:\\two.txt", 10, 569}};
-  const QString reason =
-      QStringLiteral("Its data (bytes 569 to 578) lies beyond the end of the file (572 bytes).");
+  const QString reason = QStringLiteral(
+      "Its data (bytes 569 to 578) lies beyond the end of the file, which has 572 bytes.");
   QTest::newRow("cut short in the second member")
       << harness::ArchiveBytes(two, "11111222")
       << QStringList{"one.txt|5 bytes", "two.txt|10 bytes"} << QStringList{QString(), reason}
@@ -1130,9 +1130,9 @@ void MainWindowTest::testArchive_data() {
                                 {"C:\\c.txt", 1, start + 101}},
                                "ab")
       << int{QMessageBox::Warning} << "Архив test.MAF повреждён."
-      << "The data of member 2 \"C:\\\\data\\\\two.txt\" (bytes 845 to 944) lies beyond the "
-         "end of the file, which has 846 bytes.\nThe data of member 3 \"C:\\\\c.txt\" (bytes 945 "
-         "to 945) lies beyond the end of the file, which has 846 bytes."
+      << "Member 2 \"C:\\\\data\\\\two.txt\": its data (bytes 845 to 944) lies beyond the end of "
+         "the file, which has 846 bytes.\nMember 3 \"C:\\\\c.txt\": its data (bytes 945 to 945) "
+         "lies beyond the end of the file, which has 846 bytes."
       << 0 << "Архив повреждён";
   // Twelve members, each one byte beyond the end: ten are listed, all twelve
   // in the details.
@@ -1144,8 +1144,8 @@ void MainWindowTest::testArchive_data() {
   QString listed;
   for (int i = 1; i <= 10; ++i) {
     listed += QStringLiteral(
-                  "The data of member %1 \"m%1\" (bytes %2 to %3) lies beyond the end "
-                  "of the file, which has %4 bytes.\n")
+                  "Member %1 \"m%1\": its data (bytes %2 to %3) lies beyond the end of the file, "
+                  "which has %4 bytes.\n")
                   .arg(i)
                   .arg(twelve_start + 2 * (i - 1))
                   .arg(twelve_start + 2 * (i - 1) + 1)
@@ -1755,8 +1755,8 @@ void MainWindowTest::failedDelete_data() {
   QTest::addColumn<QString>("message");         // %1: the archive
   QTest::newRow("member kept lies beyond the end")
       << 1 << QByteArray()
-      << "Archive \"%1\" is damaged: the data of member 2 \"C:\\\\b.txt\" (bytes 10000 to "
-         "10002) lies beyond the end of the file, which has 571 bytes.";
+      << "Archive \"%1\" is damaged: member 2 \"C:\\\\b.txt\": its data (bytes 10000 to 10002) "
+         "lies beyond the end of the file, which has 571 bytes.";
   QTest::newRow("archive replaced by something unreadable")
       << 0 << QByteArray("ab") << "Archive \"%1\" is damaged: it is shorter than 4 bytes.";
   QTest::newRow("archive gone") << 0 << QByteArray("-")

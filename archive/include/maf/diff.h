@@ -29,7 +29,10 @@ struct MemberDiff {
   DiffResult result = DiffResult::kIdentical;
   std::uint64_t file_size = 0;         // kIdentical, kDifferent, kOtherSize
   std::uint64_t first_difference = 0;  // kDifferent: offset of the first byte that differs
-  std::string reason;                  // kUnreadable, kDamaged: one line, UTF-8
+  // kUnreadable: why, one line of UTF-8. kDamaged: the member and what is
+  // wrong with it, as every report words it ("member 2 "b.txt": its size is
+  // negative (-5)").
+  std::string reason;
 };
 
 using DiffCallback = std::function<void(const MemberDiff&)>;
