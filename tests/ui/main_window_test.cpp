@@ -133,6 +133,8 @@ class MainWindowTest : public QObject {
   void openMember_data();
   void openMember();
   void dragOut();
+  void dragOutKeepsWindowLive_data();
+  void dragOutKeepsWindowLive();
   void testArchive_data();
   void testArchive();
   void archiveShownInStatus();
@@ -1109,6 +1111,119 @@ void MainWindowTest::dragOut() {
   form2_.reset();
   form1_.reset();
   for (const QUrl& url : urls) QVERIFY(!QFile::exists(url.toLocalFile()));
+}
+
+void MainWindowTest::dragOutKeepsWindowLive_data() {
+  // How the making of the drag's files is stopped; empty: it is not.
+  QTest::addColumn<QString>("stop");
+  QTest::newRow("made whole") << QString();
+  QTest::newRow("stop button") << QStringLiteral("button");
+  QTest::newRow("Escape") << QStringLiteral("Escape");
+  QTest::newRow("mouse let go") << QStringLiteral("release");
+}
+
+// The files a drag carries are made while the window's events go on: the
+// progress bar moves and the status bar names the member in hand while they
+// are made, and every file the drag gets is whole. The stop button, Escape
+// or letting go of the mouse button stop the making: then there is no drag,
+// and the members not yet reached are not made.
+void MainWindowTest::dragOutKeepsWindowLive() {
+  QFETCH(QString, stop);
+  ui::Job::report_interval = std::chrono::milliseconds(0);
+  // Many members, so that a stop comes long before the last.
+  const int count = 3000;
+  QStringList names;
+  QList<QByteArray> data;
+  for (int i = 0; i < count; ++i) {
+    names << QStringLiteral("C:\\m%1").arg(i, 5, 10, QLatin1Char('0'));
+    data << QStringLiteral("content of %1").arg(i).toLatin1();
+  }
+  QVERIFY(OpenArchive(MakeFile(QStringLiteral("many.MAF"), harness::ArchiveOf(names, data))));
+  ui::ReportView* list = form1_->ListView1;
+  QAbstractItemModel* model = list->model();
+  // The bytes of the member a made file is named after.
+  const auto member_bytes = [&](const QString& file) {
+    return data.value(QFileInfo(file).fileName().mid(1).toInt(), "none");
+  };
+
+  // One member first, to learn the private folder the drags' files go to.
+  std::unique_ptr<QMimeData> first(model->mimeData({model->index(0, 0)}));
+  QVERIFY(first != nullptr && first->urls().size() == 1);
+  const QString folder =
+      QFileInfo(QFileInfo(first->urls().front().toLocalFile()).absolutePath()).absolutePath();
+  const QStringList before = Listing(folder);
+
+  int steps = 0;
+  QStringList statuses;
+  bool making = false;
+  bool stopped = false;
+  bool busy_window_checked = false;
+  connect(form1_->ProgressBar1, &QProgressBar::valueChanged, form1_.get(), [&](int value) {
+    if (making && value > 0 && value < form1_->ProgressBar1->maximum()) ++steps;
+  });
+  connect(form1_.get(), &TForm1::StatusTextChanged, form1_.get(), [&](const QString& status) {
+    if (!making) return;
+    statuses << status;
+    if (stop.isEmpty() || stopped || !status.startsWith(Extracting({}))) return;
+    stopped = true;
+    busy_window_checked =
+        form1_->Busy() && !form1_->ToolButton4->isEnabled() &&
+        form1_->ToolButton6->toolTip() == QStringLiteral("Остановить извлечение (Ctrl+E)");
+    if (stop == QStringLiteral("button")) {
+      QTest::mouseClick(form1_->ToolButton6, Qt::LeftButton);
+    } else if (stop == QStringLiteral("Escape")) {
+      QTest::keyClick(list, Qt::Key_Escape);
+    } else {
+      QTest::mouseRelease(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          list->visualRect(model->index(0, 0)).center());
+    }
+  });
+
+  // Every member dragged, as the list asks for them once the mouse, pressed
+  // on a row, has moved far enough.
+  QModelIndexList all;
+  for (int row = 0; row < count; ++row) all << model->index(row, 0);
+  const QPoint pressed_at = list->visualRect(model->index(0, 0)).center();
+  QTest::mousePress(list->viewport(), Qt::LeftButton, Qt::NoModifier, pressed_at);
+  making = true;
+  std::unique_ptr<QMimeData> dragged(model->mimeData(all));
+  making = false;
+  if (stop != QStringLiteral("release")) {
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, Qt::NoModifier, pressed_at);
+  }
+
+  QVERIFY(!form1_->Busy());
+  QVERIFY(form1_->ToolButton4->isEnabled());
+  QCOMPARE(form1_->ToolButton6->toolTip(), QStringLiteral("Извлечь файлы (Ctrl+E)"));
+  QCOMPARE(Listing(dir_->path()), QStringList{QStringLiteral("many.MAF")});
+  QVERIFY(!statuses.isEmpty());
+  for (const QString& status : statuses.mid(0, statuses.size() - 1)) {
+    QVERIFY2(status.startsWith(Extracting(QStringLiteral("m"))), qPrintable(status));
+  }
+  if (stop.isEmpty()) {
+    QVERIFY2(steps >= 2, qPrintable(QString::number(steps)));
+    QCOMPARE(form1_->StatusText(), QStringLiteral("Готово"));
+    QVERIFY(dragged != nullptr);
+    const QList<QUrl> urls = dragged->urls();
+    QCOMPARE(urls.size(), count);
+    for (int i = 0; i < count; ++i) {
+      QCOMPARE(QFileInfo(urls[i].toLocalFile()).fileName(), names[i].mid(3));
+      QCOMPARE(FileBytes(urls[i].toLocalFile()), data[i]);
+    }
+    return;
+  }
+  QVERIFY(busy_window_checked);
+  QVERIFY(dragged == nullptr);
+  QCOMPARE(form1_->StatusText(), QStringLiteral("Извлечение прервано"));
+  // What was made before the stop is whole; the rest was never made.
+  QStringList made;
+  for (const QString& entry : Listing(folder)) {
+    if (!before.contains(entry) && QFileInfo(folder + u'/' + entry).isFile()) made << entry;
+  }
+  QVERIFY2(made.size() < count, qPrintable(QString::number(made.size())));
+  for (const QString& file : made) {
+    QCOMPARE(FileBytes(folder + u'/' + file), member_bytes(file));
+  }
 }
 
 void MainWindowTest::testArchive_data() {
