@@ -18,6 +18,8 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -87,12 +89,17 @@ std::vector<maf::TFileNfo> StoredDirectory(const QString& path) {
 }  // namespace
 
 // Stands in for the desktop's default applications: receives the files the
-// window asks the desktop to open.
+// window asks the desktop to open. Without an application, the handler
+// names a method it does not have, so that QDesktopServices::openUrl fails
+// as it does where no application is set up for a file.
 class DesktopStandIn : public QObject {
   Q_OBJECT
 
  public:
-  DesktopStandIn() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "Open"); }
+  explicit DesktopStandIn(bool has_application = true) {
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), this,
+                                    has_application ? "Open" : "NoApplication");
+  }
   ~DesktopStandIn() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
 
   QList<QUrl> opened;
@@ -132,6 +139,8 @@ class MainWindowTest : public QObject {
   void extractSelected();
   void openMember_data();
   void openMember();
+  void openMemberFails_data();
+  void openMemberFails();
   void dragOut();
   void dragOutKeepsWindowLive_data();
   void dragOutKeepsWindowLive();
@@ -1063,6 +1072,78 @@ void MainWindowTest::openMember() {
   form1_.reset();
   QVERIFY(!QFile::exists(file));
   QVERIFY(!QFileInfo::exists(folder.absoluteFilePath()));
+}
+
+void MainWindowTest::openMemberFails_data() {
+  QTest::addColumn<bool>("has_application");
+  QTest::addColumn<bool>("temporary_folder");  // whether one can be made
+  QTest::newRow("no application for the file") << false << true;
+  QTest::newRow("no temporary folder") << true << false;
+}
+
+// A member that cannot be opened says why in a box: the desktop has no
+// application for it (it is extracted all the same), or no temporary
+// folder can be made for it (nothing is extracted, and the next open makes
+// one once it can).
+void MainWindowTest::openMemberFails() {
+  QFETCH(bool, has_application);
+  QFETCH(bool, temporary_folder);
+  DesktopStandIn desktop(has_application);
+  QVERIFY(OpenArchive(MakeFile(
+      QStringLiteral("docs.MAF"),
+      harness::ArchiveOf({"C:\\docs\\one.txt", "C:\\docs\\two.txt"}, {"first", "second"}))));
+  // The temporary folder goes below TMPDIR: a file there cannot hold one.
+  const QString not_a_folder = MakeFile(QStringLiteral("not a folder"), "x");
+  const bool had_tmpdir = qEnvironmentVariableIsSet("TMPDIR");
+  const QByteArray tmpdir = qgetenv("TMPDIR");
+  const auto restore_tmpdir = [&] {
+    if (had_tmpdir) {
+      qputenv("TMPDIR", tmpdir);
+    } else {
+      qunsetenv("TMPDIR");
+    }
+  };
+  const auto restored_at_end = qScopeGuard(restore_tmpdir);
+  if (!temporary_folder) qputenv("TMPDIR", QFile::encodeName(not_a_folder));
+  if (!has_application) {
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("NoApplication")));
+  }
+
+  ui::ReportView* list = form1_->ListView1;
+  QSignalSpy finished(form1_.get(), &TForm1::ExtractFinished);
+  auto box = ReadMessageBox();
+  list->setCurrentIndex(list->model()->index(1, 0));
+  QVERIFY(harness::PressIn(form1_.get(), list, Qt::Key_Return));
+  QTRY_VERIFY(box->seen());
+  QCOMPARE(box->title, kBoxTitle);
+  QCOMPARE(box->icon, QMessageBox::Critical);
+  QVERIFY(desktop.opened.isEmpty());
+  QCOMPARE(Listing(dir_->path()), QStringList({"docs.MAF", "not a folder"}));
+  if (!temporary_folder) {
+    QCOMPARE(box->text,
+             QStringLiteral("Cannot create folder \"%1/quorvel-XXXXXX\". Not a directory.")
+                 .arg(QFileInfo(not_a_folder).canonicalFilePath()));
+    QCOMPARE(finished.count(), 0);
+    QVERIFY(!form1_->Busy());
+    // Once a folder can be made, the member opens.
+    restore_tmpdir();
+    QVERIFY(harness::PressIn(form1_.get(), list, Qt::Key_Return));
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(desktop.opened.size(), 1);
+    QCOMPARE(FileBytes(desktop.opened.front().toLocalFile()), QByteArray("second"));
+    return;
+  }
+  QVERIFY(finished.count() == 1 || finished.wait(10000));
+  const QRegularExpressionMatch match =
+      QRegularExpression(
+          QStringLiteral("^Cannot open file \"(.+)\"\\. No application is set up to open it\\.$"))
+          .match(box->text);
+  QVERIFY2(match.hasMatch(), qPrintable(box->text));
+  const QString file = match.captured(1);
+  QCOMPARE(QFileInfo(file).fileName(), QStringLiteral("two.txt"));
+  QVERIFY(QFileInfo(file).isAbsolute());
+  QCOMPARE(FileBytes(file), QByteArray("second"));
+  QCOMPARE(form1_->StatusText(), QStringLiteral("Готово"));
 }
 
 // Members dragged out of the list are extracted, with the names extraction
