@@ -101,7 +101,8 @@ class ArchiveModel : public QAbstractTableModel {
 
   QStringList mimeTypes() const override;
   // Extracts the members of `indexes` to temporary copies and carries
-  // those files; null when there are none or they could not be made.
+  // those files; null when there are none, or they could not be made or
+  // their making was stopped.
   QMimeData* mimeData(const QModelIndexList& indexes) const override;
   Qt::DropActions supportedDragActions() const override { return Qt::CopyAction; }
 
