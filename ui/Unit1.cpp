@@ -4,13 +4,16 @@
 #include <QActionGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -24,7 +27,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <numeric>
+#include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -236,7 +240,6 @@ TForm1::TForm1(QWidget* parent)
   ProgressBar1->raise();
   Panel2->installEventFilter(this);
 
-  connect(&worker_, &ui::Worker::Finished, this, &TForm1::FinishJob);
   setAcceptDrops(true);
   FormCreate();
 }
@@ -312,21 +315,16 @@ void TForm1::ReloadArchive() {
 void TForm1::ReadAndList(const std::filesystem::path& path, maf::CodePage code_page) {
   // The archive open so far is closed first: a failed open leaves none.
   ArchiveName.clear();
-  lost_.clear();
-  model_->SetCodePage(code_page);
+  // Directory order, whatever order the user had sorted the list in before.
+  ListView1->ForgetSort();
   maf::ArchiveDamage damage;
   try {
-    damage = maf::ReadArchiveAsFarAsItGoes(path);
-    // Not even one record to list: refused as a whole.
-    if (maf::FileTable.empty() && !damage.sound()) {
-      throw maf::DamagedArchive(path, damage.messages.front());
-    }
+    damage = model_->Open(path, code_page);
   } catch (...) {
     ShowOpenArchive();
     throw;
   }
   ArchiveName = path;
-  lost_ = std::move(damage.lost);
   ShowOpenArchive();
   if (!damage.sound()) ShowDamage(damage);
 }
@@ -358,13 +356,17 @@ void TForm1::MakeCodePageMenu() {
 void TForm1::SetCodePage(maf::CodePage code_page) {
   if (Busy()) return;
   model_->SetCodePage(code_page);
-  if (!ArchiveName.empty()) ShowOpenArchive();
+  if (!ArchiveName.empty()) {
+    ListView1->ForgetSort();
+    model_->Reload();
+    ShowOpenArchive();
+  }
   UpdateActions();
 }
 
 void TForm1::DetectCodePage() {
   if (Busy() || ArchiveName.empty()) return;
-  const maf::CodePageGuess guess = maf::DetectCodePage(maf::FileTable);
+  const maf::CodePageGuess guess = model_->GuessCodePage();
   SetCodePage(guess.code_page);
   const QString name = ui::CodePageText(guess.code_page);
   if (guess.confident) {
@@ -383,13 +385,10 @@ void TForm1::ShowPackedArchive(const QString& archive) {
 }
 
 void TForm1::ShowOpenArchive() {
-  // Directory order, whatever order the user had sorted the list in before.
-  ListView1->ForgetSort();
   if (ArchiveName.empty()) {
     model_->Clear();
     SetStatusText({});
   } else {
-    model_->Reload(lost_);
     SetStatusText(ui::PathText(ArchiveName.filename()) + QStringLiteral(" — ") +
                   FilesText(model_->rowCount()) + QStringLiteral(", ") +
                   ui::SizeText(static_cast<std::int64_t>(model_->TotalSize())));
@@ -434,97 +433,77 @@ void TForm1::Extract() {
 void TForm1::ExtractTo(const std::filesystem::path& destination, bool full_paths) {
   if (Busy() || ArchiveName.empty()) return;
   ui::ExtractRequest request;
-  request.members = SelectedMembers();
+  request.members = proxy_->SelectedMembers(ListView1->selectionModel()->selection());
   request.destination = destination;
   request.folder_name = maf::Utf16ToUtf8(maf::PathToUtf16(ArchiveName.stem()));
   request.full_paths = full_paths;
-  StartExtract(std::move(request), JobKind::kExtract);
+  StartExtract(std::move(request), &TForm1::FinishExtract);
 }
 
-std::vector<std::size_t> TForm1::SelectedMembers() const {
-  // The selected rows are mapped one by one: mapping the selection of a
-  // sorted list whole makes a range of two persistent indexes per row,
-  // seconds and hundreds of MiB for a million rows.
-  const QItemSelection selection = ListView1->selectionModel()->selection();
-  std::vector<std::size_t> members;
-  for (const int row : ui::SelectedRows(selection)) {
-    members.push_back(static_cast<std::size_t>(proxy_->mapToSource(proxy_->index(row, 0)).row()));
-  }
-  if (selection.isEmpty()) {
-    members.resize(static_cast<std::size_t>(model_->rowCount()));
-    std::iota(members.begin(), members.end(), std::size_t{0});
-  }
-  std::sort(members.begin(), members.end());
-  return members;
-}
-
-bool TForm1::KeepRecoverable(ui::ExtractRequest& request) const {
+std::optional<ui::ExtractRequest> TForm1::ForOpenArchive(ui::ExtractRequest request) const {
+  std::optional<ui::MemberSet> recoverable = model_->RecoverableMembers(std::move(request.members));
+  if (!recoverable) return std::nullopt;
   request.archive = ArchiveName;
   request.code_page = CodePage();
-  if (lost_.empty()) return true;
-  std::erase_if(request.members, [this](std::size_t member) {
-    return member >= lost_.size() || !lost_[member].empty();
-  });
-  if (request.members.empty()) return false;
-  request.records.clear();
-  for (const std::size_t member : request.members) {
-    request.records.push_back(maf::FileTable[member]);
-  }
-  return true;
+  request.members = std::move(recoverable->members);
+  request.records = std::move(recoverable->records);
+  return request;
 }
 
 void TForm1::OpenMember(const QModelIndex& index) {
   ui::Guarded([&] {
     if (Busy() || ArchiveName.empty() || !index.isValid()) return;
     ui::ExtractRequest request;
-    request.members = {static_cast<std::size_t>(proxy_->mapToSource(index).row())};
+    request.members = {proxy_->Member(index)};
     // Each member opened gets a folder of its own, so that no name is taken.
     request.destination = TemporaryFolder();
     request.folder_name = "open";
-    StartExtract(std::move(request), JobKind::kOpenMember);
+    StartExtract(std::move(request), &TForm1::FinishOpenMember);
   });
 }
 
-void TForm1::StartExtract(ui::ExtractRequest request, JobKind kind) {
-  if (!KeepRecoverable(request)) {
+void TForm1::StartExtract(ui::ExtractRequest request, ExtractEnd finish) {
+  std::optional<ui::ExtractRequest> recoverable = ForOpenArchive(std::move(request));
+  if (!recoverable) {
     ui::ShowReport(QMessageBox::Information,
                    QStringLiteral("Выбранные файлы повреждены: извлечь нечего."), {});
     emit ExtractFinished();
     return;
   }
-  auto job = std::make_unique<ui::ExtractJob>(std::move(request));
-  connect(job.get(), &ui::ExtractJob::MemberProgress, this, &TForm1::ShowExtractProgress);
-  connect(job.get(), &ui::ExtractJob::Extracted, this,
-          [this](const QString&, qint64, const QString& first) {
-            extracted_ = first;
-            ProgressBar1->setValue(ProgressBar1->maximum());
-            SetStatusText(QString::fromUtf16(kDoneText));
-          });
-  connect(job.get(), &ui::Job::Failed, this, [this](std::exception_ptr failure) {
-    failure_ = std::move(failure);
-    SetStatusText(QString::fromUtf16(kFailedText));
-  });
-  connect(job.get(), &ui::Job::Cancelled, this,
-          [this] { SetStatusText(QString::fromUtf16(kStoppedText)); });
-
-  extracted_.clear();
-  StartJob(std::move(job), kind);
+  std::unique_ptr<ui::ExtractJob> job = MakeExtractJob(std::move(*recoverable));
+  connect(job.get(), &ui::ExtractJob::Finished, this, finish);
+  StartExtractJob(std::move(job));
 }
 
-void TForm1::StartJob(std::unique_ptr<ui::Job> job, JobKind kind) {
-  ProgressBar1->setRange(0, kProgressSteps);
-  ProgressBar1->setValue(0);
-  job_kind_ = kind;
+std::unique_ptr<ui::ExtractJob> TForm1::MakeExtractJob(ui::ExtractRequest request) {
+  auto job = std::make_unique<ui::ExtractJob>(std::move(request));
+  connect(job.get(), &ui::ExtractJob::MemberProgress, this, &TForm1::ShowExtractProgress);
+  return job;
+}
+
+void TForm1::StartExtractJob(std::unique_ptr<ui::ExtractJob> job) {
+  ResetProgress();
+  StartJob(std::move(job), QStringLiteral("Остановить извлечение"));
+}
+
+void TForm1::StartJob(std::unique_ptr<ui::Job> job, const QString& stop_text) {
+  stop_text_ = stop_text;
   worker_.Start(std::move(job));
   UpdateActions();
+}
+
+void TForm1::ResetProgress() {
+  ProgressBar1->setRange(0, kProgressSteps);
+  ProgressBar1->setValue(0);
 }
 
 void TForm1::DeleteSelected() {
   ui::Guarded([this] {
     if (Busy() || ArchiveName.empty()) return;
     // Only what is selected: never the whole archive by default.
-    if (ListView1->selectionModel()->selection().isEmpty()) return;
-    std::vector<std::size_t> members = SelectedMembers();
+    const QItemSelection selection = ListView1->selectionModel()->selection();
+    if (selection.isEmpty()) return;
+    std::vector<std::size_t> members = proxy_->SelectedMembers(selection);
     if (!ui::Ask(QStringLiteral("Удалить %1 из архива %2?")
                      .arg(FilesText(static_cast<std::int64_t>(members.size())),
                           ui::PathText(ArchiveName.filename())),
@@ -536,16 +515,10 @@ void TForm1::DeleteSelected() {
     connect(job.get(), &ui::Job::Progress, this, [this](qint64 done, qint64 total) {
       ProgressBar1->setValue(total <= 0 ? 0 : static_cast<int>(done * kProgressSteps / total));
     });
-    connect(job.get(), &ui::DeleteJob::Deleted, this, [this] { deleted_ = true; });
-    connect(job.get(), &ui::Job::Failed, this, [this](std::exception_ptr failure) {
-      failure_ = std::move(failure);
-      SetStatusText(QString::fromUtf16(kDeleteFailedText));
-    });
-    connect(job.get(), &ui::Job::Cancelled, this,
-            [this] { SetStatusText(QString::fromUtf16(kDeleteStoppedText)); });
+    connect(job.get(), &ui::DeleteJob::Finished, this, &TForm1::FinishDelete);
     SetStatusText(QString::fromUtf16(kDeletingText));
-    deleted_ = false;
-    StartJob(std::move(job), JobKind::kDelete);
+    ResetProgress();
+    StartJob(std::move(job), QStringLiteral("Остановить удаление"));
   });
 }
 
@@ -559,45 +532,65 @@ void TForm1::TestArchive() {
   ui::Guarded([this] {
     if (Busy() || ArchiveName.empty()) return;
     auto job = std::make_unique<ui::TestJob>(ArchiveName, CodePage());
-    connect(job.get(), &ui::TestJob::Checked, this,
-            [this](const maf::ArchiveCheck& check) { check_ = check; });
-    connect(job.get(), &ui::Job::Failed, this,
-            [this](std::exception_ptr failure) { failure_ = std::move(failure); });
+    connect(job.get(), &ui::TestJob::Finished, this, &TForm1::FinishTest);
     SetStatusText(QString::fromUtf16(kTestingText));
-    job_kind_ = JobKind::kTest;
-    check_.reset();
-    worker_.Start(std::move(job));
-    UpdateActions();
+    StartJob(std::move(job), QStringLiteral("Остановить проверку"));
   });
 }
 
-void TForm1::FinishJob() {
+bool TForm1::ShowExtractEnd(const ui::JobEnd& end) {
   UpdateActions();
-  const JobKind kind = job_kind_;
-  if (std::exception_ptr failure = std::exchange(failure_, nullptr)) {
-    if (kind == JobKind::kTest) SetStatusText({});
-    ui::ShowFailure(failure);
-  } else if (kind == JobKind::kDelete && deleted_) {
+  if (end.done()) {
+    ProgressBar1->setValue(ProgressBar1->maximum());
+    SetStatusText(QString::fromUtf16(kDoneText));
+    return true;
+  }
+  SetStatusText(QString::fromUtf16(end.cancelled ? kStoppedText : kFailedText));
+  if (end.failure) ui::ShowFailure(end.failure);
+  return false;
+}
+
+void TForm1::FinishExtract(const ui::JobEnd& end, const ui::Extraction&) {
+  ShowExtractEnd(end);
+  emit ExtractFinished();
+  CloseIfAsked();
+}
+
+void TForm1::FinishOpenMember(const ui::JobEnd& end, const ui::Extraction& extraction) {
+  if (ShowExtractEnd(end) && !extraction.first.isEmpty() &&
+      !QDesktopServices::openUrl(QUrl::fromLocalFile(extraction.first))) {
+    ui::ShowFailure(
+        std::make_exception_ptr(maf::NoApplicationError(ui::TextPath(extraction.first))));
+  }
+  emit ExtractFinished();
+  CloseIfAsked();
+}
+
+void TForm1::FinishTest(const ui::JobEnd& end, const maf::ArchiveCheck& check) {
+  UpdateActions();
+  if (end.failure) {
+    SetStatusText({});
+    ui::ShowFailure(end.failure);
+  } else if (end.done()) {
+    ShowCheck(check);
+  }
+  emit TestFinished();
+  CloseIfAsked();
+}
+
+void TForm1::FinishDelete(const ui::JobEnd& end) {
+  UpdateActions();
+  if (end.done()) {
     ReloadArchive();
-  } else if (kind == JobKind::kOpenMember && !extracted_.isEmpty()) {
-    const QString file = extracted_;
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(file))) {
-      ui::ShowFailure(std::make_exception_ptr(maf::ArchiveError(
-          "Cannot open file \"" + file.toStdString() + "\". No application is set up to open it")));
-    }
-  } else if (kind == JobKind::kTest && check_) {
-    ShowCheck(*std::exchange(check_, std::nullopt));
+  } else {
+    SetStatusText(QString::fromUtf16(end.cancelled ? kDeleteStoppedText : kDeleteFailedText));
+    if (end.failure) ui::ShowFailure(end.failure);
   }
-  switch (kind) {
-    case JobKind::kTest:
-      emit TestFinished();
-      break;
-    case JobKind::kDelete:
-      emit DeleteFinished();
-      break;
-    default:
-      emit ExtractFinished();
-  }
+  emit DeleteFinished();
+  CloseIfAsked();
+}
+
+void TForm1::CloseIfAsked() {
   if (close_when_idle_) close();
 }
 
@@ -622,8 +615,7 @@ std::pair<QString, QString> FaultText(const std::vector<std::string>& lines) {
 
 void TForm1::ShowDamage(const maf::ArchiveDamage& damage) {
   const auto [faults, details] = FaultText(damage.messages);
-  const auto recoverable = std::count_if(lost_.begin(), lost_.end(),
-                                         [](const std::string& reason) { return reason.empty(); });
+  const auto recoverable = static_cast<std::int64_t>(model_->RecoverableCount());
   ui::ShowReport(QMessageBox::Warning,
                  QStringLiteral("Архив %1 повреждён.").arg(ui::PathText(ArchiveName.filename())),
                  faults + QStringLiteral("\n\nИзвлечь можно ") + FilesText(recoverable) +
@@ -649,34 +641,99 @@ void TForm1::ShowCheck(const maf::ArchiveCheck& check) {
                  details);
 }
 
+namespace {
+
+// While the files of a drag are made: Escape or letting go of the mouse
+// button stops the making, as they would end the drag itself, and the list
+// takes no mouse moves, which would start a second drag or select rows.
+class DragMaking : public QObject {
+ public:
+  DragMaking(QWidget* list, std::function<void()> stop) : list_(list), stop_(std::move(stop)) {
+    QCoreApplication::instance()->installEventFilter(this);
+  }
+  ~DragMaking() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::MouseButtonRelease:
+        stop_();
+        break;
+      case QEvent::KeyPress:
+        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+          stop_();
+          return true;
+        }
+        break;
+      case QEvent::MouseMove:
+        return watched == list_;
+      default:
+        break;
+    }
+    return false;
+  }
+
+ private:
+  QWidget* list_;
+  std::function<void()> stop_;
+};
+
+}  // namespace
+
 QList<QUrl> TForm1::DragFiles(const std::vector<std::size_t>& members) {
   QList<QUrl> files;
   if (Busy() || ArchiveName.empty()) return files;
   ui::Guarded([&] {
     // The copies keep the names extraction gives (made safe, never
     // overwriting); the file manager copies them where they are dropped.
-    ui::ExtractRequest request;
-    request.members = members;
-    if (!KeepRecoverable(request)) return;
-    const std::filesystem::path folder = maf::CreateUniqueFolder(TemporaryFolder(), "drag");
-    QList<QUrl> urls;
-    maf::ExtractOptions options;
-    options.written = [&](const std::filesystem::path& path) {
-      urls << QUrl::fromLocalFile(ui::PathText(path));
-    };
-    ui::ExtractRequested(request, folder, std::move(options));
-    files = std::move(urls);
+    ui::ExtractRequest wanted;
+    wanted.members = members;
+    // Damaged members alone make no drag, and no box: a drag just does not
+    // start.
+    std::optional<ui::ExtractRequest> request = ForOpenArchive(std::move(wanted));
+    if (!request) return;
+    request->destination = TemporaryFolder();
+    request->folder_name = "drag";
+    request->list_files = true;
+    std::unique_ptr<ui::ExtractJob> job = MakeExtractJob(std::move(*request));
+
+    // The drag needs its files before it starts, so the window waits for
+    // them here, its events running meanwhile: it paints, shows progress
+    // and takes the stop.
+    QEventLoop loop;
+    std::optional<ui::JobEnd> end;
+    QStringList made;
+    connect(job.get(), &ui::ExtractJob::Finished, &loop,
+            [&](const ui::JobEnd& job_end, const ui::Extraction& extraction) {
+              end = job_end;
+              made = extraction.files;
+              loop.quit();
+            });
+    {
+      DragMaking making(ListView1->viewport(), [this] { worker_.Cancel(); });
+      StartExtractJob(std::move(job));
+      loop.exec();
+      // Every event loop has been told to end: the program is quitting.
+      while (!end) {
+        worker_.Cancel();
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+      }
+    }
+    const bool done = ShowExtractEnd(*end);
+    emit ExtractFinished();
+    CloseIfAsked();
+    if (!done || close_when_idle_) return;
+    for (const QString& file : made) files << QUrl::fromLocalFile(file);
   });
   return files;
 }
 
 std::filesystem::path TForm1::TemporaryFolder() {
   if (!temporary_) {
-    auto folder =
-        std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/quorvel-XXXXXX"));
+    const QString pattern = QDir::tempPath() + QStringLiteral("/quorvel-XXXXXX");
+    auto folder = std::make_unique<QTemporaryDir>(pattern);
     if (!folder->isValid()) {
-      throw maf::ArchiveError("Cannot create folder \"" + QDir::tempPath().toStdString() +
-                              "/quorvel-XXXXXX\". " + folder->errorString().toStdString());
+      throw maf::FolderNotCreatedError(ui::TextPath(pattern), folder->errorString().toStdString());
     }
     temporary_ = std::move(folder);
   }
@@ -690,20 +747,7 @@ void TForm1::UpdateActions() {
   open_action_->setEnabled(!busy);
   extract_action_->setEnabled(busy || open);
   extract_action_->setIcon(busy ? stop_icon_ : extract_icon_);
-  QString extract_text = QStringLiteral("Извлечь файлы");
-  if (busy) {
-    switch (job_kind_) {
-      case JobKind::kTest:
-        extract_text = QStringLiteral("Остановить проверку");
-        break;
-      case JobKind::kDelete:
-        extract_text = QStringLiteral("Остановить удаление");
-        break;
-      default:
-        extract_text = QStringLiteral("Остановить извлечение");
-    }
-  }
-  extract_action_->setText(extract_text);
+  extract_action_->setText(busy ? stop_text_ : QStringLiteral("Извлечь файлы"));
   extract_action_->setToolTip(ui::WithShortcut(extract_action_->text(), extract_action_));
   const bool idle_open = !busy && open;
   open_member_action_->setEnabled(idle_open && ListView1->currentIndex().isValid());

@@ -156,8 +156,8 @@ class TForm1 : public QMainWindow {
   // Files are to be added to the open `archive`, whose names are in
   // `code_page`: start-up shows the packer window for that.
   void AddToArchiveRequested(const QString& archive, maf::CodePage code_page);
-  // An extraction (or the opening of a member) has ended: done, failed
-  // (after its message box) or stopped.
+  // An extraction (or the opening of a member, or the making of a drag's
+  // files) has ended: done, failed (after its message box) or stopped.
   void ExtractFinished();
   // A test has ended, after its message box.
   void TestFinished();
@@ -177,30 +177,49 @@ class TForm1 : public QMainWindow {
 
  private:
   QFileDialog* open_dialog_ = nullptr;
-  enum class JobKind { kExtract, kOpenMember, kTest, kDelete };
+  // What an extraction's end goes to: ExtractJob::Finished's receiver.
+  using ExtractEnd = void (TForm1::*)(const ui::JobEnd&, const ui::Extraction&);
 
   void SetStatusText(const QString& text);
   void Extract();
-  // Extracts as `request` says, in the code page chosen, as a job of `kind`.
-  void StartExtract(ui::ExtractRequest request, JobKind kind);
-  void StartJob(std::unique_ptr<ui::Job> job, JobKind kind);
+  // `request` for those of its members that can be taken out of the open
+  // archive, in the code page chosen for it; nullopt when it is damaged and
+  // none of them can be.
+  std::optional<ui::ExtractRequest> ForOpenArchive(ui::ExtractRequest request) const;
+  // Extracts the members of `request` that can be taken out as a job whose
+  // end goes to `finish`; when none can, says so and ends at once.
+  void StartExtract(ui::ExtractRequest request, ExtractEnd finish);
+  // An extraction job for `request`, its progress shown in the window.
+  std::unique_ptr<ui::ExtractJob> MakeExtractJob(ui::ExtractRequest request);
+  void StartExtractJob(std::unique_ptr<ui::ExtractJob> job);
+  // Runs `job`, whose finished signal the caller has connected; while it
+  // runs the extract button stops it, under the name `stop_text`.
+  void StartJob(std::unique_ptr<ui::Job> job, const QString& stop_text);
+  // The progress bar at the start of a job that shows its progress.
+  void ResetProgress();
   // Reads the archive at `path` and lists its names in `code_page`.
   void ReadAndList(const std::filesystem::path& path, maf::CodePage code_page);
   void MakeCodePageMenu();
   void ShowExtractProgress(qint64 done, qint64 total, qint64 member);
-  void FinishJob();
+  // The ends of the jobs, one for each kind, after which the window closes
+  // if it was asked to while the job ran.
+  void FinishExtract(const ui::JobEnd& end, const ui::Extraction& extraction);
+  void FinishOpenMember(const ui::JobEnd& end, const ui::Extraction& extraction);
+  void FinishTest(const ui::JobEnd& end, const maf::ArchiveCheck& check);
+  void FinishDelete(const ui::JobEnd& end);
+  // Shows how an extraction ended in the status bar, the progress bar and,
+  // for a failure, a message box; true when it was done.
+  bool ShowExtractEnd(const ui::JobEnd& end);
+  void CloseIfAsked();
   void ShowCheck(const maf::ArchiveCheck& check);
   void ShowDamage(const maf::ArchiveDamage& damage);
-  // Makes `request` one for the open archive in the code page chosen for
-  // it, and leaves out the members that are damaged; false when all of
-  // them are.
-  bool KeepRecoverable(ui::ExtractRequest& request) const;
-  // The members the selected rows stand for, in directory order; every
-  // member when no row is selected.
-  std::vector<std::size_t> SelectedMembers() const;
-  // Lists what the reader read last, or nothing, and sets the status text
-  // and the progress bar back to what a newly opened archive shows.
+  // Shows the open archive, or none, in the status bar, and sets the
+  // progress bar back to what a newly opened archive shows.
   void ShowOpenArchive();
+  // Extracts `members` into a private temporary folder for a drag, as a job
+  // while the window's events go on; returns the files made, or none when
+  // the job failed or was stopped (Escape and letting go of the mouse
+  // button stop it too).
   QList<QUrl> DragFiles(const std::vector<std::size_t>& members);
   std::filesystem::path TemporaryFolder();
   void UpdateActions();
@@ -227,15 +246,7 @@ class TForm1 : public QMainWindow {
   // time it is shown.
   bool full_paths_ = false;
   std::unique_ptr<QTemporaryDir> temporary_;
-  // Why each member of the open archive cannot be taken out, when it is
-  // damaged; empty when every member can.
-  std::vector<std::string> lost_;
-  // What the job that runs has brought so far.
-  JobKind job_kind_ = JobKind::kExtract;
-  std::exception_ptr failure_;
-  QString extracted_;  // the first file an extraction wrote
-  bool deleted_ = false;
-  std::optional<maf::ArchiveCheck> check_;
+  QString stop_text_;  // the extract button's text while a job runs
   ui::Worker worker_;
 };
 

@@ -4,10 +4,14 @@
 #include <QMimeData>
 #include <QPalette>
 #include <algorithm>
+#include <numeric>
+#include <utility>
 
 #include "error_box.h"
 #include "maf/codepage.h"
+#include "maf/errors.h"
 #include "maf/reader.h"
+#include "maf/survey.h"
 #include "qt_text.h"
 
 namespace ui {
@@ -24,21 +28,48 @@ std::vector<int> SelectedRows(const QItemSelection& selection) {
 
 ArchiveModel::ArchiveModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-void ArchiveModel::Reload(const std::vector<std::string>& lost) {
+maf::ArchiveDamage ArchiveModel::Open(const std::filesystem::path& path, maf::CodePage code_page) {
+  // The reset spans the read, so that no view sees rows that the new
+  // FileTable no longer backs.
   beginResetModel();
+  code_page_ = code_page;
   captions_.clear();
   lost_.clear();
-  lost_.reserve(static_cast<qsizetype>(lost.size()));
-  for (const std::string& reason : lost) {
+  total_size_ = 0;
+  maf::ArchiveDamage damage;
+  try {
+    damage = maf::ReadArchiveAsFarAsItGoes(path);
+    // Not even one record to list: refused as a whole.
+    if (maf::FileTable.empty() && !damage.sound()) {
+      throw maf::DamagedArchive(path, damage.messages.front());
+    }
+  } catch (...) {
+    endResetModel();
+    throw;
+  }
+  lost_.reserve(static_cast<qsizetype>(damage.lost.size()));
+  for (const std::string& reason : damage.lost) {
     lost_ << Sentence(QString::fromStdString(reason));
   }
+  Fill();
+  endResetModel();
+  return damage;
+}
+
+void ArchiveModel::Reload() {
+  beginResetModel();
+  Fill();
+  endResetModel();
+}
+
+void ArchiveModel::Fill() {
+  captions_.clear();
   captions_.reserve(static_cast<qsizetype>(maf::FileTable.size()));
   total_size_ = 0;
   for (const maf::TFileNfo& entry : maf::FileTable) {
     captions_ << DisplayNameText(maf::DecodeName(entry.fn, code_page_));
     total_size_ += static_cast<std::uint64_t>(std::max(entry.size, 0));
   }
-  endResetModel();
 }
 
 void ArchiveModel::Clear() {
@@ -47,6 +78,32 @@ void ArchiveModel::Clear() {
   lost_.clear();
   total_size_ = 0;
   endResetModel();
+}
+
+std::size_t ArchiveModel::RecoverableCount() const {
+  if (lost_.isEmpty()) return static_cast<std::size_t>(rowCount());
+  return static_cast<std::size_t>(std::count_if(
+      lost_.begin(), lost_.end(), [](const QString& reason) { return reason.isEmpty(); }));
+}
+
+std::optional<MemberSet> ArchiveModel::RecoverableMembers(std::vector<std::size_t> members) const {
+  MemberSet set;
+  if (lost_.isEmpty()) {
+    set.members = std::move(members);
+    return set;
+  }
+  std::erase_if(members, [this](std::size_t member) {
+    return member >= static_cast<std::size_t>(rowCount()) || !Recoverable(member);
+  });
+  if (members.empty()) return std::nullopt;
+  set.records.reserve(members.size());
+  for (const std::size_t member : members) set.records.push_back(maf::FileTable[member]);
+  set.members = std::move(members);
+  return set;
+}
+
+maf::CodePageGuess ArchiveModel::GuessCodePage() const {
+  return maf::DetectCodePage(maf::FileTable);
 }
 
 QString ArchiveModel::DisplayName(std::size_t member) const {
@@ -135,6 +192,25 @@ ArchiveSortProxy::ArchiveSortProxy(QObject* parent) : QSortFilterProxyModel(pare
   setSortLocaleAware(true);
   // An edited caption stays where it is until the user sorts again.
   setDynamicSortFilter(false);
+}
+
+std::vector<std::size_t> ArchiveSortProxy::SelectedMembers(const QItemSelection& selection) const {
+  // The selected rows are mapped one by one: mapping the selection of a
+  // sorted list whole makes a range of two persistent indexes per row,
+  // seconds and hundreds of MiB for a million rows.
+  std::vector<std::size_t> members;
+  if (selection.isEmpty()) {
+    members.resize(static_cast<std::size_t>(sourceModel() ? sourceModel()->rowCount() : 0));
+    std::iota(members.begin(), members.end(), std::size_t{0});
+    return members;
+  }
+  for (const int row : SelectedRows(selection)) members.push_back(Member(index(row, 0)));
+  std::sort(members.begin(), members.end());
+  return members;
+}
+
+std::size_t ArchiveSortProxy::Member(const QModelIndex& index) const {
+  return static_cast<std::size_t>(mapToSource(index).row());
 }
 
 bool ArchiveSortProxy::lessThan(const QModelIndex& left, const QModelIndex& right) const {

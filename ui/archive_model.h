@@ -1,6 +1,8 @@
 // The main window's list as a view over the open archive: a table model
-// that adapts the entry table the library's reader fills (maf::FileTable),
-// column by column, and a proxy that sorts it for the eye.
+// that opens archives as the windows do and adapts the entry table the
+// library's reader fills (maf::FileTable), column by column, and says which
+// members can be taken out; and a proxy that sorts it for the eye and maps
+// the rows the user selected to the members they stand for.
 #pragma once
 
 #include <QAbstractTableModel>
@@ -12,17 +14,29 @@
 #include <QUrl>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "maf/codepage.h"
+#include "maf/format.h"
+#include "maf/survey.h"
 
 namespace ui {
 
 // What a role of the models holds for sorting: the caption, or the size as
 // a number.
 inline constexpr int kSortRole = Qt::UserRole + 1;
+
+// Members of the open archive to take out: their positions in the
+// directory and, when the archive is damaged, their records as they were
+// read when it was opened (its directory cannot be read whole again).
+struct MemberSet {
+  std::vector<std::size_t> members;
+  std::vector<maf::TFileNfo> records;  // empty: read them from the directory
+};
 
 class ArchiveModel : public QAbstractTableModel {
   Q_OBJECT
@@ -36,12 +50,18 @@ class ArchiveModel : public QAbstractTableModel {
 
   explicit ArchiveModel(QObject* parent = nullptr);
 
-  // Shows the entries the reader put into maf::FileTable last, with their
-  // display names, read in code_page(), as captions. `lost` says why the
-  // member at each position cannot be taken out of a damaged archive
-  // (empty for those that can), or is empty when all can: those rows are
-  // greyed, with the reason as their tooltip.
-  void Reload(const std::vector<std::string>& lost = {});
+  // Opens the archive at `path` with its names read in `code_page`: has the
+  // reader read its directory into maf::FileTable as far as it goes and
+  // shows every record read whole, with its display name as caption. The
+  // members of a damaged archive that cannot be taken out are greyed, the
+  // reason as their tooltip. Returns what is damaged (sound() when
+  // nothing). Throws what maf::ReadArchiveAsFarAsItGoes throws, and
+  // DamagedArchiveError when not even one record can be read; the model
+  // shows no archive then.
+  maf::ArchiveDamage Open(const std::filesystem::path& path, maf::CodePage code_page);
+  // Shows the open archive's entries again, their names read in
+  // code_page(); captions the user edited go back to the display names.
+  void Reload();
   // The code page the stored names are read in; Reload shows them in it.
   maf::CodePage code_page() const { return code_page_; }
   void SetCodePage(maf::CodePage code_page) { code_page_ = code_page; }
@@ -58,8 +78,16 @@ class ArchiveModel : public QAbstractTableModel {
   bool Recoverable(std::size_t member) const {
     return member >= static_cast<std::size_t>(lost_.size()) || lost_[member].isEmpty();
   }
+  // How many of the members shown can be taken out.
+  std::size_t RecoverableCount() const;
+  // `members` (positions in the directory, in the order to take them out)
+  // without those that cannot be taken out, with their records when the
+  // archive is damaged; nullopt when it is and none of them can be.
+  std::optional<MemberSet> RecoverableMembers(std::vector<std::size_t> members) const;
   // The sum of the members' sizes.
   std::uint64_t TotalSize() const { return total_size_; }
+  // The code page the detector finds for the stored names.
+  maf::CodePageGuess GuessCodePage() const;
 
   void SetDragFiles(DragFiles drag_files) { drag_files_ = std::move(drag_files); }
 
@@ -73,13 +101,19 @@ class ArchiveModel : public QAbstractTableModel {
 
   QStringList mimeTypes() const override;
   // Extracts the members of `indexes` to temporary copies and carries
-  // those files; null when there are none or they could not be made.
+  // those files; null when there are none, or they could not be made or
+  // their making was stopped.
   QMimeData* mimeData(const QModelIndexList& indexes) const override;
   Qt::DropActions supportedDragActions() const override { return Qt::CopyAction; }
 
  private:
+  // Shows maf::FileTable with the reasons of `lost_`; inside a reset.
+  void Fill();
+
   QStringList captions_;
-  QStringList lost_;  // as Reload was given it, each reason a sentence
+  // Why each member cannot be taken out, each reason a sentence, empty for
+  // those that can; empty as a whole when all can.
+  QStringList lost_;
   std::uint64_t total_size_ = 0;
   maf::CodePage code_page_ = maf::CodePage::Default();
   DragFiles drag_files_;
@@ -92,6 +126,13 @@ class ArchiveSortProxy : public QSortFilterProxyModel {
 
  public:
   explicit ArchiveSortProxy(QObject* parent = nullptr);
+
+  // The members (positions in the directory) that the rows of `selection`,
+  // rows of this proxy, stand for, in directory order; every member when
+  // the selection is empty.
+  std::vector<std::size_t> SelectedMembers(const QItemSelection& selection) const;
+  // The member that `index`, an index of this proxy, stands for.
+  std::size_t Member(const QModelIndex& index) const;
 
  protected:
   // Compares captions with one collator and sizes as numbers, straight

@@ -42,7 +42,6 @@ void AddJob::Run() {
 void DeleteJob::Run() {
   QStringList notices;  // deleting shortens no name
   maf::DeleteFromArchive(request_.archive, request_.members, Options(request_.code_page, notices));
-  emit Deleted(PathText(request_.archive));
 }
 
 std::size_t ExtractRequested(const ExtractRequest& request, const std::filesystem::path& folder,
@@ -65,8 +64,8 @@ void ExtractJob::Run() {
           : maf::CreateUniqueFolder(request_.destination, request_.folder_name);
   const std::vector<std::size_t>& members = request_.members;
   const auto count = static_cast<qint64>(members.size());
-  qint64 written = 0;
-  QString first;
+  qint64& written = extraction_.count;
+  extraction_.folder = PathText(folder);
   maf::ExtractOptions options;
   options.progress = [&](std::uint64_t done, std::uint64_t total, std::string_view) {
     if (cancelled()) return false;
@@ -79,7 +78,8 @@ void ExtractJob::Run() {
     return !cancelled();
   };
   options.written = [&](const std::filesystem::path& path) {
-    if (written++ == 0) first = PathText(path);
+    if (written++ == 0) extraction_.first = PathText(path);
+    if (request_.list_files) extraction_.files << PathText(path);
   };
   try {
     ExtractRequested(request_, folder, std::move(options));
@@ -91,9 +91,8 @@ void ExtractJob::Run() {
     }
     throw;
   }
-  emit Extracted(PathText(folder), written, first);
 }
 
-void TestJob::Run() { emit Checked(maf::CheckArchive(archive_, code_page_)); }
+void TestJob::Run() { check_ = maf::CheckArchive(archive_, code_page_); }
 
 }  // namespace ui

@@ -1,6 +1,7 @@
 // The windows' long work, each a job for the worker: packing a list of files,
 // adding files to an archive or deleting members from it, extracting members
-// of an archive, testing an archive.
+// of an archive, testing an archive. Deleting, extracting and testing each
+// send a finished signal with how the job ended and what it brought.
 #pragma once
 
 #include <QString>
@@ -92,7 +93,11 @@ class DeleteJob : public WritingJob {
   void Run() override;
 
  signals:
-  void Deleted(const QString& archive);
+  // The members are gone from the archive when `end` is done.
+  void Finished(const ui::JobEnd& end);
+
+ protected:
+  void Finish(const JobEnd& end) override { emit Finished(end); }
 
  private:
   const DeleteRequest request_;
@@ -116,6 +121,16 @@ struct ExtractRequest {
   // extracted as they were read when it was opened. Empty: they are read
   // from the archive's directory.
   std::vector<maf::TFileNfo> records;
+  // Name every file written in the result, not only the first.
+  bool list_files = false;
+};
+
+// What an extraction wrote, as far as it went.
+struct Extraction {
+  QString folder;     // where the members went
+  qint64 count = 0;   // the files written there
+  QString first;      // the first of them; empty when none was
+  QStringList files;  // all of them, in order, when the request asked so
 };
 
 // Extracts the members of `request` into `folder`, as maf::ExtractMembers
@@ -130,7 +145,8 @@ std::size_t ExtractRequested(const ExtractRequest& request, const std::filesyste
 // and, for each member finished, kMemberWeight more, so that it moves
 // within a large member and with every small one; it is reported through
 // MemberProgress, naming the member in hand by its position, which the
-// window can name.
+// window can name. A folder made for the extraction that nothing went into
+// is removed again when the job fails or stops.
 class ExtractJob : public Job {
   Q_OBJECT
 
@@ -142,12 +158,15 @@ class ExtractJob : public Job {
 
  signals:
   void MemberProgress(qint64 done, qint64 total, qint64 member);
-  // `folder` is where the members went; `count` files were written there,
-  // the first of them `first` (empty when none was).
-  void Extracted(const QString& folder, qint64 count, const QString& first);
+  // What was written, all of it when `end` is done.
+  void Finished(const ui::JobEnd& end, const ui::Extraction& extraction);
+
+ protected:
+  void Finish(const JobEnd& end) override { emit Finished(end, extraction_); }
 
  private:
   const ExtractRequest request_;
+  Extraction extraction_;
 };
 
 // Checks the archive with CheckArchive, which names every damaged member
@@ -161,13 +180,19 @@ class TestJob : public Job {
   void Run() override;
 
  signals:
-  void Checked(const maf::ArchiveCheck& check);
+  // What the check found, when `end` is done.
+  void Finished(const ui::JobEnd& end, const maf::ArchiveCheck& check);
+
+ protected:
+  void Finish(const JobEnd& end) override { emit Finished(end, check_); }
 
  private:
   const std::filesystem::path archive_;
   const maf::CodePage code_page_;
+  maf::ArchiveCheck check_;
 };
 
 }  // namespace ui
 
 Q_DECLARE_METATYPE(maf::ArchiveCheck)
+Q_DECLARE_METATYPE(ui::Extraction)

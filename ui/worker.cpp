@@ -16,13 +16,17 @@ bool Job::ReportDue() {
   return true;
 }
 
+void Job::Finish(const JobEnd&) {}
+
 void Job::Execute() {
   try {
     Run();
   } catch (const maf::Cancelled&) {
+    end_.cancelled = true;
     emit Cancelled();
   } catch (...) {
-    emit Failed(std::current_exception());
+    end_.failure = std::current_exception();
+    emit Failed(end_.failure);
   }
   emit Ended();
 }
@@ -39,8 +43,10 @@ void Worker::Start(std::unique_ptr<Job> job) {
   job_ = std::move(job);
   connect(job_.get(), &Job::Ended, this, [this] {
     thread_.join();
+    Job* job = job_.release();  // not busy from here on
     // Deleted once this signal's delivery is over.
-    job_.release()->deleteLater();
+    job->deleteLater();
+    job->Finish(job->end_);
     emit Finished();
   });
   thread_ = std::thread([job = job_.get()] { job->Execute(); });

@@ -1,7 +1,9 @@
 // Long work (packing, extracting, testing) as job objects run on a thread of
 // their own, so that the windows stay responsive. A job takes its parameters
 // when it is made and reports progress, its result or its failure through
-// signals, which reach the windows on their own thread.
+// signals, which reach the windows on their own thread. A job of a kind
+// that has a finished signal of its own sends it once the worker is idle
+// again, carrying how the job ended and what it brought.
 #pragma once
 
 #include <QObject>
@@ -13,6 +15,13 @@
 #include <thread>
 
 namespace ui {
+
+// How a job ended: done, failed, or stopped because it was asked to.
+struct JobEnd {
+  std::exception_ptr failure;  // what it failed with; null unless it failed
+  bool cancelled = false;
+  bool done() const { return failure == nullptr && !cancelled; }
+};
 
 class Job : public QObject {
   Q_OBJECT
@@ -57,12 +66,18 @@ class Job : public QObject {
   // last. Counts the report as sent.
   bool ReportDue();
 
+  // Called on the windows' thread once the job has ended and the worker is
+  // idle again: a job kind sends its finished signal here, with `end` and
+  // what Run brought. Nothing by default.
+  virtual void Finish(const JobEnd& end);
+
  private:
   friend class Worker;
   // Run, then the signals of its end.
   void Execute();
 
   std::atomic<bool> cancelled_{false};
+  JobEnd end_;  // written by Execute, read once the thread is joined
   bool reported_ = false;
   std::chrono::steady_clock::time_point last_report_;
 };
@@ -83,15 +98,17 @@ class Worker : public QObject {
   Job* job() const { return job_.get(); }
 
   // Runs `job`, whose signals the caller has connected, on a new thread.
-  // Does nothing while another job runs.
+  // Does nothing while another job runs. When it has ended, its own signals
+  // delivered and the thread gone, busy() is false, the job's finished
+  // signal is sent (Job::Finish), and then Finished.
   void Start(std::unique_ptr<Job> job);
 
   // Asks the running job, if any, to stop.
   void Cancel();
 
  signals:
-  // The job has ended and its own signals have been delivered; busy() is
-  // false again.
+  // The job has ended and its own signals, its finished signal last, have
+  // been delivered; busy() is false again.
   void Finished();
 
  private:
@@ -102,3 +119,4 @@ class Worker : public QObject {
 }  // namespace ui
 
 Q_DECLARE_METATYPE(std::exception_ptr)
+Q_DECLARE_METATYPE(ui::JobEnd)

@@ -179,4 +179,13 @@ DamagedArchiveError PossibleArchiveBomb(const std::filesystem::path& archive,
   return DamagedArchive(archive, why + ", a possible archive bomb; nothing was extracted");
 }
 
+ArchiveError NoApplicationError(const std::filesystem::path& file) {
+  return ArchiveError(
+      "Cannot open file \"" + ExpandedPath(file) + "\". No application is set up to open it", file);
+}
+
+ArchiveError FolderNotCreatedError(const std::filesystem::path& folder, const std::string& reason) {
+  return ArchiveError("Cannot create folder \"" + ExpandedPath(folder) + "\". " + reason, folder);
+}
+
 }  // namespace maf

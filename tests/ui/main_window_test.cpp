@@ -18,6 +18,8 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -87,12 +89,17 @@ std::vector<maf::TFileNfo> StoredDirectory(const QString& path) {
 }  // namespace
 
 // Stands in for the desktop's default applications: receives the files the
-// window asks the desktop to open.
+// window asks the desktop to open. Without an application, the handler
+// names a method it does not have, so that QDesktopServices::openUrl fails
+// as it does where no application is set up for a file.
 class DesktopStandIn : public QObject {
   Q_OBJECT
 
  public:
-  DesktopStandIn() { QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "Open"); }
+  explicit DesktopStandIn(bool has_application = true) {
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), this,
+                                    has_application ? "Open" : "NoApplication");
+  }
   ~DesktopStandIn() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
 
   QList<QUrl> opened;
@@ -132,7 +139,11 @@ class MainWindowTest : public QObject {
   void extractSelected();
   void openMember_data();
   void openMember();
+  void openMemberFails_data();
+  void openMemberFails();
   void dragOut();
+  void dragOutKeepsWindowLive_data();
+  void dragOutKeepsWindowLive();
   void testArchive_data();
   void testArchive();
   void archiveShownInStatus();
@@ -1063,6 +1074,78 @@ void MainWindowTest::openMember() {
   QVERIFY(!QFileInfo::exists(folder.absoluteFilePath()));
 }
 
+void MainWindowTest::openMemberFails_data() {
+  QTest::addColumn<bool>("has_application");
+  QTest::addColumn<bool>("temporary_folder");  // whether one can be made
+  QTest::newRow("no application for the file") << false << true;
+  QTest::newRow("no temporary folder") << true << false;
+}
+
+// A member that cannot be opened says why in a box: the desktop has no
+// application for it (it is extracted all the same), or no temporary
+// folder can be made for it (nothing is extracted, and the next open makes
+// one once it can).
+void MainWindowTest::openMemberFails() {
+  QFETCH(bool, has_application);
+  QFETCH(bool, temporary_folder);
+  DesktopStandIn desktop(has_application);
+  QVERIFY(OpenArchive(MakeFile(
+      QStringLiteral("docs.MAF"),
+      harness::ArchiveOf({"C:\\docs\\one.txt", "C:\\docs\\two.txt"}, {"first", "second"}))));
+  // The temporary folder goes below TMPDIR: a file there cannot hold one.
+  const QString not_a_folder = MakeFile(QStringLiteral("not a folder"), "x");
+  const bool had_tmpdir = qEnvironmentVariableIsSet("TMPDIR");
+  const QByteArray tmpdir = qgetenv("TMPDIR");
+  const auto restore_tmpdir = [&] {
+    if (had_tmpdir) {
+      qputenv("TMPDIR", tmpdir);
+    } else {
+      qunsetenv("TMPDIR");
+    }
+  };
+  const auto restored_at_end = qScopeGuard(restore_tmpdir);
+  if (!temporary_folder) qputenv("TMPDIR", QFile::encodeName(not_a_folder));
+  if (!has_application) {
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("NoApplication")));
+  }
+
+  ui::ReportView* list = form1_->ListView1;
+  QSignalSpy finished(form1_.get(), &TForm1::ExtractFinished);
+  auto box = ReadMessageBox();
+  list->setCurrentIndex(list->model()->index(1, 0));
+  QVERIFY(harness::PressIn(form1_.get(), list, Qt::Key_Return));
+  QTRY_VERIFY(box->seen());
+  QCOMPARE(box->title, kBoxTitle);
+  QCOMPARE(box->icon, QMessageBox::Critical);
+  QVERIFY(desktop.opened.isEmpty());
+  QCOMPARE(Listing(dir_->path()), QStringList({"docs.MAF", "not a folder"}));
+  if (!temporary_folder) {
+    QCOMPARE(box->text,
+             QStringLiteral("Cannot create folder \"%1/quorvel-XXXXXX\". Not a directory.")
+                 .arg(QFileInfo(not_a_folder).canonicalFilePath()));
+    QCOMPARE(finished.count(), 0);
+    QVERIFY(!form1_->Busy());
+    // Once a folder can be made, the member opens.
+    restore_tmpdir();
+    QVERIFY(harness::PressIn(form1_.get(), list, Qt::Key_Return));
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(desktop.opened.size(), 1);
+    QCOMPARE(FileBytes(desktop.opened.front().toLocalFile()), QByteArray("second"));
+    return;
+  }
+  QVERIFY(finished.count() == 1 || finished.wait(10000));
+  const QRegularExpressionMatch match =
+      QRegularExpression(
+          QStringLiteral("^Cannot open file \"(.+)\"\\. No application is set up to open it\\.$"))
+          .match(box->text);
+  QVERIFY2(match.hasMatch(), qPrintable(box->text));
+  const QString file = match.captured(1);
+  QCOMPARE(QFileInfo(file).fileName(), QStringLiteral("two.txt"));
+  QVERIFY(QFileInfo(file).isAbsolute());
+  QCOMPARE(FileBytes(file), QByteArray("second"));
+  QCOMPARE(form1_->StatusText(), QStringLiteral("Готово"));
+}
+
 // Members dragged out of the list are extracted, with the names extraction
 // gives, into temporary copies that the drag carries as files.
 void MainWindowTest::dragOut() {
@@ -1109,6 +1192,119 @@ void MainWindowTest::dragOut() {
   form2_.reset();
   form1_.reset();
   for (const QUrl& url : urls) QVERIFY(!QFile::exists(url.toLocalFile()));
+}
+
+void MainWindowTest::dragOutKeepsWindowLive_data() {
+  // How the making of the drag's files is stopped; empty: it is not.
+  QTest::addColumn<QString>("stop");
+  QTest::newRow("made whole") << QString();
+  QTest::newRow("stop button") << QStringLiteral("button");
+  QTest::newRow("Escape") << QStringLiteral("Escape");
+  QTest::newRow("mouse let go") << QStringLiteral("release");
+}
+
+// The files a drag carries are made while the window's events go on: the
+// progress bar moves and the status bar names the member in hand while they
+// are made, and every file the drag gets is whole. The stop button, Escape
+// or letting go of the mouse button stop the making: then there is no drag,
+// and the members not yet reached are not made.
+void MainWindowTest::dragOutKeepsWindowLive() {
+  QFETCH(QString, stop);
+  ui::Job::report_interval = std::chrono::milliseconds(0);
+  // Many members, so that a stop comes long before the last.
+  const int count = 3000;
+  QStringList names;
+  QList<QByteArray> data;
+  for (int i = 0; i < count; ++i) {
+    names << QStringLiteral("C:\\m%1").arg(i, 5, 10, QLatin1Char('0'));
+    data << QStringLiteral("content of %1").arg(i).toLatin1();
+  }
+  QVERIFY(OpenArchive(MakeFile(QStringLiteral("many.MAF"), harness::ArchiveOf(names, data))));
+  ui::ReportView* list = form1_->ListView1;
+  QAbstractItemModel* model = list->model();
+  // The bytes of the member a made file is named after.
+  const auto member_bytes = [&](const QString& file) {
+    return data.value(QFileInfo(file).fileName().mid(1).toInt(), "none");
+  };
+
+  // One member first, to learn the private folder the drags' files go to.
+  std::unique_ptr<QMimeData> first(model->mimeData({model->index(0, 0)}));
+  QVERIFY(first != nullptr && first->urls().size() == 1);
+  const QString folder =
+      QFileInfo(QFileInfo(first->urls().front().toLocalFile()).absolutePath()).absolutePath();
+  const QStringList before = Listing(folder);
+
+  int steps = 0;
+  QStringList statuses;
+  bool making = false;
+  bool stopped = false;
+  bool busy_window_checked = false;
+  connect(form1_->ProgressBar1, &QProgressBar::valueChanged, form1_.get(), [&](int value) {
+    if (making && value > 0 && value < form1_->ProgressBar1->maximum()) ++steps;
+  });
+  connect(form1_.get(), &TForm1::StatusTextChanged, form1_.get(), [&](const QString& status) {
+    if (!making) return;
+    statuses << status;
+    if (stop.isEmpty() || stopped || !status.startsWith(Extracting({}))) return;
+    stopped = true;
+    busy_window_checked =
+        form1_->Busy() && !form1_->ToolButton4->isEnabled() &&
+        form1_->ToolButton6->toolTip() == QStringLiteral("Остановить извлечение (Ctrl+E)");
+    if (stop == QStringLiteral("button")) {
+      QTest::mouseClick(form1_->ToolButton6, Qt::LeftButton);
+    } else if (stop == QStringLiteral("Escape")) {
+      QTest::keyClick(list, Qt::Key_Escape);
+    } else {
+      QTest::mouseRelease(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          list->visualRect(model->index(0, 0)).center());
+    }
+  });
+
+  // Every member dragged, as the list asks for them once the mouse, pressed
+  // on a row, has moved far enough.
+  QModelIndexList all;
+  for (int row = 0; row < count; ++row) all << model->index(row, 0);
+  const QPoint pressed_at = list->visualRect(model->index(0, 0)).center();
+  QTest::mousePress(list->viewport(), Qt::LeftButton, Qt::NoModifier, pressed_at);
+  making = true;
+  std::unique_ptr<QMimeData> dragged(model->mimeData(all));
+  making = false;
+  if (stop != QStringLiteral("release")) {
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, Qt::NoModifier, pressed_at);
+  }
+
+  QVERIFY(!form1_->Busy());
+  QVERIFY(form1_->ToolButton4->isEnabled());
+  QCOMPARE(form1_->ToolButton6->toolTip(), QStringLiteral("Извлечь файлы (Ctrl+E)"));
+  QCOMPARE(Listing(dir_->path()), QStringList{QStringLiteral("many.MAF")});
+  QVERIFY(!statuses.isEmpty());
+  for (const QString& status : statuses.mid(0, statuses.size() - 1)) {
+    QVERIFY2(status.startsWith(Extracting(QStringLiteral("m"))), qPrintable(status));
+  }
+  if (stop.isEmpty()) {
+    QVERIFY2(steps >= 2, qPrintable(QString::number(steps)));
+    QCOMPARE(form1_->StatusText(), QStringLiteral("Готово"));
+    QVERIFY(dragged != nullptr);
+    const QList<QUrl> urls = dragged->urls();
+    QCOMPARE(urls.size(), count);
+    for (int i = 0; i < count; ++i) {
+      QCOMPARE(QFileInfo(urls[i].toLocalFile()).fileName(), names[i].mid(3));
+      QCOMPARE(FileBytes(urls[i].toLocalFile()), data[i]);
+    }
+    return;
+  }
+  QVERIFY(busy_window_checked);
+  QVERIFY(dragged == nullptr);
+  QCOMPARE(form1_->StatusText(), QStringLiteral("Извлечение прервано"));
+  // What was made before the stop is whole; the rest was never made.
+  QStringList made;
+  for (const QString& entry : Listing(folder)) {
+    if (!before.contains(entry) && QFileInfo(folder + u'/' + entry).isFile()) made << entry;
+  }
+  QVERIFY2(made.size() < count, qPrintable(QString::number(made.size())));
+  for (const QString& file : made) {
+    QCOMPARE(FileBytes(folder + u'/' + file), member_bytes(file));
+  }
 }
 
 void MainWindowTest::testArchive_data() {

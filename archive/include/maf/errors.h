@@ -157,4 +157,12 @@ DamagedArchiveError DamagedArchive(const std::filesystem::path& archive, const s
 DamagedArchiveError PossibleArchiveBomb(const std::filesystem::path& archive,
                                         const std::string& why);
 
+// Failures the windows meet beside the archive, in the same words. A file
+// the desktop has no application for: "Cannot open file "%s". No
+// application is set up to open it". A folder whose making gives only a
+// text for why it failed: "Cannot create folder "%s". %s", `reason` in
+// place of the system's text.
+ArchiveError NoApplicationError(const std::filesystem::path& file);
+ArchiveError FolderNotCreatedError(const std::filesystem::path& folder, const std::string& reason);
+
 }  // namespace maf
