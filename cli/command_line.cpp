@@ -33,8 +33,11 @@ std::optional<std::string> Arguments::Value(std::string_view name) const {
 
 namespace {
 
+// The options the scanner acts on itself.
 constexpr std::string_view kCodePage = "--codepage";
 constexpr std::string_view kHelp = "--help";
+constexpr std::string_view kShortHelp = "-h";  // before a command only, as it always was
+constexpr std::string_view kVersion = "--version";
 
 const Option* FindOption(const std::vector<Option>& options, std::string_view name) {
   for (const Option& option : options) {
@@ -43,8 +46,7 @@ const Option* FindOption(const std::vector<Option>& options, std::string_view na
   return nullptr;
 }
 
-// Reads the arguments of one command, or what follows a request that ends
-// the reading (`strict` false: only code pages are taken from it).
+// Reads a command line from its start.
 class Scanner {
  public:
   Scanner(const std::vector<std::string>& args, const CommandTable& table)
@@ -68,10 +70,12 @@ class Scanner {
   }
 
   // The rest of the arguments, with the options of `command`, and whether
-  // --help was among them.
-  bool ScanRest(const Command* command, bool strict) {
+  // --help was among them. Without a command, only the code pages are
+  // taken from them.
+  bool ScanRest(const Command* command) {
+    const bool strict = command != nullptr;
     const std::vector<Option> none;
-    const std::vector<Option>& own = command != nullptr ? command->options : none;
+    const std::vector<Option>& own = strict ? command->options : none;
     bool help = false;
     bool options_ended = false;
     while (!Done()) {
@@ -90,8 +94,7 @@ class Scanner {
       const Option* option = FindOption(own, name);
       if (option == nullptr) option = FindOption(table_.common_options, name);
       if (option == nullptr || (equals != std::string::npos && !option->TakesValue())) {
-        Fault(std::string(command != nullptr ? command->name : "") + ": unknown option \"" + arg +
-              "\"");
+        if (strict) Fault(std::string(command->name) + ": unknown option \"" + arg + "\"");
         continue;
       }
       if (option->Named(kHelp)) {
@@ -145,21 +148,20 @@ CommandLine ScanCommandLine(const std::vector<std::string>& args, const CommandT
   }
   if (scanner.Done()) throw UsageError{"no command given"};
   const std::string& word = scanner.Next();
-  if (word == "--help" || word == "-h" || word == "--version") {
+  if (word == kHelp || word == kShortHelp || word == kVersion) {
     // What follows is not read, but a code page in it must still be one.
-    scanner.ScanRest(nullptr, false);
-    line.request =
-        word == "--version" ? CommandLine::Request::kVersion : CommandLine::Request::kUsage;
+    scanner.ScanRest(nullptr);
+    line.request = word == kVersion ? CommandLine::Request::kVersion : CommandLine::Request::kUsage;
     return line;
   }
   const auto command = std::find_if(table.commands.begin(), table.commands.end(),
                                     [&word](const Command& c) { return c.name == word; });
   if (command == table.commands.end()) {
-    scanner.ScanRest(nullptr, false);
+    scanner.ScanRest(nullptr);
     throw UsageError{"unknown command \"" + word + "\""};
   }
   line.command = &*command;
-  if (scanner.ScanRest(line.command, true)) {
+  if (scanner.ScanRest(line.command)) {
     line.request = CommandLine::Request::kCommandHelp;
     return line;
   }

@@ -67,24 +67,11 @@ void ReadListFile(const std::string& list_file, maf::NativePathList& paths) {
   }
 }
 
-// The archive that pack and add write: their first argument, which must be
-// an operand. A forgotten archive name would otherwise make the first
-// option or file the archive ("maf pack -T list.txt" writing a file named
-// "-T"); "-" is refused too, as it stands for standard input or output
-// elsewhere.
-const std::string& ArchiveToWrite(const Arguments& arguments, const std::string& missing,
-                                  const std::string& before, const std::string& hint) {
-  const std::vector<Argument>& items = arguments.items();
-  if (items.empty() || (items[0].IsOperand() && items[0].text.empty())) {
-    throw UsageError{missing};
-  }
-  if (!items[0].IsOperand() || items[0].text == "-") {
-    const std::string& given = items[0].text;
-    throw UsageError{before + " \"" + given + "\"" +
-                     (hint.empty() ? "" : " (write ./" + given + " " + hint + ")")};
-  }
-  return items[0].text;
-}
+// Whether the first argument of pack or add can be the archive they write.
+// A forgotten archive name would otherwise make the first option or file
+// the archive ("maf pack -T list.txt" writing a file named "-T"); "-",
+// which stands for standard input elsewhere, is refused too.
+bool IsArchiveName(const Argument& first) { return first.IsOperand() && first.text != "-"; }
 
 // The files that pack and add take, after the archive: FILE arguments
 // (patterns expanded where the shell leaves them to the program) and the
@@ -314,8 +301,12 @@ int Cat(const Arguments& arguments) {
 }
 
 int Add(const Arguments& arguments) {
-  const std::filesystem::path archive =
-      ArgPath(ArchiveToWrite(arguments, "add needs an archive", "add needs an archive before", ""));
+  const std::vector<Argument>& items = arguments.items();
+  if (items.empty() || items[0].text.empty()) throw UsageError{"add needs an archive"};
+  if (!IsArchiveName(items[0])) {
+    throw UsageError{"add needs an archive before \"" + items[0].text + "\""};
+  }
+  const std::filesystem::path archive = ArgPath(items[0].text);
   maf::NativePathList paths;
   const bool listed = CollectFiles(arguments, paths);
   if (paths.empty() && !listed) throw UsageError{"add needs files to add (or -T LISTFILE)"};
@@ -362,13 +353,16 @@ int Rename(const Arguments& arguments) {
 }
 
 int Pack(const Arguments& arguments) {
-  const std::string& archive_arg =
-      ArchiveToWrite(arguments, "pack needs an archive name", "pack needs an archive name before",
-                     "for an archive of that name");
-  const std::filesystem::path archive = ArgPath(archive_arg);
+  const std::vector<Argument>& items = arguments.items();
+  if (items.empty() || items[0].text.empty()) throw UsageError{"pack needs an archive name"};
+  if (!IsArchiveName(items[0])) {
+    throw UsageError{"pack needs an archive name before \"" + items[0].text + "\" (write ./" +
+                     items[0].text + " for an archive of that name)"};
+  }
+  const std::filesystem::path archive = ArgPath(items[0].text);
   if (const std::optional<std::string> other = arguments.Value("--from")) {
     if (other->empty()) throw UsageError{"--from needs an archive"};
-    if (arguments.items().size() != 2) throw UsageError{"pack --from takes no other files"};
+    if (items.size() != 2) throw UsageError{"pack --from takes no other files"};
     return PackFrom(archive, ArgPath(*other), arguments.code_page().ForNewArchive());
   }
   maf::NativePathList paths;
