@@ -548,6 +548,18 @@ TEST_F(MafTest, UsageErrorsExitWithTwo) {
        "unknown code page \"1249\" (1250 to 1258, 866, 874, 932, 936, 949, 950, or a name such "
        "as windows-1252, or auto)"},
       {{"extract", "a.MAF", "-C"}, "-C needs a folder"},
+      {{"pack", "x.MAF", "--from"}, "--from needs an archive"},
+      {{"pack", "x.MAF", "--from="}, "--from needs an archive"},
+      {{"pack", "x.MAF", "a.txt", "--from", "o.zip"}, "pack --from takes no other files"},
+      {{"pack", "-", "a.txt"},
+       "pack needs an archive name before \"-\" (write ./- for an archive of that name)"},
+      // A bad code page is reported first, then the first unknown option or
+      // missing value, then what the command lacks.
+      {{"list", "--bogus", "a.MAF", "-c", "x"},
+       "unknown code page \"x\" (1250 to 1258, 866, 874, 932, 936, 949, 950, or a name such as "
+       "windows-1252, or auto)"},
+      {{"extract", "a.MAF", "-x", "-T"}, "extract: unknown option \"-x\""},
+      {{"cat", "-T"}, "-T needs a list file"},
       {{"verify"}, "verify needs exactly one archive"},
       {{"verify", "a.MAF", "b.MAF"}, "verify needs exactly one archive"},
   };
