@@ -10,9 +10,8 @@
 
 namespace cli {
 
-int Convert(const std::vector<std::string>& args, const CodePageOf& code_page_of) {
-  const Operands parsed = ParseOperands(args, "convert");
-  const std::vector<std::string>& operands = parsed.operands;
+int Convert(const Arguments& arguments) {
+  const std::vector<std::string> operands = arguments.Operands();
   if (operands.size() != 2 || operands[0].empty() || operands[1].empty()) {
     throw UsageError{"convert needs an archive and an output file"};
   }
@@ -24,8 +23,8 @@ int Convert(const std::vector<std::string>& args, const CodePageOf& code_page_of
   }
   const std::filesystem::path archive = console::ArgPath(operands[0]);
   maf::ConvertOptions options;
-  options.naming.full_paths = parsed.full_paths;
-  options.naming.code_page = code_page_of(archive);
+  options.naming.full_paths = arguments.Has("--full-paths");
+  options.naming.code_page = arguments.code_page().ForArchive(archive);
   maf::ConvertArchive(archive, output, *format, options);
   return 0;
 }

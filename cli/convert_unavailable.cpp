@@ -14,7 +14,7 @@ namespace {
 
 }  // namespace
 
-int Convert(const std::vector<std::string>&, const CodePageOf&) { Unavailable("convert"); }
+int Convert(const Arguments&) { Unavailable("convert"); }
 
 int PackFrom(const std::filesystem::path&, const std::filesystem::path&, maf::CodePage) {
   Unavailable("pack --from");

@@ -301,14 +301,14 @@ std::string OptionValue(const std::string& text) {
 
 }  // namespace
 
-int Mount(const std::vector<std::string>& args, const CodePageOf& code_page_of) {
-  const Operands parsed = ParseOperands(args, "mount");
-  if (parsed.operands.size() != 2) throw UsageError{"mount needs an archive and a mount point"};
-  const std::filesystem::path archive_path = console::ArgPath(parsed.operands[0]);
-  const std::filesystem::path mountpoint = console::ArgPath(parsed.operands[1]);
+int Mount(const Arguments& arguments) {
+  const std::vector<std::string> operands = arguments.Operands();
+  if (operands.size() != 2) throw UsageError{"mount needs an archive and a mount point"};
+  const std::filesystem::path archive_path = console::ArgPath(operands[0]);
+  const std::filesystem::path mountpoint = console::ArgPath(operands[1]);
   maf::NamingOptions naming;
-  naming.code_page = code_page_of(archive_path);
-  naming.full_paths = parsed.full_paths;
+  naming.code_page = arguments.code_page().ForArchive(archive_path);
+  naming.full_paths = arguments.Has("--full-paths");
 
   ArchiveDescriptor source(archive_path);
   const maf::BrowseListing listing = maf::BrowseArchive(source, archive_path, naming);

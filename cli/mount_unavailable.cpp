@@ -5,7 +5,7 @@
 
 namespace cli {
 
-int Mount(const std::vector<std::string>&, const CodePageOf&) {
+int Mount(const Arguments&) {
   throw maf::ArchiveError(
       "mount is not available in this build: it needs FUSE (libfuse3), which this system "
       "lacks");

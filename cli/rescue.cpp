@@ -15,24 +15,10 @@ namespace cli {
 
 using console::Print;
 
-Operands ParseOperands(const std::vector<std::string>& args, const std::string& command) {
-  Operands parsed;
-  for (const std::string& arg : args) {
-    if (arg == "-p" || arg == "--full-paths") {
-      parsed.full_paths = true;
-    } else if (arg.size() > 1 && arg[0] == '-') {
-      throw UsageError{command + ": unknown option \"" + arg + "\""};
-    } else {
-      parsed.operands.push_back(arg);
-    }
-  }
-  return parsed;
-}
-
 int ExtractSalvage(const std::filesystem::path& archive, const std::filesystem::path& destination,
-                   bool verbose, bool full_paths, const CodePageOf& code_page_of) {
+                   bool verbose, bool full_paths, maf::CodePage code_page) {
   maf::ExtractOptions options;
-  options.code_page = code_page_of(archive);
+  options.code_page = code_page;
   options.full_paths = full_paths;
   const maf::SalvageSurvey survey = maf::SurveyArchive(archive, options.code_page);
   for (const std::string& line : survey.LossMessages()) {
@@ -84,17 +70,16 @@ std::string DiffLine(const maf::MemberDiff& diff) {
 
 }  // namespace
 
-int Diff(const std::vector<std::string>& args, const CodePageOf& code_page_of) {
-  const Operands parsed = ParseOperands(args, "diff");
-  const std::vector<std::string>& operands = parsed.operands;
+int Diff(const Arguments& arguments) {
+  const std::vector<std::string> operands = arguments.Operands();
   if (operands.empty() || operands.size() > 2) {
     throw UsageError{"diff needs an archive and at most one folder"};
   }
   const std::filesystem::path archive = console::ArgPath(operands[0]);
   maf::DiffSources sources;
   if (operands.size() == 2) sources.folder = console::ArgPath(operands[1]);
-  sources.naming.full_paths = parsed.full_paths;
-  sources.naming.code_page = code_page_of(archive);
+  sources.naming.full_paths = arguments.Has("--full-paths");
+  sources.naming.code_page = arguments.code_page().ForArchive(archive);
   std::string out;
   const bool identical = maf::DiffArchive(archive, sources, [&](const maf::MemberDiff& diff) {
     out += DiffLine(diff);

@@ -14,6 +14,8 @@
 #include <cstring>
 #include <map>
 #include <random>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -546,6 +548,18 @@ TEST_F(MafTest, UsageErrorsExitWithTwo) {
        "unknown code page \"1249\" (1250 to 1258, 866, 874, 932, 936, 949, 950, or a name such "
        "as windows-1252, or auto)"},
       {{"extract", "a.MAF", "-C"}, "-C needs a folder"},
+      {{"pack", "x.MAF", "--from"}, "--from needs an archive"},
+      {{"pack", "x.MAF", "--from="}, "--from needs an archive"},
+      {{"pack", "x.MAF", "a.txt", "--from", "o.zip"}, "pack --from takes no other files"},
+      {{"pack", "-", "a.txt"},
+       "pack needs an archive name before \"-\" (write ./- for an archive of that name)"},
+      // A bad code page is reported first, then the first unknown option or
+      // missing value, then what the command lacks.
+      {{"list", "--bogus", "a.MAF", "-c", "x"},
+       "unknown code page \"x\" (1250 to 1258, 866, 874, 932, 936, 949, 950, or a name such as "
+       "windows-1252, or auto)"},
+      {{"extract", "a.MAF", "-x", "-T"}, "extract: unknown option \"-x\""},
+      {{"cat", "-T"}, "-T needs a list file"},
       {{"verify"}, "verify needs exactly one archive"},
       {{"verify", "a.MAF", "b.MAF"}, "verify needs exactly one archive"},
   };
@@ -579,6 +593,263 @@ TEST_F(MafTest, HelpAndVersion) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out, "maf (Quorvel) " QUORVEL_VERSION "\n");
+}
+
+// --- The command line ---------------------------------------------------------
+
+// Every command, and for each the options it names in `maf COMMAND --help`
+// besides the common ones (-c, --help and "--").
+struct CommandOptions {
+  const char* command;
+  std::set<std::string> options;
+};
+
+const CommandOptions kCommandOptions[] = {
+    {"pack", {"-T LISTFILE", "--from OTHER"}},
+    {"list", {"-l", "--json"}},
+    {"extract", {"-C DIR", "-v", "-p, --full-paths", "-T LISTFILE", "--salvage"}},
+    {"cat", {"-T LISTFILE"}},
+    {"add", {"-T LISTFILE"}},
+    {"delete", {"-T LISTFILE"}},
+    {"rename", {}},
+    {"verify", {}},
+    {"diff", {"-p, --full-paths"}},
+    {"mount", {"-p, --full-paths"}},
+    {"convert", {"-p, --full-paths"}},
+};
+
+// The options a help text names under "Options:": each line that starts
+// with two blanks and "-", up to the two blanks after the option.
+std::set<std::string> HelpOptions(const std::string& help) {
+  std::set<std::string> options;
+  std::istringstream lines(help.substr(help.find("\nOptions:\n") + 1));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("  -")) options.insert(line.substr(2, line.find("  ", 2) - 2));
+  }
+  return options;
+}
+
+// The lines of `maf --help` that describe `command`: its forms, each line
+// that starts with "  maf COMMAND " and the lines indented below it.
+std::string UsageEntries(const std::string& usage, const std::string& command) {
+  std::string entries;
+  bool inside = false;
+  std::istringstream lines(usage);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("  maf ")) inside = line.starts_with("  maf " + command + " ");
+    if (!line.starts_with("    ") && !line.starts_with("  maf ")) inside = false;
+    if (inside) entries += line + "\n";
+  }
+  return entries;
+}
+
+TEST_F(MafTest, CommandHelpShowsTheFormsAndOptionsOfTheCommand) {
+  const std::string usage = Run({"--help"}).out;
+  for (const CommandOptions& c : kCommandOptions) {
+    SCOPED_TRACE(c.command);
+    const Result r = Run({c.command, "--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    // The forms as the usage text shows them, then the options.
+    const std::string forms = UsageEntries(usage, c.command);
+    ASSERT_FALSE(forms.empty());
+    EXPECT_TRUE(r.out.starts_with("Usage:\n" + forms + "\nOptions:\n")) << r.out;
+    std::set<std::string> options = c.options;
+    options.insert({"-c CP, --codepage CP", "--help", "--"});
+    EXPECT_EQ(HelpOptions(r.out), options) << r.out;
+    // --help counts wherever it stands before "--", whatever else is there.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"-c", "1253", c.command, "t.MAF", "--help"},
+          {c.command, "-x", "--help", "--bogus", "t.MAF"}}) {
+      const Result again = Run(args);
+      EXPECT_EQ(again.status, 0);
+      EXPECT_EQ(again.out, r.out);
+      EXPECT_EQ(again.err, "");
+    }
+  }
+  EXPECT_TRUE(Tree(root_.path()).empty());
+}
+
+TEST_F(MafTest, UnknownOptionsAreUsageErrorsForEveryCommand) {
+  for (const CommandOptions& c : kCommandOptions) {
+    const std::string command = c.command;
+    // An option that another command takes.
+    const std::string other = command == "list" ? "-v" : "-l";
+    // Options unknown everywhere and flags given a value; first, between
+    // operands, last and after the code page.
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{command, "-x", "t.MAF", "a.txt"}, "-x"},
+        {{command, "t.MAF", "--bogus", "a.txt"}, "--bogus"},
+        {{command, "t.MAF", "a.txt", "--full-paths=yes"}, "--full-paths=yes"},
+        {{command, "t.MAF", "--json=yes"}, "--json=yes"},
+        {{"-c", "1252", command, "t.MAF", other, "a.txt"}, other},
+    };
+    for (const auto& [args, option] : cases) {
+      SCOPED_TRACE(command + " " + option);
+      const Result r = Run(args);
+      EXPECT_EQ(r.status, 2);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err,
+                "maf: " + command + ": unknown option \"" + option + "\"\nTry 'maf --help'.\n");
+    }
+  }
+  EXPECT_TRUE(Tree(root_.path()).empty());
+}
+
+// A command line and what it leaves: the exit status, standard output and
+// error, and the bytes of one file (none checked when `file` is empty).
+struct LineCase {
+  std::vector<std::string> args;
+  int status = 0;
+  std::string out = {};
+  std::string err = {};
+  std::filesystem::path file = {};
+  std::string bytes = {};
+};
+
+TEST_F(MafTest, DoubleDashEndsTheOptionsOfEveryCommand) {
+  const std::string archive = BuildArchive({{"C:\\-notes.txt", "notes"}, {"C:\\b.txt", "beta"}});
+  const std::string a = (root_ / "a.txt").string();
+  const std::string dash_a = (root_ / "-a.txt").string();
+  const std::string no_member = "maf: Archive " + Quoted(root_ / "t.MAF") + " has no member ";
+  const LineCase cases[] = {
+      // Values that begin with "-" are values; after "--" every argument
+      // is a member, a file or a new name.
+      {{"extract", "t.MAF", "-C", "-out", "--", "-notes.txt"},
+       0,
+       "",
+       "",
+       "-out/-notes.txt",
+       "notes"},
+      {{"extract", "t.MAF", "-C", "out", "--", "-v", "b.txt"},
+       1,
+       "",
+       no_member + "\"-v\"\n",
+       "out/b.txt",
+       "beta"},
+      {{"cat", "t.MAF", "--", "-notes.txt"}, 0, "notes"},
+      {{"cat", "--", "t.MAF", "--help"}, 1, "", no_member + "\"--help\"\n"},
+      {{"delete", "t.MAF", "--", "-notes.txt"},
+       0,
+       "",
+       "",
+       "t.MAF",
+       BuildArchive({{"C:\\b.txt", "beta"}})},
+      {{"rename", "t.MAF", "#2", "--", "-b.txt"},
+       0,
+       "",
+       "",
+       "t.MAF",
+       BuildArchive({{"C:\\-notes.txt", "notes"}, {"-b.txt", "beta"}})},
+      {{"rename", "t.MAF", "--", "-notes.txt", "-c"},
+       0,
+       "",
+       "",
+       "t.MAF",
+       BuildArchive({{"-c", "notes"}, {"C:\\b.txt", "beta"}})},
+      {{"pack", "p.MAF", "--", "-a.txt", "a.txt"},
+       0,
+       "",
+       "",
+       "p.MAF",
+       BuildArchive({{dash_a, "dash"}, {a, "a"}})},
+      {{"pack", "--", "-p.MAF", "-a.txt"}, 0, "", "", "-p.MAF", BuildArchive({{dash_a, "dash"}})},
+      {{"add", "t.MAF", "-T", "-list", "--", "-a.txt"},
+       0,
+       "",
+       "",
+       "t.MAF",
+       BuildArchive(
+           {{"C:\\-notes.txt", "notes"}, {"C:\\b.txt", "beta"}, {a, "a"}, {dash_a, "dash"}})},
+  };
+  for (const LineCase& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[c.args.size() - 1]);
+    std::filesystem::remove_all(root_.path());
+    std::filesystem::create_directories(root_ / "-out");
+    std::filesystem::create_directories(root_ / "out");
+    File("t.MAF", archive);
+    File("a.txt", "a");
+    File("-a.txt", "dash");
+    File("-list", "a.txt\n");
+    const Result r = Run(c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+    if (!c.file.empty()) {
+      EXPECT_EQ(ReadBytes(root_ / c.file), c.bytes);
+    }
+  }
+}
+
+TEST_F(MafTest, CodePageOptionStandsAnywhere) {
+  // Greek "Αλφα" in windows-1253; "Βήτα" below.
+  const std::string alpha = "\xC1\xEB\xF6\xE1.txt";
+  const std::string archive = BuildArchive({{"C:\\" + alpha, "greek"}, {"C:\\-c", "dash"}});
+  const std::string listed = "5\tC:\\\\Αλφα.txt\n4\tC:\\\\-c\n";
+  const LineCase cases[] = {
+      {{"-c", "1253", "list", "g.MAF"}, 0, listed},
+      {{"list", "g.MAF", "-c", "1253"}, 0, listed},
+      {{"--codepage=1251", "list", "g.MAF", "--codepage", "1253"}, 0, listed},
+      {{"list", "--codepage=1253", "-l", "g.MAF"},
+       0,
+       "1\t5\t564\tC:\\\\Αλφα.txt\n2\t4\t569\tC:\\\\-c\n"},
+      {{"cat", "g.MAF", "Αλφα.txt", "--codepage", "1253"}, 0, "greek"},
+      // After "--", "-c" is a member.
+      {{"cat", "-c", "1253", "g.MAF", "--", "-c"}, 0, "dash"},
+      // The value of -C is a folder, whatever it is called.
+      {{"extract", "g.MAF", "-C", "-c", "-v", "-c", "1253", "Αλφα.txt"},
+       0,
+       "-c/Αλφα.txt\n",
+       "",
+       "-c/Αλφα.txt",
+       "greek"},
+      {{"diff", "g.MAF", "same", "-c", "1253"},
+       0,
+       "same/Αλφα.txt: identical\nsame/-c: identical\n"},
+      {{"verify", "-c", "1253", "g.MAF"}, 0, "g.MAF: sound, 2 members, 9 bytes of data\n"},
+      {{"delete", "g.MAF", "Αλφα.txt", "-c", "1253"},
+       0,
+       "",
+       "",
+       "g.MAF",
+       BuildArchive({{"C:\\-c", "dash"}})},
+      {{"rename", "g.MAF", "-c", "1253", "#2", "Βήτα.txt"},
+       0,
+       "",
+       "",
+       "g.MAF",
+       BuildArchive({{"C:\\" + alpha, "greek"}, {"\xC2\xDE\xF4\xE1.txt", "dash"}})},
+      {{"pack", "p.MAF", "Αλφα.txt", "--codepage", "1253"},
+       0,
+       "",
+       "",
+       "p.MAF",
+       BuildArchive({{root_.path().string() + "/" + alpha, "new"}})},
+      {{"add", "-c", "1253", "g.MAF", "Αλφα.txt"},
+       0,
+       "",
+       "",
+       "g.MAF",
+       BuildArchive({{"C:\\" + alpha, "greek"},
+                     {"C:\\-c", "dash"},
+                     {root_.path().string() + "/" + alpha, "new"}})},
+  };
+  for (const LineCase& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1] + " " + c.args[2]);
+    std::filesystem::remove_all(root_.path());
+    std::filesystem::create_directories(root_ / "-c");
+    File("g.MAF", archive);
+    File("Αλφα.txt", "new");
+    File("same/Αλφα.txt", "greek");
+    File("same/-c", "dash");
+    const Result r = Run(c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+    if (!c.file.empty()) {
+      EXPECT_EQ(ReadBytes(root_ / c.file), c.bytes);
+    }
+  }
 }
 
 // Failures: one line "maf: MESSAGE", exit status 1, and the files as they
