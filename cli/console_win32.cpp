@@ -74,7 +74,7 @@ std::vector<std::filesystem::path> SourcePaths(const std::string& arg) {
     if (error != ERROR_NO_MORE_FILES) throw maf::SourceError(pattern, static_cast<int>(error));
   }
   if (names.empty()) {
-    throw maf::ArchiveError("No file matches \"" + maf::ExpandedPath(pattern) + "\"", pattern);
+    throw maf::NoFileMatchesError(pattern);
   }
   std::sort(names.begin(), names.end(), NameBefore);
   std::vector<std::filesystem::path> paths;

@@ -171,12 +171,11 @@ Chosen Choose(const std::filesystem::path& archive, const std::vector<std::strin
 // One error line for each name that chose no member; the exit status.
 int ReportUnmatched(const std::filesystem::path& archive,
                     const std::vector<std::string>& unmatched) {
-  const std::string quoted = "\"" + maf::ExpandedPath(archive) + "\"";
   for (const std::string& name : unmatched) {
     const bool position = name.size() > 1 && name[0] == '#' &&
                           name.find_first_not_of("0123456789", 1) == std::string::npos;
-    PrintError("Archive " + quoted + " has no member " +
-               (position ? name : "\"" + maf::EscapeText(name) + "\""));
+    PrintError(
+        maf::NoMemberError(archive, position ? name : "\"" + maf::EscapeText(name) + "\"").what());
   }
   return unmatched.empty() ? 0 : kExitFailure;
 }

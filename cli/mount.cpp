@@ -318,14 +318,10 @@ int Mount(const Arguments& arguments) {
 
   struct stat point;
   if (::stat(mountpoint.c_str(), &point) != 0) {
-    throw maf::ArchiveError(
-        "Cannot mount on \"" + maf::ExpandedPath(mountpoint) + "\". " + maf::SystemErrorText(errno),
-        mountpoint);
+    throw maf::MountPointError(mountpoint, errno);
   }
   if (!S_ISDIR(point.st_mode)) {
-    throw maf::ArchiveError("Cannot mount on \"" + maf::ExpandedPath(mountpoint) + "\". " +
-                                maf::SystemErrorText(ENOTDIR),
-                            mountpoint);
+    throw maf::MountPointError(mountpoint, ENOTDIR);
   }
 
   MountedArchive mounted(source.fd(), listing, source.Stat());

@@ -39,9 +39,7 @@ struct EntryDeleter {
   const int error = archive_errno(a);
   const char* text = archive_error_string(a);
   if (error > 0 && error != EINVAL && error != EILSEQ) throw WriteError(output, error);
-  throw ArchiveError("Cannot write file \"" + ExpandedPath(output) + "\". " +
-                         (text != nullptr ? text : "libarchive failed"),
-                     output);
+  throw WriteError(output, std::string(text != nullptr ? text : "libarchive failed"));
 }
 
 void Check(archive* a, int status, const std::filesystem::path& output) {

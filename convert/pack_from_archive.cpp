@@ -283,9 +283,7 @@ void PackFromArchive(const std::filesystem::path& archive_path, ByteSource& othe
   std::uint64_t done = 0;
   std::size_t i = 0;
   const auto changed = [&](const std::string& path) {
-    return ForeignArchiveError(other_name, "member \"" + EscapeText(path) +
-                                               "\" reads differently the second time; the "
-                                               "archive changed while it was being packed");
+    return ForeignMemberChangedError(other_name, EscapeText(path));
   };
   while (archive_entry* entry = reader.Next()) {
     if (!IsRegularFile(entry)) continue;
@@ -304,8 +302,7 @@ void PackFromArchive(const std::filesystem::path& archive_path, ByteSource& othe
     if (copied != size) throw changed(path);
     ++i;
   }
-  if (i != records.size())
-    throw ForeignArchiveError(other_name, "it changed while it was being packed");
+  if (i != records.size()) throw ForeignArchiveChangedError(other_name);
   if (progress && !progress(done, total, {})) throw Cancelled();
   pending.CommitReplacing(name);
 }

@@ -1,6 +1,5 @@
 #include "maf/edit.h"
 
-#include <stdexcept>
 #include <string>
 
 #include "maf/check.h"
@@ -42,10 +41,8 @@ OldArchive OpenOld(const std::filesystem::path& path) {
   return old;
 }
 
-void CheckIndex(const OldArchive& old, std::size_t index) {
-  if (index >= old.entries.size()) {
-    throw std::out_of_range("no member at position " + std::to_string(index + 1));
-  }
+void CheckIndex(const OldArchive& old, std::size_t index, const std::filesystem::path& archive) {
+  if (index >= old.entries.size()) throw NoMemberError(archive, "#" + std::to_string(index + 1));
 }
 
 // The members of `old` that are not `removed`, in order, each checked to
@@ -77,7 +74,7 @@ void DeleteFromArchive(const std::filesystem::path& archive_path,
   OldArchive old = OpenOld(archive_path);
   std::vector<bool> removed(old.entries.size(), false);
   for (const std::size_t index : indices) {
-    CheckIndex(old, index);
+    CheckIndex(old, index, archive_path);
     removed[index] = true;
   }
   std::vector<KeptMember> kept = Kept(old, removed, archive_path, options.code_page);
@@ -97,7 +94,7 @@ void RenameMember(const std::filesystem::path& archive_path, std::size_t index,
                   std::u16string_view new_name, const WriteOptions& options) {
   std::string bytes = StoredNameFor(new_name, options.code_page);
   OldArchive old = OpenOld(archive_path);
-  CheckIndex(old, index);
+  CheckIndex(old, index, archive_path);
   std::vector<KeptMember> kept = Kept(old, {}, archive_path, options.code_page);
   kept[index].name = std::move(bytes);
   BuildArchive(archive_path, std::move(old.file), std::move(kept), {}, options);

@@ -1,15 +1,7 @@
 #include "maf/errors.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
-#include <cerrno>
-#include <cstring>
-#include <system_error>
-
 #include "maf/paths.h"
-#include "maf/unicode.h"
+#include "system/error_text.h"
 
 namespace maf {
 namespace {
@@ -20,66 +12,16 @@ std::string Quoted(const char* head, const std::filesystem::path& path, int syst
 
 }  // namespace
 
-bool IsNotFoundError(int system_error) {
-#ifdef _WIN32
-  return system_error == ERROR_FILE_NOT_FOUND || system_error == ERROR_PATH_NOT_FOUND ||
-         system_error == ERROR_INVALID_NAME;
-#else
-  return system_error == ENOENT || system_error == ENOTDIR;
-#endif
-}
+namespace detail {
 
-std::string SystemErrorText(int system_error) {
-#ifdef _WIN32
-  // The system's message table, in the user's language, as UTF-8.
-  std::string text;
-  wchar_t* buffer = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, static_cast<DWORD>(system_error), 0, reinterpret_cast<wchar_t*>(&buffer), 0,
-      nullptr);
-  if (length > 0 && buffer != nullptr) {
-    text = Utf16ToUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(buffer), length));
-  } else {
-    text = "Unknown error " + std::to_string(system_error);
-  }
-  if (buffer != nullptr) LocalFree(buffer);
-#else
-  std::string text = std::system_category().message(system_error);
-#endif
+void TrimErrorText(std::string& text) {
   while (!text.empty() && (text.back() == ' ' || text.back() == '\r' || text.back() == '\n' ||
                            text.back() == '\t' || text.back() == '.')) {
     text.pop_back();
   }
-  return text;
 }
 
-std::string SourceErrorText(int system_error) {
-#ifdef _WIN32
-  switch (system_error) {
-    case 2:
-      return "The specified file was not found";
-    case 3:
-      return "The specified path was not found";
-    case 4:
-      return "Too many open files";
-    case 5:
-      return "File access denied";
-  }
-#else
-  switch (system_error) {
-    case ENOENT:
-      return "The specified file was not found";
-    case EMFILE:
-    case ENFILE:
-      return "Too many open files";
-    case EACCES:
-    case EPERM:
-      return "File access denied";
-  }
-#endif
-  return "I/O error " + std::to_string(system_error);
-}
+}  // namespace detail
 
 CreateError::CreateError(const std::filesystem::path& path, int system_error)
     : ArchiveError(Quoted("Cannot create file", path, system_error), path) {}
@@ -93,13 +35,17 @@ CreateFolderError::CreateFolderError(const std::filesystem::path& path, int syst
 OpenError::OpenError(const std::filesystem::path& path, int system_error)
     : ArchiveError(Quoted("Cannot open file", path, system_error), path) {}
 
-ReadError::ReadError(const std::filesystem::path& path) : ArchiveError("Stream read error", path) {}
+ReadError::ReadError(const std::filesystem::path& path, int system_error)
+    : ArchiveError("Stream read error", path), system_error_(system_error) {}
 
 SourceError::SourceError(const std::filesystem::path& path, int system_error)
     : ArchiveError(SourceErrorText(system_error), path), system_error_(system_error) {}
 
 WriteError::WriteError(const std::filesystem::path& path, int system_error)
     : ArchiveError(Quoted("Cannot write file", path, system_error), path) {}
+
+WriteError::WriteError(const std::filesystem::path& path, const std::string& reason)
+    : ArchiveError("Cannot write file \"" + ExpandedPath(path) + "\". " + reason, path) {}
 
 ForeignArchiveError::ForeignArchiveError(const std::filesystem::path& archive,
                                          const std::string& why)
@@ -162,9 +108,38 @@ PackError NameNotInCodePageError(const std::string& name, const std::string& cod
   return PackError("Name \"" + name + "\" has characters that " + code_page + " cannot hold");
 }
 
+ForeignArchiveError ForeignMemberChangedError(const std::filesystem::path& other,
+                                              const std::string& member) {
+  return ForeignArchiveError(other, "member \"" + member +
+                                        "\" reads differently the second time; the archive "
+                                        "changed while it was being packed");
+}
+
+ForeignArchiveError ForeignArchiveChangedError(const std::filesystem::path& other) {
+  return ForeignArchiveError(other, "it changed while it was being packed");
+}
+
+ArchiveError NoMemberError(const std::filesystem::path& archive, const std::string& member) {
+  return ArchiveError("Archive \"" + ExpandedPath(archive) + "\" has no member " + member, archive);
+}
+
+ArchiveError MountPointError(const std::filesystem::path& mountpoint, int system_error) {
+  return ArchiveError(Quoted("Cannot mount on", mountpoint, system_error), mountpoint);
+}
+
+ArchiveError NoFileMatchesError(const std::filesystem::path& pattern) {
+  return ArchiveError("No file matches \"" + ExpandedPath(pattern) + "\"", pattern);
+}
+
 std::string UserMessage(const ArchiveError& error) {
   if (dynamic_cast<const SourceError*>(&error) != nullptr) {
     return ExpandedPath(error.path()) + ": " + error.what();
+  }
+  if (const auto* read = dynamic_cast<const ReadError*>(&error)) {
+    const std::string reason = read->system_error() != 0 ? SystemErrorText(read->system_error())
+                                                         : "It ended before the bytes expected";
+    if (error.path().empty()) return std::string(error.what()) + ": " + reason;
+    return "Cannot read file \"" + ExpandedPath(error.path()) + "\". " + reason;
   }
   return error.what();
 }

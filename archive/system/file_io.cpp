@@ -35,7 +35,7 @@ File::~File() { CloseQuietly(); }
 void File::Fail(int system_error) const {
   switch (role_) {
     case FileRole::kArchive:
-      throw ReadError(path_);
+      throw ReadError(path_, system_error);
     case FileRole::kSource:
       throw SourceError(path_, system_error);
     case FileRole::kOutput:

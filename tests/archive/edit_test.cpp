@@ -217,12 +217,9 @@ TEST_F(EditTest, DamagedMembersCanOnlyBeDeleted) {
 
 TEST_F(EditTest, RefusesWhatPackingRefuses) {
   std::filesystem::create_directory(folder_ / "sub");
-  EXPECT_EQ(ExpectFailure<std::out_of_range>([&] {
-              DeleteFromArchive(archive_, {1, 5});
-            }),
-            "no member at position 6");
-  EXPECT_EQ(ExpectFailure<std::out_of_range>([&] { RenameMember(archive_, 5, u"x"); }),
-            "no member at position 6");
+  const std::string no_sixth = "Archive \"" + archive_.string() + "\" has no member #6";
+  EXPECT_EQ(ExpectFailure<ArchiveError>([&] { DeleteFromArchive(archive_, {1, 5}); }), no_sixth);
+  EXPECT_EQ(ExpectFailure<ArchiveError>([&] { RenameMember(archive_, 5, u"x"); }), no_sixth);
   EXPECT_EQ(ExpectFailure<SourceError>([&] { AddToArchive(archive_, {folder_ / "missing"}); }),
             "The specified file was not found");
   EXPECT_EQ(ExpectFailure<PackError>([&] { AddToArchive(archive_, {folder_ / "sub"}); }),

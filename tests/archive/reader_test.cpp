@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -233,8 +234,20 @@ TEST(ReadDirectoryTest, ShortReadIsAStreamReadError) {
     } catch (const ReadError& e) {
       EXPECT_STREQ(e.what(), "Stream read error");
       EXPECT_EQ(e.path(), kArchive);
+      EXPECT_EQ(UserMessage(e),
+                "Cannot read file \"/archives/test.MAF\". It ended before the bytes expected");
     }
   }
+}
+
+// The windows show a read error as it always read; maf names the file and
+// the system's reason, which the error keeps.
+TEST(ReadDirectoryTest, ReadErrorKeepsTheSystemsReason) {
+  const ReadError error(kArchive, EIO);
+  EXPECT_STREQ(error.what(), "Stream read error");
+  EXPECT_EQ(error.system_error(), EIO);
+  EXPECT_EQ(UserMessage(error), "Cannot read file \"/archives/test.MAF\". " + SystemErrorText(EIO));
+  EXPECT_EQ(SystemErrorText(EIO), "Input/output error");
 }
 
 class ReadArchiveTest : public test::FolderTest {};

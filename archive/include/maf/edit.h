@@ -14,8 +14,9 @@
 // Each throws, before anything is written: OpenError, ReadError or
 // DamagedArchiveError for the old archive (DamagedArchiveError naming the
 // member when the data of a member to keep lies beyond its end; the data
-// of members being removed is not needed), std::out_of_range when a
-// position is not a member's, and what WriteArchive throws before writing;
+// of members being removed is not needed), ArchiveError (NoMemberError)
+// when a position is not a member's, and what WriteArchive throws before
+// writing;
 // while writing, what WriteArchive throws then, PackError when a kept
 // member would end beyond 2 GiB, and Cancelled.
 #pragma once

@@ -2,7 +2,6 @@
 // from ArchiveError; its what() is the text the user sees, exactly.
 #pragma once
 
-#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <stdexcept>
@@ -14,12 +13,8 @@ namespace maf {
 
 // Error numbers are the system's own: errno on POSIX systems, GetLastError()
 // on Windows. This is the one the library reports itself, for a name that is
-// taken.
-#ifdef _WIN32
-inline constexpr int kFileExistsError = 80;  // ERROR_FILE_EXISTS
-#else
-inline constexpr int kFileExistsError = EEXIST;
-#endif
+// taken (EEXIST, ERROR_FILE_EXISTS).
+extern const int kFileExistsError;
 
 // True for the system's errors that say a file does not exist: no such
 // file, or a folder on its path that does not exist or is not a folder.
@@ -56,10 +51,17 @@ class OpenError : public ArchiveError {
   OpenError(const std::filesystem::path& path, int system_error);
 };
 
-// "Stream read error": fewer bytes than expected could be read.
+// "Stream read error": the archive could not be read. `system_error` is
+// the system's number for why, or 0 when the file ended before the bytes
+// expected (it was cut short while in use). The windows show what() as it
+// is; UserMessage names the file and the reason.
 class ReadError : public ArchiveError {
  public:
-  explicit ReadError(const std::filesystem::path& path = {});
+  explicit ReadError(const std::filesystem::path& path = {}, int system_error = 0);
+  int system_error() const { return system_error_; }
+
+ private:
+  int system_error_;
 };
 
 // A source file to pack could not be opened, measured or read: "The
@@ -80,6 +82,9 @@ class SourceError : public ArchiveError {
 class WriteError : public ArchiveError {
  public:
   WriteError(const std::filesystem::path& path, int system_error);
+  // The same with another library's own reason in place of the system's
+  // text.
+  WriteError(const std::filesystem::path& path, const std::string& reason);
 };
 
 // A source that cannot be stored in the format, or that changed while it
@@ -136,8 +141,26 @@ PackError ForeignMemberTooLargeError(const std::filesystem::path& other, const s
 PackError ForeignArchiveTooLargeError(const std::filesystem::path& other,
                                       const std::string& member);
 
-// What maf and the windows show for a failure: the message, preceded by
-// the file's path where the message itself names no file.
+// A member of another archive that read differently while it was being
+// packed (`member` UTF-8, escaped), or the archive itself that changed.
+ForeignArchiveError ForeignMemberChangedError(const std::filesystem::path& other,
+                                              const std::string& member);
+ForeignArchiveError ForeignArchiveChangedError(const std::filesystem::path& other);
+
+// "Archive "%s" has no member MEMBER": `member` is "#3" for a position, or
+// a quoted name.
+ArchiveError NoMemberError(const std::filesystem::path& archive, const std::string& member);
+
+// "Cannot mount on "%s". %s": the folder to mount an archive on cannot be
+// used.
+ArchiveError MountPointError(const std::filesystem::path& mountpoint, int system_error);
+
+// "No file matches "%s"": a pattern given for files to pack names none.
+ArchiveError NoFileMatchesError(const std::filesystem::path& pattern);
+
+// What maf shows for a failure: the message, preceded by the file's path
+// where the message itself names no file; a read error names the file and
+// the system's reason.
 std::string UserMessage(const ArchiveError& error);
 
 // The system's text for an error number, without trailing blanks, line
