@@ -6,9 +6,12 @@
 if(DATE AND NOT DEFINED ENV{SOURCE_DATE_EPOCH})
   set(ENV{SOURCE_DATE_EPOCH} ${DATE})
 endif()
+# Not every generator makes the output's folder before the command runs.
+get_filename_component(output_folder ${OUTPUT} DIRECTORY)
+file(MAKE_DIRECTORY ${output_folder})
 execute_process(COMMAND ${SCDOC} INPUT_FILE ${SOURCE} OUTPUT_FILE ${OUTPUT}
                 RESULT_VARIABLE result ERROR_VARIABLE errors)
 if(NOT result EQUAL 0)
   file(REMOVE ${OUTPUT})
-  message(FATAL_ERROR "scdoc failed on ${SOURCE}: ${errors}")
+  message(FATAL_ERROR "scdoc failed on ${SOURCE} (${result}): ${errors}")
 endif()
