@@ -19,7 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "maf/codepage.h"
 #include "test_support.h"
+#include "zip_bytes.h"
 
 extern char** environ;
 
@@ -1397,6 +1399,32 @@ TEST_F(MafTest, CommandsThisBuildLacksSaySo) {
     EXPECT_FALSE(std::filesystem::exists(root_ / "out.zip"));
     EXPECT_FALSE(std::filesystem::exists(root_ / "back.MAF"));
   }
+}
+
+// pack --from reads ZIP names not marked as UTF-8 (as Windows' own zip
+// writes them) in the code page -c names, by default in CP437 as the
+// format says; a name the archive's code page cannot hold fails the
+// command, naming the member, and nothing is written.
+TEST_F(MafTest, PackFromZipReadsUnmarkedNamesInTheirCodePage) {
+  if (!MAF_HAS_CONVERT) GTEST_SKIP() << "this maf is built without libarchive";
+  // "Привет.txt" in cp866, and "æå.txt" in CP437.
+  File("oem.zip", test::BuildZip({{"\x8F\xE0\xA8\xA2\xA5\xE2.txt", "privet"}}));
+  File("danish.zip", test::BuildZip({{"ok.txt", "ok"}, {"\x91\x86.txt", "danish"}}));
+
+  Result r = Run({"pack", "t.MAF", "--from", "oem.zip", "-c", "866"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(ReadBytes(root_ / "t.MAF"), BuildArchive({{"\x8F\xE0\xA8\xA2\xA5\xE2.txt", "privet"}}));
+  r = Run({"list", "t.MAF", "-c", "866"});
+  EXPECT_EQ(r.out, "6\tПривет.txt\n");
+
+  // The default code page off Windows, windows-1251, has no "æ".
+  r = Run({"pack", "d.MAF", "--from", "danish.zip"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "maf: Name of member \"æå.txt\" of " + Quoted(root_ / "danish.zip") +
+                       " has characters that " + maf::CodePage::Default().Name() +
+                       " cannot hold\n");
+  EXPECT_FALSE(std::filesystem::exists(root_ / "d.MAF"));
 }
 
 // convert writes archives that unzip and bsdtar extract to the same bytes,
