@@ -43,6 +43,7 @@ CodePageChoice CodePageChoice::Parse(const std::string& option, const std::strin
     throw UsageError{"unknown code page \"" + value + "\" (" + kCodePageList + ", or auto)"};
   }
   choice.code_page_ = *code_page;
+  choice.named_ = true;
   return choice;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,8 +39,17 @@ class CodePageChoice {
   // are no names to guess from, and the default is used (and said).
   maf::CodePage ForNewArchive() const;
 
+  // True for "auto".
+  bool automatic() const { return automatic_; }
+  // The code page named with the option; empty for "auto" and when none
+  // was given.
+  std::optional<maf::CodePage> named() const {
+    return named_ ? std::optional<maf::CodePage>(code_page_) : std::nullopt;
+  }
+
  private:
   bool automatic_ = false;
+  bool named_ = false;
   maf::CodePage code_page_ = maf::CodePage::Default();
 };
 

@@ -36,8 +36,11 @@ int Convert(const Arguments& arguments);
 int ExtractSalvage(const std::filesystem::path& archive, const std::filesystem::path& destination,
                    bool verbose, bool full_paths, maf::CodePage code_page);
 
-// maf pack ARCHIVE --from OTHER, names stored in `code_page`.
+// maf pack ARCHIVE --from OTHER. ZIP names not marked as UTF-8 are read in
+// the code page chosen and the archive's names stored in it; with none
+// chosen they are read as CP437, as the format says, and stored in the
+// default; with "auto" the code page guessed from them is used for both.
 int PackFrom(const std::filesystem::path& archive, const std::filesystem::path& other,
-             maf::CodePage code_page);
+             const CodePageChoice& code_page);
 
 }  // namespace cli

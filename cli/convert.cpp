@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "code_page_choice.h"
 #include "commands.h"
 #include "console.h"
 #include "maf/codepage.h"
@@ -30,11 +31,29 @@ int Convert(const Arguments& arguments) {
 }
 
 int PackFrom(const std::filesystem::path& archive, const std::filesystem::path& other,
-             maf::CodePage code_page) {
+             const CodePageChoice& code_page) {
   maf::WriteOptions options;
-  options.code_page = code_page;
   options.notice = [](std::string_view notice) { PrintError(std::string(notice)); };
-  maf::PackFromArchive(archive, other, options);
+  maf::CodePage other_code_page = maf::kZipNameCodePage;
+  if (const std::optional<maf::CodePage> named = code_page.named()) {
+    other_code_page = *named;
+    options.code_page = *named;
+  } else if (code_page.automatic()) {
+    const maf::CodePageGuess guess = maf::GuessForeignCodePage(other);
+    const std::string quoted = "\"" + maf::ExpandedPath(other) + "\"";
+    if (guess.confident) {
+      other_code_page = guess.code_page;
+      options.code_page = guess.code_page;
+      PrintError("Names in " + quoted + " read as " + guess.code_page.Name() +
+                 " (detected) and written as such");
+    } else {
+      PrintError("Code page of the names in " + quoted + " not clear (detector: " +
+                 (guess.detected.empty() ? std::string("no answer") : guess.detected) +
+                 "); names not marked as UTF-8 read as " + other_code_page.Name() +
+                 ", written as " + options.code_page.Name());
+    }
+  }
+  maf::PackFromArchive(archive, other, options, other_code_page);
   return 0;
 }
 

@@ -16,7 +16,7 @@ namespace {
 
 int Convert(const Arguments&) { Unavailable("convert"); }
 
-int PackFrom(const std::filesystem::path&, const std::filesystem::path&, maf::CodePage) {
+int PackFrom(const std::filesystem::path&, const std::filesystem::path&, const CodePageChoice&) {
   Unavailable("pack --from");
 }
 

@@ -362,7 +362,7 @@ int Pack(const Arguments& arguments) {
   if (const std::optional<std::string> other = arguments.Value("--from")) {
     if (other->empty()) throw UsageError{"--from needs an archive"};
     if (items.size() != 2) throw UsageError{"pack --from takes no other files"};
-    return PackFrom(archive, ArgPath(*other), arguments.code_page().ForNewArchive());
+    return PackFrom(archive, ArgPath(*other), arguments.code_page());
   }
   maf::NativePathList paths;
   const bool listed = CollectFiles(arguments, paths);

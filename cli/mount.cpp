@@ -1,7 +1,8 @@
 // maf mount: an archive as a read-only folder through FUSE. Every member is
-// a file under the name extraction would give it; reads go straight from
-// the archive file to the kernel (spliced where the kernel allows), so no
-// member is ever held in memory.
+// a file under the name extraction would give it, with the size the
+// directory gave it at mounting; each read is answered from the archive
+// file in full or not at all, and no more than one read's bytes are ever
+// held in memory.
 #define FUSE_USE_VERSION 312
 
 #include <fcntl.h>
@@ -79,7 +80,21 @@ class MountedArchive {
     return st;
   }
 
-  int fd() const { return fd_; }
+  // Reads exactly `n` bytes at `position` of the archive. An archive cut
+  // short while mounted holds fewer: that is EIO, since a short answer
+  // would read as the member's end and the kernel would shrink the file to
+  // it. Returns 0 or the error number.
+  int ReadWhole(std::uint64_t position, char* out, std::size_t n) const {
+    std::size_t done = 0;
+    while (done < n) {
+      const ssize_t got = ::pread(fd_, out + done, n - done, static_cast<off_t>(position + done));
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) return errno;
+      if (got == 0) return EIO;
+      done += static_cast<std::size_t>(got);
+    }
+    return 0;
+  }
 
  private:
   // Adds a file under its path, making the folders on the way.
@@ -112,9 +127,9 @@ class MountedArchive {
   std::vector<Node> nodes_;
 };
 
-// The archive open for reading through a descriptor of its own: FUSE
-// splices member data from it straight to the kernel, and the listing is
-// read through the same descriptor, so both see one and the same file.
+// The archive open for reading through a descriptor of its own: member
+// data is read from it, and the listing is read through the same
+// descriptor, so both see one and the same file.
 class ArchiveDescriptor : public maf::ByteSource {
  public:
   explicit ArchiveDescriptor(const std::filesystem::path& path) : path_(path) {
@@ -157,13 +172,6 @@ class ArchiveDescriptor : public maf::ByteSource {
 
 MountedArchive& Archive(fuse_req_t req) {
   return *static_cast<MountedArchive*>(fuse_req_userdata(req));
-}
-
-void Init(void*, fuse_conn_info* conn) {
-  // Data goes from the archive to the kernel through a pipe, without
-  // passing through this process's memory.
-  if (conn->capable & FUSE_CAP_SPLICE_WRITE) conn->want |= FUSE_CAP_SPLICE_WRITE;
-  if (conn->capable & FUSE_CAP_SPLICE_MOVE) conn->want |= FUSE_CAP_SPLICE_MOVE;
 }
 
 void ReplyEntry(fuse_req_t req, const MountedArchive& archive, fuse_ino_t ino) {
@@ -259,14 +267,18 @@ void Read(fuse_req_t req, fuse_ino_t ino, size_t size, off_t offset, fuse_file_i
     return;
   }
   const auto at = static_cast<std::uint64_t>(offset);
-  const std::uint64_t n = at >= node->size ? 0 : std::min<std::uint64_t>(size, node->size - at);
-  fuse_bufvec data = {};
-  data.count = 1;
-  data.buf[0].size = static_cast<size_t>(n);
-  data.buf[0].flags = static_cast<fuse_buf_flags>(FUSE_BUF_IS_FD | FUSE_BUF_FD_SEEK);
-  data.buf[0].fd = archive.fd();
-  data.buf[0].pos = static_cast<off_t>(node->offset + at);
-  fuse_reply_data(req, &data, FUSE_BUF_SPLICE_MOVE);
+  const auto n = static_cast<std::size_t>(
+      at >= node->size ? 0 : std::min<std::uint64_t>(size, node->size - at));
+  // Read into memory rather than spliced from the archive, so that a read
+  // the archive can no longer serve in full is seen. One buffer a worker
+  // thread, as large as the largest read the kernel asked for.
+  thread_local std::vector<char> buffer;
+  if (buffer.size() < n) buffer.resize(n);
+  if (const int error = archive.ReadWhole(node->offset + at, buffer.data(), n); error != 0) {
+    fuse_reply_err(req, error);
+    return;
+  }
+  fuse_reply_buf(req, buffer.data(), n);
 }
 
 void StatFs(fuse_req_t req, fuse_ino_t) {
@@ -326,7 +338,6 @@ int Mount(const Arguments& arguments) {
 
   MountedArchive mounted(source.fd(), listing, source.Stat());
   fuse_lowlevel_ops ops = {};
-  ops.init = Init;
   ops.lookup = Lookup;
   ops.getattr = GetAttr;
   ops.readdir = ReadDir;

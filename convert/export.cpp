@@ -133,7 +133,12 @@ void ConvertArchive(const std::filesystem::path& archive_path, const std::filesy
   std::vector<TFileNfo> records;
   records.reserve(survey.members.size());
   for (const SalvageMember& member : survey.members) records.push_back(member.record);
-  const std::vector<std::string> names = ExtractionPaths(records, options.naming);
+  // Entries are named as extraction on Windows names files: a backslash or
+  // a colon in them would make other tools leave the folder they extract
+  // into.
+  NamingOptions naming = options.naming;
+  naming.portable = true;
+  const std::vector<std::string> names = ExtractionPaths(records, naming);
   const std::uint64_t total = survey.recoverable_bytes();
   const std::time_t mtime = ModificationTime(archive_path);
 

@@ -3,11 +3,15 @@
 #include <archive_entry.h>
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "gzip_stream.h"
 #include "maf/codepage.h"
 #include "maf/convert.h"
 #include "maf/errors.h"
@@ -32,15 +36,21 @@ struct ArchiveReadDeleter {
 
 // libarchive reading a ByteSource through callbacks, so that files and
 // memory (the fuzzer's) are read alike, and ZIP archives are read through
-// their central directory, which needs seeking.
+// their central directory, which needs seeking. A gzip file is inflated
+// here rather than by libarchive, which does not check its checksum, and
+// is read to its end once the archive in it ends.
 class ForeignReader {
  public:
-  ForeignReader(ByteSource& source, const std::filesystem::path& name)
+  // `zip_charset`, when given, is the character set libarchive reads ZIP
+  // names in that are not marked as UTF-8.
+  ForeignReader(ByteSource& source, const std::filesystem::path& name,
+                const char* zip_charset = nullptr)
       : source_(source),
         name_(name),
         size_(source.Size()),
         block_(new char[kBlock]),
         a_(archive_read_new()) {
+    if (GzipStream::IsGzip(source)) gzip_ = std::make_unique<GzipStream>(source, name);
     if (!a_) throw std::bad_alloc();
     archive* r = a_.get();
     archive_read_support_filter_gzip(r);
@@ -50,18 +60,24 @@ class ForeignReader {
     archive_read_support_format_tar(r);
     archive_read_support_format_gnutar(r);
     archive_read_support_format_7zip(r);
+    if (zip_charset != nullptr) {
+      Check(archive_read_set_format_option(r, "zip", "hdrcharset", zip_charset));
+    }
     archive_read_set_callback_data(r, this);
     archive_read_set_read_callback(r, &ForeignReader::Read);
     archive_read_set_skip_callback(r, &ForeignReader::Skip);
-    archive_read_set_seek_callback(r, &ForeignReader::Seek);
+    if (!gzip_) archive_read_set_seek_callback(r, &ForeignReader::Seek);
     Check(archive_read_open1(r));
   }
 
-  // The next entry, or null at the end.
+  // The next entry, or null at the end (of the compressed data too).
   archive_entry* Next() {
     archive_entry* entry = nullptr;
     const int status = archive_read_next_header(a_.get(), &entry);
-    if (status == ARCHIVE_EOF) return nullptr;
+    if (status == ARCHIVE_EOF) {
+      if (gzip_) gzip_->ReadToEnd();
+      return nullptr;
+    }
     Check(status);
     return entry;
   }
@@ -71,6 +87,10 @@ class ForeignReader {
     const la_ssize_t got = archive_read_data(a_.get(), buffer, n);
     if (got < 0) Fail();
     return static_cast<std::size_t>(got);
+  }
+
+  bool IsZip() const {
+    return (archive_format(a_.get()) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_ZIP;
   }
 
   [[noreturn]] void Fail() {
@@ -91,6 +111,8 @@ class ForeignReader {
     auto* self = static_cast<ForeignReader*>(data);
     *buffer = self->block_.get();
     try {
+      if (self->gzip_)
+        return static_cast<la_ssize_t>(self->gzip_->Read(self->block_.get(), kBlock));
       const std::size_t got = self->source_.ReadAt(self->position_, self->block_.get(), kBlock);
       self->position_ += got;
       return static_cast<la_ssize_t>(got);
@@ -102,6 +124,8 @@ class ForeignReader {
 
   static la_int64_t Skip(archive*, void* data, la_int64_t request) {
     auto* self = static_cast<ForeignReader*>(data);
+    // Inflated data is stepped over by reading it.
+    if (self->gzip_) return 0;
     const std::uint64_t size = self->size_;
     const std::uint64_t left = size > self->position_ ? size - self->position_ : 0;
     const auto skipped = std::min<std::uint64_t>(left, static_cast<std::uint64_t>(request));
@@ -126,6 +150,7 @@ class ForeignReader {
   std::uint64_t size_;
   std::uint64_t position_ = 0;
   std::exception_ptr failure_;
+  std::unique_ptr<GzipStream> gzip_;
   std::unique_ptr<char[]> block_;
   std::unique_ptr<archive, ArchiveReadDeleter> a_;
 };
@@ -136,6 +161,67 @@ std::string EntryPath(archive_entry* entry) {
   if (const char* raw = archive_entry_pathname(entry)) return raw;
   return {};
 }
+
+// The entries of another archive with their paths in UTF-8. ZIP names
+// that are not marked as UTF-8 are in whatever code page their tool used
+// (the format says CP437; Windows' own tools write the OEM code page):
+// they are read in the code page given. libarchive does not say which
+// names are marked, so a second reader goes in step with the first and
+// reads unmarked names as ISO-8859-1, which keeps every byte: where the
+// two differ, the name is unmarked and not ASCII, and its bytes are the
+// second reader's characters.
+class EntryReader {
+ public:
+  EntryReader(ByteSource& source, const std::filesystem::path& name, CodePage code_page)
+      : source_(source), name_(name), code_page_(code_page), reader_(source, name) {}
+
+  // The next entry, or null at the end.
+  archive_entry* Next() {
+    archive_entry* entry = reader_.Next();
+    if (first_) {
+      first_ = false;
+      if (entry != nullptr && reader_.IsZip()) {
+        bytes_reader_ = std::make_unique<ForeignReader>(source_, name_, "ISO-8859-1");
+      }
+    }
+    if (bytes_reader_) bytes_entry_ = entry != nullptr ? bytes_reader_->Next() : nullptr;
+    return entry;
+  }
+
+  std::size_t Data(void* buffer, std::size_t n) { return reader_.Data(buffer, n); }
+
+  // The bytes of the name of `entry`, the current one, when it is a ZIP
+  // name not marked as UTF-8 and not ASCII.
+  std::optional<std::string> UnmarkedName(archive_entry* entry) const {
+    if (bytes_entry_ == nullptr) return std::nullopt;
+    const char* read = archive_entry_pathname(entry);
+    const char* latin1 = archive_entry_pathname(bytes_entry_);
+    if (read == nullptr || latin1 == nullptr || std::strcmp(read, latin1) == 0) return std::nullopt;
+    std::string bytes;
+    for (const char16_t c : Utf8ToUtf16(latin1)) {
+      if (c > 0xFF) return std::nullopt;
+      bytes += static_cast<char>(c);
+    }
+    return bytes;
+  }
+
+  // The path of `entry`, the current one, in UTF-8.
+  std::string Path(archive_entry* entry) const {
+    if (const std::optional<std::string> bytes = UnmarkedName(entry)) {
+      return Utf16ToUtf8(DecodeName(*bytes, code_page_));
+    }
+    return EntryPath(entry);
+  }
+
+ private:
+  ByteSource& source_;
+  const std::filesystem::path& name_;
+  CodePage code_page_;
+  ForeignReader reader_;
+  std::unique_ptr<ForeignReader> bytes_reader_;
+  archive_entry* bytes_entry_ = nullptr;
+  bool first_ = true;
+};
 
 // What an entry that is not a regular file is, for the notice that leaves
 // it out; empty for folders, which are left out silently.
@@ -171,6 +257,11 @@ std::string StoredNameOf(const std::string& utf8_path, const WriteOptions& optio
                          const std::filesystem::path& other) {
   const NoticeCallback& notice = options.notice;
   std::u16string path = Utf8ToUtf16(utf8_path);
+  // A name is never changed silently: one that the code page cannot hold
+  // (or that could not be decoded) is refused, before anything is written.
+  if (DecodeName(EncodeText(path, options.code_page), options.code_page) != path) {
+    throw ForeignNameNotInCodePageError(other, EscapeText(utf8_path), options.code_page.Name());
+  }
   std::replace(path.begin(), path.end(), u'\\', u'/');
   StoredName stored = MakeStoredName(path, options.code_page);
   // In none of the code pages names are stored in is "/" a byte of a
@@ -188,14 +279,14 @@ std::string StoredNameOf(const std::string& utf8_path, const WriteOptions& optio
 // the format's limits before anything is written.
 std::vector<TFileNfo> MeasureMembers(ByteSource& source, const std::filesystem::path& other,
                                      const std::filesystem::path& archive_path,
-                                     const WriteOptions& options) {
+                                     const WriteOptions& options, CodePage other_code_page) {
   const NoticeCallback& notice = options.notice;
-  ForeignReader reader(source, other);
+  EntryReader reader(source, other, other_code_page);
   std::vector<TFileNfo> records;
   std::uint64_t data = 0;
   std::unique_ptr<char[]> scratch;
   while (archive_entry* entry = reader.Next()) {
-    const std::string path = EntryPath(entry);
+    const std::string path = reader.Path(entry);
     if (!IsRegularFile(entry)) {
       const std::string kind = KindOfEntry(entry);
       if (!kind.empty() && notice) {
@@ -260,11 +351,35 @@ void WriteDirectory(File& out, const std::vector<TFileNfo>& records) {
 
 }  // namespace
 
+CodePageGuess GuessForeignCodePage(ByteSource& other, const std::filesystem::path& other_name) {
+  const Utf8Locale utf8_names;
+  EntryReader reader(other, other_name, kZipNameCodePage);
+  std::vector<std::string> names;
+  // The detector reads the first few megabytes of names: no more are kept.
+  constexpr std::size_t kNamesToKeep = std::size_t{4} << 20;
+  std::size_t kept = 0;
+  while (archive_entry* entry = reader.Next()) {
+    std::optional<std::string> bytes = reader.UnmarkedName(entry);
+    if (!bytes) continue;
+    kept += bytes->size() + 1;
+    names.push_back(std::move(*bytes));
+    if (kept >= kNamesToKeep) break;
+  }
+  return DetectCodePage(std::vector<std::string_view>(names.begin(), names.end()));
+}
+
+CodePageGuess GuessForeignCodePage(const std::filesystem::path& other) {
+  FileSource source(other);
+  return GuessForeignCodePage(source, other);
+}
+
 void PackFromArchive(const std::filesystem::path& archive_path, ByteSource& other,
-                     const std::filesystem::path& other_name, const WriteOptions& options) {
+                     const std::filesystem::path& other_name, const WriteOptions& options,
+                     CodePage other_code_page) {
   const Utf8Locale utf8_names;
   const ProgressCallback& progress = options.progress;
-  const std::vector<TFileNfo> records = MeasureMembers(other, other_name, archive_path, options);
+  const std::vector<TFileNfo> records =
+      MeasureMembers(other, other_name, archive_path, options, other_code_page);
   std::uint64_t total = 0;
   for (const TFileNfo& record : records) total += static_cast<std::uint64_t>(record.size);
 
@@ -308,9 +423,9 @@ void PackFromArchive(const std::filesystem::path& archive_path, ByteSource& othe
 }
 
 void PackFromArchive(const std::filesystem::path& archive_path, const std::filesystem::path& other,
-                     const WriteOptions& options) {
+                     const WriteOptions& options, CodePage other_code_page) {
   FileSource source(other);
-  PackFromArchive(archive_path, source, other, options);
+  PackFromArchive(archive_path, source, other, options, other_code_page);
 }
 
 }  // namespace maf

@@ -1,6 +1,7 @@
 // Fuzzes `maf pack --from`: the input is read as a ZIP, tar or 7z archive.
 // Whatever it holds, the result is a sound MAF archive or an error that
-// leaves nothing behind.
+// leaves nothing behind; guessing the code page of its names (-c auto)
+// gives a guess or an error.
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const maf::fuzz::Workspace work;
   const std::filesystem::path archive = work.root() / "out.MAF";
   maf::MemorySource source(bytes);
+  maf::fuzz::ExpectOnlyArchiveErrors([&] { (void)maf::GuessForeignCodePage(source, "fuzz.zip"); });
   bool packed = false;
   maf::fuzz::ExpectOnlyArchiveErrors([&] {
     maf::PackFromArchive(archive, source, "fuzz.zip");

@@ -44,6 +44,16 @@ struct NameFolder {
   }
 };
 
+// A name that SafeFileName or SafeRelativePath made, with the backslashes
+// and colons that only POSIX systems take as characters of a name
+// replaced.
+std::string Portable(std::string name) {
+  for (char& c : name) {
+    if (c == '\\' || c == ':') c = '_';
+  }
+  return name;
+}
+
 }  // namespace
 
 std::vector<std::string> ExtractionPaths(std::span<const TFileNfo> members,
@@ -53,10 +63,15 @@ std::vector<std::string> ExtractionPaths(std::span<const TFileNfo> members,
   paths.reserve(members.size());
   for (const TFileNfo& member : members) {
     if (!options.full_paths) {
-      paths.push_back(root.TakeFile(SafeFileName(member.fn, options.code_page)));
+      std::string name = SafeFileName(member.fn, options.code_page);
+      if (options.portable) name = Portable(std::move(name));
+      paths.push_back(root.TakeFile(name));
       continue;
     }
-    const std::vector<std::string> parts = SafeRelativePath(member.fn, options.code_page);
+    std::vector<std::string> parts = SafeRelativePath(member.fn, options.code_page);
+    if (options.portable) {
+      for (std::string& part : parts) part = Portable(std::move(part));
+    }
     NameFolder* folder = &root;
     std::string path;
     for (std::size_t k = 0; k + 1 < parts.size(); ++k) {

@@ -163,4 +163,16 @@ ArchiveError FolderNotCreatedError(const std::filesystem::path& folder, const st
   return ArchiveError("Cannot create folder \"" + ExpandedPath(folder) + "\". " + reason, folder);
 }
 
+ForeignArchiveError ForeignGzipDataError(const std::filesystem::path& other,
+                                         const std::string& why) {
+  return ForeignArchiveError(other, "its gzip data is damaged: " + why);
+}
+
+PackError ForeignNameNotInCodePageError(const std::filesystem::path& other,
+                                        const std::string& member, const std::string& code_page) {
+  return PackError("Name of member \"" + member + "\" of \"" + ExpandedPath(other) +
+                       "\" has characters that " + code_page + " cannot hold",
+                   other);
+}
+
 }  // namespace maf

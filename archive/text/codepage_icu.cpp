@@ -26,6 +26,9 @@ using ConverterPtr = std::unique_ptr<UConverter, ConverterCloser>;
 const char* IcuName(CodePage code_page) {
   const unsigned n = code_page.number();
   switch (n) {
+    // What ZIP names not marked as UTF-8 are in, by that format.
+    case 437:
+      return "ibm-437_P100-1995";
     case 866:
       return "ibm-866_P100-1995";
     case 874:

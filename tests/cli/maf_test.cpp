@@ -19,7 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "maf/codepage.h"
 #include "test_support.h"
+#include "zip_bytes.h"
 
 extern char** environ;
 
@@ -1329,6 +1331,53 @@ TEST_F(MafTest, MountShowsMembersAsFiles) {
   EXPECT_FALSE(IsMountPoint(mnt));
 }
 
+// An archive cut short in place while mounted: a read it can no longer
+// serve in full is an I/O error, never a short file, and every size stays
+// the one the directory gave at mounting.
+TEST_F(MafTest, MountedArchiveCutShortGivesIoErrors) {
+  const std::string unusable = FuseUnusable();
+  if (!unusable.empty()) GTEST_SKIP() << "maf mount not tested: " << unusable;
+  std::string big(3 << 20, '\0');
+  std::mt19937 random(7);
+  for (char& c : big) c = static_cast<char>(random());
+  File("src/a.txt", "alpha");
+  File("src/big.bin", big);
+  ASSERT_EQ(Run({"pack", "t.MAF", "src/a.txt", "src/big.bin"}).status, 0);
+  const std::filesystem::path mnt = root_ / "mnt";
+  std::filesystem::create_directory(mnt);
+  MountProcess mount({"t.MAF", "mnt"}, root_.path(), mnt);
+  ASSERT_TRUE(mount.WaitMounted()) << mount.err();
+  ASSERT_EQ(std::filesystem::file_size(mnt / "big.bin"), big.size());
+
+  // The first mebibyte of big.bin is left.
+  const std::uint64_t data_start = 4 + 2 * 280 + 5;
+  ASSERT_EQ(truncate((root_ / "t.MAF").c_str(), static_cast<off_t>(data_start + (1 << 20))), 0);
+
+  Result r = RunProgram({"cat", (mnt / "big.bin").string()}, root_ / "cat.out");
+  EXPECT_NE(r.status, 0);
+  EXPECT_LT(r.out.size(), big.size());
+  EXPECT_EQ(r.out, big.substr(0, r.out.size()));
+  const int fd = open((mnt / "big.bin").c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  std::string buffer(4096, '\0');
+  errno = 0;
+  EXPECT_EQ(pread(fd, buffer.data(), buffer.size(), 2 << 20), -1);
+  EXPECT_EQ(errno, EIO);
+  // A read that still lies inside the file is served.
+  EXPECT_EQ(pread(fd, buffer.data(), buffer.size(), 4096), static_cast<ssize_t>(buffer.size()));
+  EXPECT_EQ(buffer, big.substr(4096, buffer.size()));
+  close(fd);
+  EXPECT_EQ(std::filesystem::file_size(mnt / "big.bin"), big.size());
+  struct stat st;
+  ASSERT_EQ(stat((mnt / "big.bin").c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, static_cast<off_t>(big.size()));
+  EXPECT_EQ(ReadBytes(mnt / "a.txt"), "alpha");
+
+  EXPECT_EQ(RunProgram({"fusermount3", "-u", mnt.string()}, root_ / "umount.out").status, 0);
+  EXPECT_EQ(mount.Wait(), 0);
+  EXPECT_EQ(mount.err(), "");
+}
+
 // A maf built without FUSE or libarchive has the commands that need them,
 // and they say why they cannot run.
 TEST_F(MafTest, CommandsThisBuildLacksSaySo) {
@@ -1350,6 +1399,32 @@ TEST_F(MafTest, CommandsThisBuildLacksSaySo) {
     EXPECT_FALSE(std::filesystem::exists(root_ / "out.zip"));
     EXPECT_FALSE(std::filesystem::exists(root_ / "back.MAF"));
   }
+}
+
+// pack --from reads ZIP names not marked as UTF-8 (as Windows' own zip
+// writes them) in the code page -c names, by default in CP437 as the
+// format says; a name the archive's code page cannot hold fails the
+// command, naming the member, and nothing is written.
+TEST_F(MafTest, PackFromZipReadsUnmarkedNamesInTheirCodePage) {
+  if (!MAF_HAS_CONVERT) GTEST_SKIP() << "this maf is built without libarchive";
+  // "Привет.txt" in cp866, and "æå.txt" in CP437.
+  File("oem.zip", test::BuildZip({{"\x8F\xE0\xA8\xA2\xA5\xE2.txt", "privet"}}));
+  File("danish.zip", test::BuildZip({{"ok.txt", "ok"}, {"\x91\x86.txt", "danish"}}));
+
+  Result r = Run({"pack", "t.MAF", "--from", "oem.zip", "-c", "866"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(ReadBytes(root_ / "t.MAF"), BuildArchive({{"\x8F\xE0\xA8\xA2\xA5\xE2.txt", "privet"}}));
+  r = Run({"list", "t.MAF", "-c", "866"});
+  EXPECT_EQ(r.out, "6\tПривет.txt\n");
+
+  // The default code page off Windows, windows-1251, has no "æ".
+  r = Run({"pack", "d.MAF", "--from", "danish.zip"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "maf: Name of member \"æå.txt\" of " + Quoted(root_ / "danish.zip") +
+                       " has characters that " + maf::CodePage::Default().Name() +
+                       " cannot hold\n");
+  EXPECT_FALSE(std::filesystem::exists(root_ / "d.MAF"));
 }
 
 // convert writes archives that unzip and bsdtar extract to the same bytes,

@@ -188,4 +188,16 @@ DamagedArchiveError PossibleArchiveBomb(const std::filesystem::path& archive,
 ArchiveError NoApplicationError(const std::filesystem::path& file);
 ArchiveError FolderNotCreatedError(const std::filesystem::path& folder, const std::string& reason);
 
+// "Archive "%s" cannot be read: its gzip data is damaged: WHY": the
+// compressed data of an archive of another format does not inflate, or
+// fails its checksum or length (WHY in zlib's words).
+ForeignArchiveError ForeignGzipDataError(const std::filesystem::path& other,
+                                         const std::string& why);
+
+// "Name of member "%s" of "%s" has characters that CODE_PAGE cannot hold":
+// a member of another archive (`member` UTF-8, escaped) whose name the
+// code page of the archive being packed cannot store exactly.
+PackError ForeignNameNotInCodePageError(const std::filesystem::path& other,
+                                        const std::string& member, const std::string& code_page);
+
 }  // namespace maf

@@ -19,6 +19,12 @@ struct NamingOptions {
   // with ExtractOptions::full_paths writes it, rather than directly in the
   // folder.
   bool full_paths = false;
+  // Paths that every system reads alike, for archives of other formats,
+  // whose readers take a backslash for a separator and "C:" for a drive: a
+  // backslash or a colon that a name stored from a POSIX path keeps as a
+  // character of a file's name (as extraction on POSIX systems writes it)
+  // is replaced by "_", as extraction on Windows replaces it.
+  bool portable = false;
 };
 
 // The paths (UTF-8, relative, parts separated by "/") that extraction gives
