@@ -22,7 +22,6 @@ PendingFile::PendingFile(Folder& folder, const std::string& stem, const std::str
   for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
     if (CreateNamed()) {
       file_.TryLock();
-      if (const auto hook = after_create_for_testing.load()) hook();
       return;
     }
   }
@@ -42,6 +41,7 @@ bool PendingFile::CreateNamed() {
     KeepOnSignal(ticket);
     return false;
   }
+  if (const auto hook = after_create_for_testing.load()) hook();
   temp_name_ = name;
   signal_ticket_ = ticket;
   return true;
