@@ -27,8 +27,9 @@ File File::OpenForEditing(const std::filesystem::path& path) {
       // The lock is on the file opened. An editor that held it may have put
       // its new archive in place meanwhile: then that one is the archive.
       const FileIdentity locked = file.Identity();
-      if (locked.SameFile(OpenForReading(path, FileRole::kArchive).Identity())) return file;
-      continue;
+      if (!locked.SameFile(OpenForReading(path, FileRole::kArchive).Identity())) continue;
+      if (file.ReadOnly()) throw ArchiveReadOnlyError(path);
+      return file;
     }
     if (std::chrono::steady_clock::now() >= deadline) throw ArchiveBusyError(path);
     file = File();

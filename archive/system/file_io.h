@@ -76,8 +76,9 @@ class File {
   // it (TryLock), waiting up to a couple of seconds for another editor to
   // give it up. When another editor has meanwhile put a new archive in its
   // place, that one is opened and locked instead. Throws what
-  // OpenForReading throws for an archive, and ArchiveError
-  // (ArchiveBusyError) when the lock is still held at the end of the wait.
+  // OpenForReading throws for an archive, ArchiveError (ArchiveBusyError)
+  // when the lock is still held at the end of the wait, and ArchiveError
+  // (ArchiveReadOnlyError) for an archive marked read-only.
   static File OpenForEditing(const std::filesystem::path& path);
 
   bool is_open() const { return handle_ != kNoHandle; }
@@ -120,6 +121,10 @@ class File {
 
   // The identity of the open file now.
   FileIdentity Identity();
+
+  // Whether the file is marked read-only (Windows' attribute; always false
+  // where the folder's permissions, not the file's, govern its replacement).
+  bool ReadOnly();
 
   // Closes and reports a failure of the close itself.
   void Close();

@@ -155,6 +155,8 @@ bool File::TryLock() noexcept {
   }
 }
 
+bool File::ReadOnly() { return false; }
+
 FileIdentity File::Identity() {
   struct stat st;
   if (::fstat(handle_, &st) != 0) Fail(errno);

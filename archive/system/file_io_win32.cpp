@@ -209,6 +209,12 @@ FileIdentity IdentityFrom(const BY_HANDLE_FILE_INFORMATION& info) {
 
 }  // namespace
 
+bool File::ReadOnly() {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(Win(handle_), &info)) Fail(LastError());
+  return (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
 FileIdentity File::Identity() {
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(Win(handle_), &info)) Fail(LastError());
@@ -307,8 +313,23 @@ void Folder::Replace(const std::string& from, const std::string& to) {
   }
 }
 
-void Folder::CopyAttributes(const std::string&, File&) noexcept {
-  // A new file takes its permissions from the folder's inherited ones.
+void Folder::CopyAttributes(const std::string& name, File& file) noexcept {
+  // The attributes the user set on the file replaced (hidden, system, not
+  // indexed) are kept; its permissions the new file takes, as every new
+  // file does, from those the folder hands down. (ReplaceFileW would keep
+  // both, but Wine's neither keeps the attributes nor cleans up after a
+  // failure.)
+  constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                          FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  try {
+    const DWORD attributes = GetFileAttributesW(SystemPath(path_ / Utf8ToPath(name)).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
+    FILE_BASIC_INFO info{};
+    info.FileAttributes = (attributes & kKept) != 0 ? attributes & kKept : FILE_ATTRIBUTE_NORMAL;
+    SetFileInformationByHandle(Win(file.native_handle()), FileBasicInfo, &info, sizeof info);
+  } catch (...) {
+    // Out of memory for the path: the new file keeps its own attributes.
+  }
 }
 
 void Folder::RemoveQuietly(const std::string& name) noexcept {
