@@ -326,6 +326,7 @@ int Delete(const Arguments& arguments) {
   if (!chosen.selection.indices.empty()) {
     maf::WriteOptions options;
     options.code_page = chosen.code_page;
+    options.notice = PrintNotice;
     maf::DeleteFromArchive(archive, chosen.selection.indices, options);
   }
   return ReportUnmatched(archive, chosen.selection.unmatched);
@@ -347,6 +348,7 @@ int Rename(const Arguments& arguments) {
   }
   maf::WriteOptions options;
   options.code_page = chosen.code_page;
+  options.notice = PrintNotice;
   maf::RenameMember(archive, chosen.selection.indices[0], maf::Utf8ToUtf16(operands[2]), options);
   return 0;
 }

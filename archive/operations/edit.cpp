@@ -28,13 +28,16 @@ class FileBytes : public ByteSource {
 
 struct OldArchive {
   File file;
+  FileIdentity identity;  // as it was read
   std::vector<TFileNfo> entries;
   std::uint64_t size = 0;
 };
 
+// The archive to edit, locked from now until its successor is in place.
 OldArchive OpenOld(const std::filesystem::path& path) {
   OldArchive old;
-  old.file = File::OpenForReading(path, FileRole::kArchive);
+  old.file = File::OpenForEditing(path);
+  old.identity = old.file.Identity();
   FileBytes bytes(old.file);
   old.entries = ReadDirectory(bytes, path);
   old.size = old.file.Size();
@@ -66,7 +69,7 @@ void AddToArchive(const std::filesystem::path& archive_path, const PathList& fil
                   const WriteOptions& options) {
   OldArchive old = OpenOld(archive_path);
   std::vector<KeptMember> kept = Kept(old, {}, archive_path, options.code_page);
-  BuildArchive(archive_path, std::move(old.file), std::move(kept), files, options);
+  BuildArchive(archive_path, std::move(old.file), old.identity, std::move(kept), files, options);
 }
 
 void DeleteFromArchive(const std::filesystem::path& archive_path,
@@ -78,7 +81,7 @@ void DeleteFromArchive(const std::filesystem::path& archive_path,
     removed[index] = true;
   }
   std::vector<KeptMember> kept = Kept(old, removed, archive_path, options.code_page);
-  BuildArchive(archive_path, std::move(old.file), std::move(kept), {}, options);
+  BuildArchive(archive_path, std::move(old.file), old.identity, std::move(kept), {}, options);
 }
 
 std::string StoredNameFor(std::u16string_view new_name, CodePage code_page) {
@@ -97,7 +100,7 @@ void RenameMember(const std::filesystem::path& archive_path, std::size_t index,
   CheckIndex(old, index, archive_path);
   std::vector<KeptMember> kept = Kept(old, {}, archive_path, options.code_page);
   kept[index].name = std::move(bytes);
-  BuildArchive(archive_path, std::move(old.file), std::move(kept), {}, options);
+  BuildArchive(archive_path, std::move(old.file), old.identity, std::move(kept), {}, options);
 }
 
 }  // namespace maf

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,9 +48,12 @@ class ArchiveWriter {
         notice_(options.notice),
         code_page_(options.code_page) {}
 
-  // Members to copy from `old_archive` before the files of the list.
-  void Keep(File old_archive, std::vector<KeptMember> kept) {
+  // Members to copy from `old_archive` before the files of the list; the
+  // archive replaced must still be `old_identity` when the new one is put
+  // in its place.
+  void Keep(File old_archive, const FileIdentity& old_identity, std::vector<KeptMember> kept) {
     old_ = std::move(old_archive);
+    old_identity_ = old_identity;
     kept_ = std::move(kept);
   }
 
@@ -61,7 +65,11 @@ class ArchiveWriter {
     const std::filesystem::path parent = target.parent_path();
     Folder folder(parent.empty() ? std::filesystem::path(".") : parent, target);
     const std::string name = NameInFolder(target.filename());
-    PendingFile archive(folder, "." + name.substr(0, 100), name);
+    const std::string stem = "." + name.substr(0, 100);
+    for (const std::string& leftover : folder.RemoveLeftovers(stem)) {
+      if (notice_) notice_(LeftoverRemovedNotice(folder.path() / Utf8ToPath(leftover)));
+    }
+    PendingFile archive(folder, stem, name);
     out_ = &archive.file();
     WriteDirectory();
     for (std::size_t i = 0; i < count_;) {
@@ -73,10 +81,16 @@ class ArchiveWriter {
       }
     }
     Report(progress_, done_, total_, {});
-    // The old archive is closed first: on Windows an open file can stand in
-    // the way of its replacement.
-    old_ = File();
+    if (old_identity_) {
+      // The old archive stays open, and its lock held, until the new one is
+      // in place, except where an open file stands in the way of its
+      // replacement; the check below then still catches any change made
+      // meanwhile.
+      if (!kReplacesOpenFiles) old_ = File();
+      if (folder.IdentityOf(name) != old_identity_) throw ArchiveChangedError(archive_path);
+    }
     archive.CommitReplacing(name);
+    old_ = File();
   }
 
  private:
@@ -287,6 +301,7 @@ class ArchiveWriter {
   const NoticeCallback& notice_;
   const CodePage code_page_;
   File old_;
+  std::optional<FileIdentity> old_identity_;  // set for an edit
   std::vector<KeptMember> kept_;
   std::size_t count_ = 0;
   std::vector<std::int32_t> sizes_;
@@ -336,10 +351,10 @@ void WriteArchiveNative(const std::filesystem::path& archive_path, const NativeP
 }
 
 void BuildArchive(const std::filesystem::path& archive_path, File old_archive,
-                  std::vector<KeptMember> kept, const PathList& added,
-                  const WriteOptions& options) {
+                  const FileIdentity& old_identity, std::vector<KeptMember> kept,
+                  const PathList& added, const WriteOptions& options) {
   ArchiveWriter<PathList> writer(added, options);
-  writer.Keep(std::move(old_archive), std::move(kept));
+  writer.Keep(std::move(old_archive), old_identity, std::move(kept));
   writer.Write(archive_path);
 }
 

@@ -23,11 +23,16 @@ struct KeptMember {
 // Writes `archive_path` as WriteArchive does (measured first, built beside
 // the old file, flushed, then put in its place), holding `kept` in order,
 // their data copied from `old_archive` (whose data the caller has checked
-// to lie inside it), then the files of `added`. `old_archive` is closed
-// before the new archive takes its name. Throws what WriteArchive throws,
-// ReadError when the old archive ends early, and PackError when a kept
-// member's data would reach beyond 2 GiB.
+// to lie inside it), then the files of `added`. `old_archive`, opened by
+// File::OpenForEditing, is held with its lock until the new archive has
+// taken its name (closed just before where kReplacesOpenFiles is false);
+// the new archive takes it only when the file there is still
+// `old_identity`, the old archive as it was when read. Throws what
+// WriteArchive throws, ReadError when the old archive ends early, PackError
+// when a kept member's data would reach beyond 2 GiB, and ArchiveError
+// (ArchiveChangedError) when the old archive was changed or replaced.
 void BuildArchive(const std::filesystem::path& archive_path, File old_archive,
-                  std::vector<KeptMember> kept, const PathList& added, const WriteOptions& options);
+                  const FileIdentity& old_identity, std::vector<KeptMember> kept,
+                  const PathList& added, const WriteOptions& options);
 
 }  // namespace maf

@@ -127,6 +127,27 @@ ArchiveError MountPointError(const std::filesystem::path& mountpoint, int system
   return ArchiveError(Quoted("Cannot mount on", mountpoint, system_error), mountpoint);
 }
 
+ArchiveError ArchiveBusyError(const std::filesystem::path& archive) {
+  return ArchiveError("Archive \"" + ExpandedPath(archive) +
+                          "\" is being changed by another program; try again when it has finished",
+                      archive);
+}
+
+ArchiveError ArchiveChangedError(const std::filesystem::path& archive) {
+  return ArchiveError("Archive \"" + ExpandedPath(archive) +
+                          "\" was changed by another program during the edit; the edit was not "
+                          "made, try again",
+                      archive);
+}
+
+ArchiveError ArchiveReadOnlyError(const std::filesystem::path& archive) {
+  return ArchiveError("Archive \"" + ExpandedPath(archive) + "\" is read-only", archive);
+}
+
+std::string LeftoverRemovedNotice(const std::filesystem::path& leftover) {
+  return "Removed \"" + ExpandedPath(leftover) + "\", left behind by an interrupted write";
+}
+
 ArchiveError NoFileMatchesError(const std::filesystem::path& pattern) {
   return ArchiveError("No file matches \"" + ExpandedPath(pattern) + "\"", pattern);
 }

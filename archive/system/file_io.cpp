@@ -2,11 +2,64 @@
 #include "system/file_io.h"
 
 #include <algorithm>
+#include <charconv>
+#include <chrono>
 #include <memory>
+#include <string_view>
+#include <thread>
 
 #include "maf/errors.h"
 
 namespace maf {
+namespace {
+
+// How long an editor waits for another to finish, and how often it looks.
+constexpr auto kEditWait = std::chrono::seconds(2);
+constexpr auto kEditPoll = std::chrono::milliseconds(50);
+
+}  // namespace
+
+File File::OpenForEditing(const std::filesystem::path& path) {
+  const auto deadline = std::chrono::steady_clock::now() + kEditWait;
+  for (;;) {
+    File file = OpenForReading(path, FileRole::kArchive);
+    if (file.TryLock()) {
+      // The lock is on the file opened. An editor that held it may have put
+      // its new archive in place meanwhile: then that one is the archive.
+      const FileIdentity locked = file.Identity();
+      if (!locked.SameFile(OpenForReading(path, FileRole::kArchive).Identity())) continue;
+      if (file.ReadOnly()) throw ArchiveReadOnlyError(path);
+      return file;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) throw ArchiveBusyError(path);
+    file = File();
+    std::this_thread::sleep_for(kEditPoll);
+  }
+}
+
+std::uint64_t LeftoverPid(const std::string& name, const std::string& stem) {
+  constexpr std::string_view kTail = ".tmp";
+  constexpr std::size_t kRandom = 8;
+  if (name.size() < stem.size() + 1 + 1 + 1 + kRandom + kTail.size() || !name.starts_with(stem) ||
+      name[stem.size()] != '.' || !name.ends_with(kTail)) {
+    return 0;
+  }
+  const std::string_view middle(name.data() + stem.size() + 1,
+                                name.size() - stem.size() - 1 - kTail.size());
+  const std::size_t dot = middle.size() - kRandom - 1;
+  if (middle[dot] != '.') return 0;
+  for (const char c : middle.substr(dot + 1)) {
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return 0;
+  }
+  std::uint64_t pid = 0;
+  const auto [end, error] = std::from_chars(middle.data(), middle.data() + dot, pid);
+  if (error != std::errc() || end != middle.data() + dot) return 0;
+  return pid;
+}
+
+std::string TemporaryName(const std::string& stem) {
+  return stem + "." + std::to_string(CurrentProcessId()) + "." + RandomSuffix() + ".tmp";
+}
 
 File::File(File&& other) noexcept
     : handle_(other.handle_),

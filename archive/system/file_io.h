@@ -9,9 +9,33 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace maf {
+
+// What tells a file from another, and one state of it from the next: the
+// file itself (device and inode, or volume and file id), its size and the
+// time of its last change.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t file = 0;
+  std::uint64_t size = 0;
+  std::int64_t modified = 0;  // in the system's own units
+
+  bool SameFile(const FileIdentity& other) const {
+    return device == other.device && file == other.file;
+  }
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// Whether a file that is open can be replaced by another under its name.
+#ifdef _WIN32
+inline constexpr bool kReplacesOpenFiles = false;
+#else
+inline constexpr bool kReplacesOpenFiles = true;
+#endif
 
 enum class FileRole {
   kArchive,  // an archive being read: OpenError, ReadError
@@ -48,6 +72,15 @@ class File {
   static File CreateNew(const std::filesystem::path& path,
                         const std::filesystem::path& reported_path);
 
+  // Opens the archive at `path` for reading and takes the editors' lock on
+  // it (TryLock), waiting up to a couple of seconds for another editor to
+  // give it up. When another editor has meanwhile put a new archive in its
+  // place, that one is opened and locked instead. Throws what
+  // OpenForReading throws for an archive, ArchiveError (ArchiveBusyError)
+  // when the lock is still held at the end of the wait, and ArchiveError
+  // (ArchiveReadOnlyError) for an archive marked read-only.
+  static File OpenForEditing(const std::filesystem::path& path);
+
   bool is_open() const { return handle_ != kNoHandle; }
   const std::filesystem::path& path() const { return path_; }
   FileRole role() const { return role_; }
@@ -79,6 +112,19 @@ class File {
   // now, without waiting, so that a later Sync() has little left to do.
   // Advisory: failures show up in Sync().
   void StartWriteBack(std::uint64_t offset, std::uint64_t length) noexcept;
+
+  // Takes the lock that editors of a file hold from reading it to putting
+  // its successor in place, without waiting: false when another open file
+  // holds it. Advisory: readers are never stopped by it (on Windows it
+  // covers a byte far beyond any data). Given up when the file is closed.
+  bool TryLock() noexcept;
+
+  // The identity of the open file now.
+  FileIdentity Identity();
+
+  // Whether the file is marked read-only (Windows' attribute; always false
+  // where the folder's permissions, not the file's, govern its replacement).
+  bool ReadOnly();
 
   // Closes and reports a failure of the close itself.
   void Close();
@@ -158,6 +204,19 @@ class Folder {
   // the regular file `name` in this folder, if there is one.
   void CopyAttributes(const std::string& name, File& file) noexcept;
 
+  // The identity of the file `name` (a link itself, not followed), or
+  // nothing when there is no such name or it cannot be asked.
+  std::optional<FileIdentity> IdentityOf(const std::string& name) const;
+
+  // Makes the folder's entries (names just given) durable.
+  void Flush() noexcept;
+
+  // Removes the temporary files that PendingFile names `stem`.PID.*.tmp
+  // where the process PID no longer runs and no open file holds their lock
+  // (TryLock): what a process killed while writing leaves. Returns the
+  // names removed.
+  std::vector<std::string> RemoveLeftovers(const std::string& stem) noexcept;
+
   // Removes `name`, ignoring failure (used on the way out of an error).
   void RemoveQuietly(const std::string& name) noexcept;
 
@@ -201,11 +260,29 @@ void RemoveQuietly(const std::filesystem::path& path) noexcept;
 // A short random text for temporary names.
 std::string RandomSuffix();
 
+// The temporary name PendingFile gives a file built under `stem`:
+// `stem`.PID.RANDOM.tmp, the process id telling a leftover from a live one.
+std::string TemporaryName(const std::string& stem);
+
+// The process id in `name` when it is TemporaryName(`stem`), otherwise 0.
+std::uint64_t LeftoverPid(const std::string& name, const std::string& stem);
+
+// This process's id.
+std::uint64_t CurrentProcessId() noexcept;
+
+// Whether the process `pid` of this system runs (or may run: true when
+// that cannot be told).
+bool ProcessRuns(std::uint64_t pid) noexcept;
+
 // Temporary files that have a name are removed if the process is stopped
 // by SIGINT, SIGTERM or SIGHUP while they exist (where the program has not
-// chosen its own handling of these signals). No-ops where there are no such
-// signals.
-void RemoveOnSignal(const std::filesystem::path& path);
-void KeepOnSignal(const std::filesystem::path& path);
+// chosen its own handling of these signals). A name is registered before
+// the file is created, so that there is no moment in which the file exists
+// and a signal would leave it. RemoveOnSignal returns a ticket for
+// KeepOnSignal, which ends the registration (-1, ignored there, when there
+// is no room or no such signals). Safe from any thread; the handler reads
+// only registrations that are complete.
+int RemoveOnSignal(const std::filesystem::path& path);
+void KeepOnSignal(int ticket) noexcept;
 
 }  // namespace maf

@@ -1,6 +1,8 @@
 // POSIX implementation of file_io.h.
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/uio.h>
@@ -11,6 +13,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -50,18 +53,42 @@ std::string KindText(mode_t mode) {
 
 // Named temporary files to remove when a signal stops the process. The
 // handler may only touch what is safe in a signal handler: fixed slots,
-// atomic flags and unlink().
-constexpr int kSignalSlots = 64;
+// atomic flags, unlink() and nanosleep(). A slot's path is written while
+// the slot is claimed (kFilling) and published only when complete; the
+// handler takes a published slot for itself (kRemoving) before reading its
+// path, so that no thread can free and refill it meanwhile, and closes the
+// free ones, so that no new name is registered while the process ends.
+// Room for every file a pack or an extraction has pending at once (the
+// extraction's small members made ahead among them).
+constexpr int kSignalSlots = 256;
+enum SlotState : int { kFree = 0, kFilling = 1, kPublished = 2, kRemoving = 3, kClosed = 4 };
 struct SignalSlot {
-  std::atomic<int> state{0};  // 0 free, 1 being filled, 2 holds a path
+  std::atomic<int> state{kFree};
   char path[PATH_MAX];
 };
-// Constant-initialized: no code runs over its 256 KiB at start-up.
+static_assert(std::atomic<int>::is_always_lock_free);
+// Constant-initialized and zero: no code runs over it at start-up, and its
+// pages are not touched until used.
 constinit SignalSlot signal_slots[kSignalSlots]{};
+constinit std::atomic<bool> signal_closing{false};
 
 extern "C" void RemoveTemporariesAndDie(int signal_number) {
+  signal_closing.store(true);
   for (SignalSlot& slot : signal_slots) {
-    if (slot.state.load() == 2) ::unlink(slot.path);
+    int expected = kFree;
+    if (slot.state.compare_exchange_strong(expected, kClosed)) continue;
+    expected = kPublished;
+    if (slot.state.compare_exchange_strong(expected, kRemoving)) ::unlink(slot.path);
+  }
+  // Another thread may have been registering a name or creating its file
+  // just now: after a moment, what is registered then is removed again.
+  const timespec moment{0, 20'000'000};
+  ::nanosleep(&moment, nullptr);
+  for (SignalSlot& slot : signal_slots) {
+    int expected = kPublished;
+    if (slot.state.compare_exchange_strong(expected, kRemoving) || expected == kRemoving) {
+      ::unlink(slot.path);
+    }
   }
   ::signal(signal_number, SIG_DFL);
   ::raise(signal_number);
@@ -84,33 +111,58 @@ void InstallSignalHandlers() {
 
 }  // namespace
 
-void RemoveOnSignal(const std::filesystem::path& path) {
+int RemoveOnSignal(const std::filesystem::path& path) {
   std::error_code ec;
   const std::string full = std::filesystem::absolute(path, ec).native();
-  if (ec || full.size() >= PATH_MAX) return;
+  if (ec || full.size() >= PATH_MAX) return -1;
   InstallSignalHandlers();
-  for (SignalSlot& slot : signal_slots) {
-    int expected = 0;
-    if (slot.state.compare_exchange_strong(expected, 1)) {
+  for (int i = 0; i < kSignalSlots; ++i) {
+    SignalSlot& slot = signal_slots[i];
+    int expected = kFree;
+    if (slot.state.compare_exchange_strong(expected, kFilling)) {
       std::memcpy(slot.path, full.c_str(), full.size() + 1);
-      slot.state.store(2);
-      return;
+      slot.state.store(kPublished);
+      return i;
     }
+  }
+  // A stopping signal is being handled: no file may be created now, and
+  // the process ends in a moment.
+  while (signal_closing.load()) ::pause();
+  return -1;
+}
+
+void KeepOnSignal(int ticket) noexcept {
+  if (ticket < 0 || ticket >= kSignalSlots) return;
+  // A slot the handler has taken stays taken: the process is ending.
+  int expected = kPublished;
+  signal_slots[ticket].state.compare_exchange_strong(expected, kFree);
+}
+
+std::uint64_t CurrentProcessId() noexcept { return static_cast<std::uint64_t>(::getpid()); }
+
+bool ProcessRuns(std::uint64_t pid) noexcept {
+  if (pid == 0 || pid > static_cast<std::uint64_t>(std::numeric_limits<pid_t>::max())) return true;
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+}
+
+bool File::TryLock() noexcept {
+  for (;;) {
+    if (::flock(handle_, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno == EINTR) continue;
+    // Held by another open file. Any other failure (a file system without
+    // locks) leaves nothing to wait for.
+    return errno != EWOULDBLOCK;
   }
 }
 
-void KeepOnSignal(const std::filesystem::path& path) {
-  std::error_code ec;
-  const std::string full = std::filesystem::absolute(path, ec).native();
-  if (ec) return;
-  for (SignalSlot& slot : signal_slots) {
-    int expected = 2;
-    if (slot.state.load() == 2 && full == slot.path &&
-        slot.state.compare_exchange_strong(expected, 1)) {
-      slot.state.store(0);
-      return;
-    }
-  }
+bool File::ReadOnly() { return false; }
+
+FileIdentity File::Identity() {
+  struct stat st;
+  if (::fstat(handle_, &st) != 0) Fail(errno);
+  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+          static_cast<std::uint64_t>(st.st_size),
+          static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
 void File::CloseQuietly() noexcept {
@@ -415,6 +467,51 @@ void Folder::CopyAttributes(const std::string& name, File& file) noexcept {
 
 void Folder::RemoveQuietly(const std::string& name) noexcept {
   ::unlinkat(handle_, name.c_str(), 0);
+}
+
+std::optional<FileIdentity> Folder::IdentityOf(const std::string& name) const {
+  struct stat st;
+  if (::fstatat(handle_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+  return FileIdentity{
+      static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+      static_cast<std::uint64_t>(st.st_size),
+      static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+void Folder::Flush() noexcept { ::fsync(handle_); }
+
+std::vector<std::string> Folder::RemoveLeftovers(const std::string& stem) noexcept {
+  std::vector<std::string> removed;
+  const int fd = ::dup(handle_);
+  if (fd < 0) return removed;
+  DIR* dir = ::fdopendir(fd);
+  if (dir == nullptr) {
+    ::close(fd);
+    return removed;
+  }
+  ::rewinddir(dir);
+  try {
+    while (const dirent* entry = ::readdir(dir)) {
+      const std::string name = entry->d_name;
+      const std::uint64_t pid = LeftoverPid(name, stem);
+      if (pid == 0 || ProcessRuns(pid)) continue;
+      // A live writer in another process space (a container sharing the
+      // folder) holds the file's lock even where its id means nothing here.
+      const int file_fd =
+          OpenNoFollowBeneath(handle_, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0);
+      if (file_fd < 0) continue;
+      struct stat st;
+      if (::fstat(file_fd, &st) == 0 && S_ISREG(st.st_mode) &&
+          ::flock(file_fd, LOCK_EX | LOCK_NB) == 0 && ::unlinkat(handle_, name.c_str(), 0) == 0) {
+        removed.push_back(name);
+      }
+      ::close(file_fd);
+    }
+  } catch (...) {
+    // Out of memory for a name: what was removed so far is reported.
+  }
+  ::closedir(dir);
+  return removed;
 }
 
 bool Folder::Exists(const std::string& name) const {

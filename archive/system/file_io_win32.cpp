@@ -183,6 +183,44 @@ void File::StartWriteBack(std::uint64_t, std::uint64_t) noexcept {
   // Windows' cache manager writes behind on its own.
 }
 
+bool File::TryLock() noexcept {
+  // A byte far beyond the 2 GiB a MAF archive can reach: Windows' locks
+  // stop reads of the bytes they cover, and readers must go on.
+  OVERLAPPED position{};
+  position.Offset = 0;
+  position.OffsetHigh = 0x7FFFFFFF;
+  if (LockFileEx(Win(handle_), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                 &position)) {
+    return true;
+  }
+  // Held by another open file; any other failure leaves nothing to wait for.
+  return GetLastError() != ERROR_LOCK_VIOLATION;
+}
+
+namespace {
+
+FileIdentity IdentityFrom(const BY_HANDLE_FILE_INFORMATION& info) {
+  return {info.dwVolumeSerialNumber,
+          (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow,
+          (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow,
+          static_cast<std::int64_t>((std::uint64_t{info.ftLastWriteTime.dwHighDateTime} << 32) |
+                                    info.ftLastWriteTime.dwLowDateTime)};
+}
+
+}  // namespace
+
+bool File::ReadOnly() {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(Win(handle_), &info)) Fail(LastError());
+  return (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+}
+
+FileIdentity File::Identity() {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(Win(handle_), &info)) Fail(LastError());
+  return IdentityFrom(info);
+}
+
 void File::Close() {
   if (handle_ == kNoHandle) return;
   const HANDLE handle = Win(handle_);
@@ -275,8 +313,23 @@ void Folder::Replace(const std::string& from, const std::string& to) {
   }
 }
 
-void Folder::CopyAttributes(const std::string&, File&) noexcept {
-  // A new file takes its permissions from the folder's inherited ones.
+void Folder::CopyAttributes(const std::string& name, File& file) noexcept {
+  // The attributes the user set on the file replaced (hidden, system, not
+  // indexed) are kept; its permissions the new file takes, as every new
+  // file does, from those the folder hands down. (ReplaceFileW would keep
+  // both, but Wine's neither keeps the attributes nor cleans up after a
+  // failure.)
+  constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                          FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+  try {
+    const DWORD attributes = GetFileAttributesW(SystemPath(path_ / Utf8ToPath(name)).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
+    FILE_BASIC_INFO info{};
+    info.FileAttributes = (attributes & kKept) != 0 ? attributes & kKept : FILE_ATTRIBUTE_NORMAL;
+    SetFileInformationByHandle(Win(file.native_handle()), FileBasicInfo, &info, sizeof info);
+  } catch (...) {
+    // Out of memory for the path: the new file keeps its own attributes.
+  }
 }
 
 void Folder::RemoveQuietly(const std::string& name) noexcept {
@@ -285,6 +338,58 @@ void Folder::RemoveQuietly(const std::string& name) noexcept {
   } catch (...) {
     // Out of memory for the path: nothing more can be done on the way out.
   }
+}
+
+std::optional<FileIdentity> Folder::IdentityOf(const std::string& name) const {
+  try {
+    const HANDLE handle =
+        CreateFileW(SystemPath(path_ / Utf8ToPath(name)).c_str(), FILE_READ_ATTRIBUTES,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool known = GetFileInformationByHandle(handle, &info);
+    CloseHandle(handle);
+    if (!known) return std::nullopt;
+    return IdentityFrom(info);
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+void Folder::Flush() noexcept {
+  // MOVEFILE_WRITE_THROUGH and ReplaceFileW make names durable themselves.
+}
+
+std::vector<std::string> Folder::RemoveLeftovers(const std::string& stem) noexcept {
+  std::vector<std::string> removed;
+  try {
+    WIN32_FIND_DATAW found;
+    const HANDLE search =
+        FindFirstFileW(SystemPath(path_ / Utf8ToPath(stem + ".*.tmp")).c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return removed;
+    do {
+      const std::string name =
+          Utf16ToUtf8(std::u16string(reinterpret_cast<const char16_t*>(found.cFileName)));
+      const std::uint64_t pid = LeftoverPid(name, stem);
+      if (pid == 0 || ProcessRuns(pid)) continue;
+      // Opened without sharing, so a file that any process still has open
+      // is left alone; removed when this handle closes.
+      const HANDLE file =
+          CreateFileW(SystemPath(path_ / Utf8ToPath(name)).c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                      0, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+      if (file == INVALID_HANDLE_VALUE) continue;
+      FILE_DISPOSITION_INFO disposition{TRUE};
+      if (SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition)) {
+        removed.push_back(name);
+      }
+      CloseHandle(file);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+  } catch (...) {
+    // Out of memory for a name: what was removed so far is reported.
+  }
+  return removed;
 }
 
 bool Folder::Exists(const std::string& name) const {
@@ -348,7 +453,18 @@ std::string RandomSuffix() {
   return out;
 }
 
-void RemoveOnSignal(const std::filesystem::path&) {}
-void KeepOnSignal(const std::filesystem::path&) {}
+int RemoveOnSignal(const std::filesystem::path&) { return -1; }
+void KeepOnSignal(int) noexcept {}
+
+std::uint64_t CurrentProcessId() noexcept { return GetCurrentProcessId(); }
+
+bool ProcessRuns(std::uint64_t pid) noexcept {
+  if (pid == 0 || pid > 0xFFFFFFFFu) return true;
+  const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
+  if (process == nullptr) return GetLastError() != ERROR_INVALID_PARAMETER;
+  const bool runs = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+  CloseHandle(process);
+  return runs;
+}
 
 }  // namespace maf

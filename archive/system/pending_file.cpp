@@ -10,20 +10,41 @@ constexpr int kTemporaryNameAttempts = 100;
 
 }  // namespace
 
+std::atomic<bool> PendingFile::named_only_for_testing{false};
+std::atomic<void (*)()> PendingFile::after_create_for_testing{nullptr};
+
 PendingFile::PendingFile(Folder& folder, const std::string& stem, const std::string& reported_name)
-    : folder_(folder), reported_name_(reported_name) {
-  file_ = folder_.CreateUnnamed(folder_.path() / Utf8ToPath(reported_name_));
-  if (file_.is_open()) return;
+    : folder_(folder), stem_(stem), reported_name_(reported_name) {
+  if (!named_only_for_testing.load(std::memory_order_relaxed)) {
+    file_ = folder_.CreateUnnamed(folder_.path() / Utf8ToPath(reported_name_));
+    if (file_.is_open()) return;
+  }
   for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
-    const std::string name = stem + "." + RandomSuffix() + ".tmp";
-    file_ = folder_.CreateNew(name, reported_name_);
-    if (file_.is_open()) {
-      temp_name_ = name;
-      RemoveOnSignal(folder_.path() / temp_name_);
+    if (CreateNamed()) {
+      file_.TryLock();
       return;
     }
   }
   throw CreateError(folder_.path() / Utf8ToPath(reported_name_), kFileExistsError);
+}
+
+bool PendingFile::CreateNamed() {
+  const std::string name = TemporaryName(stem_);
+  const int ticket = RemoveOnSignal(folder_.path() / name);
+  try {
+    file_ = folder_.CreateNew(name, reported_name_);
+  } catch (...) {
+    KeepOnSignal(ticket);
+    throw;
+  }
+  if (!file_.is_open()) {
+    KeepOnSignal(ticket);
+    return false;
+  }
+  if (const auto hook = after_create_for_testing.load()) hook();
+  temp_name_ = name;
+  signal_ticket_ = ticket;
+  return true;
 }
 
 PendingFile::~PendingFile() {
@@ -34,7 +55,8 @@ void PendingFile::Discard() noexcept {
   file_ = File();
   if (!temp_name_.empty()) {
     folder_.RemoveQuietly(temp_name_);
-    KeepOnSignal(folder_.path() / temp_name_);
+    KeepOnSignal(signal_ticket_);
+    signal_ticket_ = -1;
     temp_name_.clear();
   }
 }
@@ -53,7 +75,8 @@ bool PendingFile::CommitNew(const std::string& name) {
   }
   if (file_.is_open()) file_.Close();
   if (!folder_.RenameNoReplace(temp_name_, name)) return false;
-  KeepOnSignal(folder_.path() / temp_name_);
+  KeepOnSignal(signal_ticket_);
+  signal_ticket_ = -1;
   committed_ = true;
   return true;
 }
@@ -62,23 +85,38 @@ void PendingFile::CommitReplacing(const std::string& name) {
   folder_.CopyAttributes(name, file_);
   file_.Sync();
   if (temp_name_.empty()) {
+    if (CommitNew(name)) {
+      folder_.Flush();
+      return;
+    }
     // An unnamed file cannot take an existing name in one step: it gets a
-    // temporary one first, for the moment of the replacement.
+    // temporary one first, for the moment of the replacement, and holds
+    // its lock so that it is not taken for a leftover.
+    file_.TryLock();
     for (int attempt = 0;; ++attempt) {
-      const std::string temp = "." + name.substr(0, 100) + "." + RandomSuffix() + ".tmp";
-      RemoveOnSignal(folder_.path() / temp);
-      if (folder_.LinkUnnamed(file_, temp)) {
+      const std::string temp = TemporaryName(stem_);
+      const int ticket = RemoveOnSignal(folder_.path() / temp);
+      bool linked = false;
+      try {
+        linked = folder_.LinkUnnamed(file_, temp);
+      } catch (...) {
+        KeepOnSignal(ticket);
+        throw;
+      }
+      if (linked) {
         temp_name_ = temp;
+        signal_ticket_ = ticket;
         break;
       }
-      KeepOnSignal(folder_.path() / temp);
+      KeepOnSignal(ticket);
       if (attempt >= kTemporaryNameAttempts)
         throw CreateError(folder_.path() / Utf8ToPath(reported_name_), kFileExistsError);
     }
   }
   file_.Close();
   folder_.Replace(temp_name_, name);
-  KeepOnSignal(folder_.path() / temp_name_);
+  KeepOnSignal(signal_ticket_);
+  signal_ticket_ = -1;
   committed_ = true;
 }
 

@@ -3,13 +3,22 @@
 // every failure and cancel with the old archive's bytes.
 #include "maf/edit.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "maf/errors.h"
@@ -322,6 +331,277 @@ TEST_F(EditTest, LinkAndPermissionsAreKept) {
   struct stat st {};
   ASSERT_EQ(stat(real.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+// An open file of its own on `path`, holding the lock editors take, as
+// another editor holds it while it works.
+class HeldLock {
+ public:
+  explicit HeldLock(const std::filesystem::path& path) : fd_(open(path.c_str(), O_RDONLY)) {
+    EXPECT_GE(fd_, 0);
+    EXPECT_EQ(flock(fd_, LOCK_EX | LOCK_NB), 0);
+  }
+  HeldLock(const HeldLock&) = delete;
+  HeldLock& operator=(const HeldLock&) = delete;
+  ~HeldLock() { close(fd_); }
+
+ private:
+  int fd_;
+};
+
+std::string BusyMessage(const std::filesystem::path& archive) {
+  return "Archive \"" + archive.string() +
+         "\" is being changed by another program; try again when it has finished";
+}
+
+// The three edits, each as a second editor would run it, and the archive it
+// makes of `members`.
+struct SecondEdit {
+  const char* label;
+  std::function<void(const std::filesystem::path& archive, const std::filesystem::path& added)> run;
+  std::function<std::vector<Member>(std::vector<Member> members,
+                                    const std::filesystem::path& added)>
+      result;
+};
+
+const SecondEdit kSecondEdits[] = {
+    {"add", [](const auto& a, const auto& added) { AddToArchive(a, {added}); },
+     [](std::vector<Member> m, const auto& added) {
+       m.push_back({added.string(), "second"});
+       return m;
+     }},
+    {"delete", [](const auto& a, const auto&) { DeleteFromArchive(a, {0}); },
+     [](std::vector<Member> m, const auto&) { return Without(m, {0}); }},
+    {"rename", [](const auto& a, const auto&) { RenameMember(a, 1, u"renamed"); },
+     [](std::vector<Member> m, const auto&) {
+       m[1].name = "renamed";
+       return m;
+     }},
+};
+
+// While one edit holds the archive, between reading it and putting the new
+// one in place, a second edit of each kind runs to its end: it waits, then
+// fails in words, and the first edit's addition is in the archive.
+TEST_F(EditTest, ASecondEditorFailsInWordsAndLosesNothing) {
+  const auto first = Source("first.txt", "first");
+  const auto second = Source("second.txt", "second");
+  const std::string old_bytes = ReadBytes(archive_);
+  for (const SecondEdit& edit : kSecondEdits) {
+    SCOPED_TRACE(edit.label);
+    WriteBytes(archive_, old_bytes);
+    std::optional<std::string> second_failure;
+    WriteOptions options;
+    options.progress = [&](std::uint64_t, std::uint64_t, std::string_view) {
+      if (!second_failure) {
+        second_failure = "";
+        std::thread other([&] {
+          try {
+            edit.run(archive_, second);
+          } catch (const ArchiveError& e) {
+            second_failure = e.what();
+          }
+        });
+        other.join();
+      }
+      return true;
+    };
+    AddToArchive(archive_, {first}, options);
+    EXPECT_EQ(second_failure, BusyMessage(archive_));
+    std::vector<Member> expected = members_;
+    expected.push_back({first.string(), "first"});
+    EXPECT_EQ(ReadBytes(archive_), BuildArchive(expected));
+    EXPECT_EQ(test::Listing(folder_.path()),
+              (std::set<std::string>{"test.MAF", "first.txt", "second.txt"}));
+  }
+}
+
+// Two edits at once, the second started while the first holds the archive
+// and not waited for: it waits for the first to finish and then edits the
+// first's archive, or, if the first took too long, fails in words; either
+// way no edit is lost.
+TEST_F(EditTest, TwoEditorsAtOnceBothLandOrOneFailsInWords) {
+  const auto first = Source("first.txt", "first");
+  const auto second = Source("second.txt", "second");
+  const std::string old_bytes = ReadBytes(archive_);
+  for (const SecondEdit& edit : kSecondEdits) {
+    SCOPED_TRACE(edit.label);
+    WriteBytes(archive_, old_bytes);
+    std::thread other;
+    std::string second_failure;
+    WriteOptions options;
+    options.progress = [&](std::uint64_t, std::uint64_t, std::string_view) {
+      if (!other.joinable()) {
+        other = std::thread([&] {
+          try {
+            edit.run(archive_, second);
+          } catch (const ArchiveError& e) {
+            second_failure = e.what();
+          }
+        });
+      }
+      return true;
+    };
+    AddToArchive(archive_, {first}, options);
+    other.join();
+    std::vector<Member> after_first = members_;
+    after_first.push_back({first.string(), "first"});
+    if (second_failure.empty()) {
+      EXPECT_EQ(ReadBytes(archive_), BuildArchive(edit.result(after_first, second)));
+    } else {
+      EXPECT_EQ(second_failure, BusyMessage(archive_));
+      EXPECT_EQ(ReadBytes(archive_), BuildArchive(after_first));
+    }
+  }
+}
+
+// Readers are never stopped by an editor's lock, and an archive that is
+// only read can be edited once the lock is given up.
+TEST_F(EditTest, TheLockStopsEditorsOnly) {
+  {
+    HeldLock lock(archive_);
+    EXPECT_EQ(ReadBytes(archive_), BuildArchive(members_));
+    const std::string message =
+        ExpectFailure<ArchiveError>([&] { DeleteFromArchive(archive_, {0}); });
+    EXPECT_EQ(message, BusyMessage(archive_));
+  }
+  DeleteFromArchive(archive_, {0});
+  EXPECT_EQ(ReadBytes(archive_), BuildArchive(Without(members_, {0})));
+}
+
+// What another program that takes no lock may do to the archive while an
+// edit is under way; the edit must then not put its archive in place.
+struct Interference {
+  const char* label;
+  std::function<void(const std::filesystem::path& archive)> run;
+};
+
+TEST_F(EditTest, AnArchiveChangedDuringTheEditIsNotOverwritten) {
+  const Interference cases[] = {
+      {"replaced",
+       [](const std::filesystem::path& a) {
+         WriteBytes(a.string() + ".new", BuildArchive({{"other", "other program's"}}));
+         std::filesystem::rename(a.string() + ".new", a);
+       }},
+      {"grown in place",
+       [](const std::filesystem::path& a) {
+         std::ofstream(a, std::ios::binary | std::ios::app) << "more";
+       }},
+      {"removed", [](const std::filesystem::path& a) { std::filesystem::remove(a); }},
+  };
+  const auto x = Source("x.txt", "x");
+  const std::string old_bytes = ReadBytes(archive_);
+  for (const Interference& interference : cases) {
+    SCOPED_TRACE(interference.label);
+    WriteBytes(archive_, old_bytes);
+    std::optional<std::string> after;  // the archive as the other program left it
+    WriteOptions options;
+    options.progress = [&](std::uint64_t, std::uint64_t, std::string_view) {
+      if (!after) {
+        interference.run(archive_);
+        after = std::filesystem::exists(archive_) ? ReadBytes(archive_) : "";
+      }
+      return true;
+    };
+    try {
+      AddToArchive(archive_, {x}, options);
+      ADD_FAILURE() << "the edit was made";
+    } catch (const ArchiveError& e) {
+      EXPECT_EQ(std::string(e.what()),
+                "Archive \"" + archive_.string() +
+                    "\" was changed by another program during the edit; the edit was not made, "
+                    "try again");
+    }
+    ASSERT_TRUE(after.has_value());
+    EXPECT_EQ(std::filesystem::exists(archive_) ? ReadBytes(archive_) : "", *after);
+    std::set<std::string> expected = {"x.txt"};
+    if (std::filesystem::exists(archive_)) expected.insert("test.MAF");
+    EXPECT_EQ(test::Listing(folder_.path()), expected);
+  }
+}
+
+// A process id that no process has: a child's, once it has ended.
+pid_t EndedProcessId() {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return child;
+}
+
+// Temporary files beside the archive, as writers leave them or hold them:
+// only those of a process that no longer runs, and that nothing holds open
+// with its lock, are removed by the next edit, with a notice.
+TEST_F(EditTest, LeftoversOfKilledWritersAreRemovedWithANotice) {
+  // A writer killed while it held its temporary file.
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const std::string killed_name = ".test.MAF.%PID%.k1lled00.tmp";
+  const pid_t killed = fork();
+  if (killed == 0) {
+    std::string name = killed_name;
+    name.replace(name.find("%PID%"), 5, std::to_string(getpid()));
+    const int fd = open((folder_ / name).c_str(), O_RDWR | O_CREAT | O_EXCL, 0644);
+    if (fd < 0 || flock(fd, LOCK_EX) != 0 || write(fd, "partial", 7) != 7) _exit(1);
+    (void)!write(ready[1], "r", 1);
+    pause();
+    _exit(0);
+  }
+  char byte;
+  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  kill(killed, SIGKILL);
+  int status = 0;
+  waitpid(killed, &status, 0);
+  close(ready[0]);
+  close(ready[1]);
+  std::string killed_file = killed_name;
+  killed_file.replace(killed_file.find("%PID%"), 5, std::to_string(killed));
+
+  const std::string ended = std::to_string(EndedProcessId());
+  const std::string own = std::to_string(getpid());
+  struct Case {
+    std::string name;
+    bool locked;  // held open with its lock by this test
+    bool removed;
+  };
+  const Case cases[] = {
+      {killed_file, false, true},
+      {".test.MAF." + ended + ".abcdefgh.tmp", false, true},
+      // A live writer, also at the moment between creating and locking.
+      {".test.MAF." + own + ".abcdefgh.tmp", true, false},
+      {".test.MAF." + own + ".ijklmnop.tmp", false, false},
+      // A writer of another process space, whose id means nothing here.
+      {".test.MAF." + ended + ".qrstuvwx.tmp", true, false},
+      // Not this archive's, or not a writer's.
+      {".other.MAF." + ended + ".abcdefgh.tmp", false, false},
+      {".test.MAF." + ended + ".ABCDEFGH.tmp", false, false},
+      {".test.MAF.tmp", false, false},
+      {"test.MAF." + ended + ".abcdefgh.tmp", false, false},
+  };
+  std::vector<std::unique_ptr<HeldLock>> locks;
+  std::vector<std::string> expected_notices;
+  std::set<std::string> expected_left = {"test.MAF", "x.txt"};
+  for (const Case& c : cases) {
+    if (c.name != killed_file) WriteBytes(folder_ / c.name, "partial");
+    if (c.locked) locks.push_back(std::make_unique<HeldLock>(folder_ / c.name));
+    if (c.removed) {
+      expected_notices.push_back("Removed \"" + (folder_ / c.name).string() +
+                                 "\", left behind by an interrupted write");
+    } else {
+      expected_left.insert(c.name);
+    }
+  }
+  const auto x = Source("x.txt", "x");
+  std::vector<std::string> notices;
+  WriteOptions options;
+  options.notice = [&](std::string_view notice) { notices.emplace_back(notice); };
+  AddToArchive(archive_, {x}, options);
+  std::sort(notices.begin(), notices.end());
+  std::sort(expected_notices.begin(), expected_notices.end());
+  EXPECT_EQ(notices, expected_notices);
+  EXPECT_EQ(test::Listing(folder_.path()), expected_left);
+  std::vector<Member> expected = members_;
+  expected.push_back({x.string(), "x"});
+  EXPECT_EQ(ReadBytes(archive_), BuildArchive(expected));
 }
 
 }  // namespace

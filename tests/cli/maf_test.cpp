@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -2083,6 +2084,50 @@ TEST_F(MafTest, FullPathsAndCodePagesInSalvageDiffMountAndConvert) {
   EXPECT_EQ(
       RunProgram({"fusermount3", "-u", (root_ / "mnt").string()}, root_ / "umount.out").status, 0);
   EXPECT_EQ(mount.Wait(), 0);
+}
+
+// Each edit of an archive that another editor holds: maf waits a moment,
+// then fails in words and leaves the archive as it was.
+TEST_F(MafTest, EditsOfAnArchiveAnotherEditorHoldsFailInWords) {
+  const auto a = File("a.txt", "alpha");
+  const std::string archive_bytes = BuildArchive({{a.string(), "alpha"}});
+  const auto archive = File("x.MAF", archive_bytes);
+  const std::vector<std::vector<std::string>> commands = {
+      {"add", "x.MAF", "a.txt"}, {"delete", "x.MAF", "#1"}, {"rename", "x.MAF", "#1", "b.txt"}};
+  const int held = open(archive.c_str(), O_RDONLY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+  for (const auto& command : commands) {
+    SCOPED_TRACE(command[0]);
+    const Result r = Run(command);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "maf: Archive \"" + archive.string() +
+                         "\" is being changed by another program; try again when it has "
+                         "finished\n");
+    EXPECT_EQ(ReadBytes(archive), archive_bytes);
+    // Readers go on.
+    EXPECT_EQ(Run({"list", "x.MAF"}).status, 0);
+  }
+  close(held);
+  EXPECT_EQ(Run({"delete", "x.MAF", "#1"}).status, 0);
+  EXPECT_EQ(ReadBytes(archive), BuildArchive({}));
+}
+
+// A temporary file that a killed maf left beside the archive is removed by
+// the next edit, which says so on standard error.
+TEST_F(MafTest, AnEditRemovesWhatAKilledWriterLeft) {
+  const auto a = File("a.txt", "alpha");
+  const auto archive = File("x.MAF", BuildArchive({{a.string(), "alpha"}}));
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  int status = 0;
+  waitpid(child, &status, 0);
+  const auto leftover = File(".x.MAF." + std::to_string(child) + ".abcd1234.tmp", "partial");
+  const Result r = Run({"delete", "x.MAF", "#1"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err,
+            "maf: Removed \"" + leftover.string() + "\", left behind by an interrupted write\n");
+  EXPECT_EQ(Tree(root_.path()), (std::set<std::string>{"a.txt", "x.MAF"}));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "maf/codepage.h"
+#include "maf/edit.h"
 #include "maf/errors.h"
 #include "maf/extract.h"
 #include "maf/names.h"
@@ -237,6 +238,65 @@ TEST_F(WinArchiveTest, PacksTheOldContentOfAnArchiveListedInItself) {
   WriteArchive(archive, {archive});
   const std::string bytes = ReadBytes(archive);
   EXPECT_EQ(bytes.substr(4 + 280), old);
+}
+
+// An edit keeps the archive's attributes, and refuses in words an archive
+// marked read-only, leaving it as it was.
+TEST_F(WinArchiveTest, EditsKeepTheAttributesAndRefuseReadOnlyArchives) {
+  const std::filesystem::path source = Make(u"a.txt", "a");
+  struct Case {
+    DWORD attributes;
+    bool refused;
+  };
+  const Case cases[] = {
+      {FILE_ATTRIBUTE_ARCHIVE, false},
+      {FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN, false},
+      {FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY, true},
+      {FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.attributes);
+    const std::filesystem::path archive = root_ / u"attr.MAF";
+    SetFileAttributesW(archive.c_str(), FILE_ATTRIBUTE_NORMAL);
+    WriteArchive(archive, {source});
+    const std::string old_bytes = ReadBytes(archive);
+    ASSERT_TRUE(SetFileAttributesW(archive.c_str(), c.attributes));
+    try {
+      AddToArchive(archive, {source});
+      EXPECT_FALSE(c.refused);
+      EXPECT_EQ(ReadBytes(archive).size(), old_bytes.size() + 280 + 1);
+    } catch (const ArchiveError& e) {
+      EXPECT_TRUE(c.refused);
+      EXPECT_EQ(std::string(e.what()), "Archive \"" + Text(archive) + "\" is read-only");
+      EXPECT_EQ(ReadBytes(archive), old_bytes);
+    }
+    EXPECT_EQ(GetFileAttributesW(archive.c_str()), c.attributes);
+    EXPECT_EQ(Listing(root_.path()), (std::set<std::u16string>{u"a.txt", u"attr.MAF"}));
+  }
+}
+
+// The lock editors take covers no byte a reader reads: while another
+// editor holds it, the archive reads as ever and an edit fails in words.
+TEST_F(WinArchiveTest, TheEditorsLockStopsEditorsOnly) {
+  const std::filesystem::path source = Make(u"a.txt", "a");
+  const std::filesystem::path archive = root_ / u"locked.MAF";
+  WriteArchive(archive, {source});
+  const std::string old_bytes = ReadBytes(archive);
+  {
+    File held = File::OpenForEditing(archive);
+    EXPECT_EQ(ReadBytes(archive), old_bytes);
+    try {
+      DeleteFromArchive(archive, {0});
+      ADD_FAILURE() << "no error";
+    } catch (const ArchiveError& e) {
+      EXPECT_EQ(std::string(e.what()),
+                "Archive \"" + Text(archive) +
+                    "\" is being changed by another program; try again when it has finished");
+    }
+    EXPECT_EQ(ReadBytes(archive), old_bytes);
+  }
+  DeleteFromArchive(archive, {0});
+  EXPECT_EQ(ReadBytes(archive), std::string(4, '\0'));
 }
 
 TEST_F(WinArchiveTest, AnArchiveHeldByAnotherProgramIsLeftAsItWas) {

@@ -155,6 +155,21 @@ ArchiveError NoMemberError(const std::filesystem::path& archive, const std::stri
 // used.
 ArchiveError MountPointError(const std::filesystem::path& mountpoint, int system_error);
 
+// Editing an archive that another program is editing. Busy: "Archive "%s"
+// is being changed by another program; try again when it has finished",
+// when its lock was not given up in time. Changed: the archive in place is
+// no longer the one the edit read (replaced, grown or rewritten by a
+// program that took no lock), so the edit was not put in its place.
+// Read-only: an archive whose read-only attribute is set (Windows).
+ArchiveError ArchiveBusyError(const std::filesystem::path& archive);
+ArchiveError ArchiveChangedError(const std::filesystem::path& archive);
+ArchiveError ArchiveReadOnlyError(const std::filesystem::path& archive);
+
+// The notice for a temporary file that a process which no longer runs left
+// beside an archive, removed before writing: "Removed "%s", left behind by
+// an interrupted write".
+std::string LeftoverRemovedNotice(const std::filesystem::path& leftover);
+
 // "No file matches "%s"": a pattern given for files to pack names none.
 ArchiveError NoFileMatchesError(const std::filesystem::path& pattern);
 
