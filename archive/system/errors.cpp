@@ -10,6 +10,17 @@ std::string Quoted(const char* head, const std::filesystem::path& path, int syst
   return std::string(head) + " \"" + ExpandedPath(path) + "\". " + SystemErrorText(system_error);
 }
 
+// A source's path as notices show it: UTF-8 on Windows; elsewhere its bytes
+// as they are, so that a name that is not UTF-8 keeps bytes that tell it
+// from another (the printer escapes them).
+std::string ShownPath(const std::filesystem::path& path) {
+#ifdef _WIN32
+  return PathToUtf8(path);
+#else
+  return path.native();
+#endif
+}
+
 }  // namespace
 
 namespace detail {
@@ -161,6 +172,30 @@ ArchiveError NoApplicationError(const std::filesystem::path& file) {
 
 ArchiveError FolderNotCreatedError(const std::filesystem::path& folder, const std::string& reason) {
   return ArchiveError("Cannot create folder \"" + ExpandedPath(folder) + "\". " + reason, folder);
+}
+
+std::string NameChangedNotice(const std::filesystem::path& source, const std::string& stored,
+                              const std::string& code_page) {
+  return "Name \"" + ShownPath(source) + "\" stored as \"" + stored + "\" in " + code_page;
+}
+
+std::string SameStoredNameNotice(const std::filesystem::path& source,
+                                 const std::filesystem::path& earlier, const std::string& stored) {
+  return "Files \"" + ShownPath(earlier) + "\" and \"" + ShownPath(source) +
+         "\" are both stored as \"" + stored + "\"";
+}
+
+std::string SameNameAsMemberNotice(const std::filesystem::path& source, const std::string& stored) {
+  return "File \"" + ShownPath(source) + "\" stored as \"" + stored +
+         "\", a name a member of the archive already has";
+}
+
+ArchiveError ListHasNulError(const std::filesystem::path& list, std::size_t line) {
+  const std::string which =
+      list.empty() ? "The list on standard input" : "List file \"" + ExpandedPath(list) + "\"";
+  return ArchiveError(which + " has a NUL byte in line " + std::to_string(line) +
+                          "; a list of names each ended by a NUL byte is read with --null",
+                      list);
 }
 
 }  // namespace maf

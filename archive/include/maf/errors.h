@@ -188,4 +188,22 @@ DamagedArchiveError PossibleArchiveBomb(const std::filesystem::path& archive,
 ArchiveError NoApplicationError(const std::filesystem::path& file);
 ArchiveError FolderNotCreatedError(const std::filesystem::path& folder, const std::string& reason);
 
+// Notices of packing, for NoticeCallback, each naming the file (its bytes
+// kept where the system's names are bytes, so that two names that read
+// alike can be told apart): a path that `code_page` (its name) cannot hold
+// as it is, stored as `stored` (UTF-8); a file stored under the name
+// `stored` that an earlier file of the list got too, or that a member kept
+// from the archive has.
+std::string NameChangedNotice(const std::filesystem::path& source, const std::string& stored,
+                              const std::string& code_page);
+std::string SameStoredNameNotice(const std::filesystem::path& source,
+                                 const std::filesystem::path& earlier, const std::string& stored);
+std::string SameNameAsMemberNotice(const std::filesystem::path& source, const std::string& stored);
+
+// "List file "%s" has a NUL byte in line N" ("The list on standard input"
+// for an empty `list`): a list of names one a line that holds a NUL byte,
+// which no name can hold (a list written for --null, one name ended by a
+// NUL byte after another).
+ArchiveError ListHasNulError(const std::filesystem::path& list, std::size_t line);
+
 }  // namespace maf

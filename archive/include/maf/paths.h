@@ -20,8 +20,9 @@ using PathList = std::vector<std::filesystem::path>;
 using NativePathList = std::vector<std::filesystem::path::string_type>;
 
 // `path` made absolute against the current folder, with "." and ".."
-// resolved, as the system resolves it: the form in which sources are
-// stored. On Windows the system does it (GetFullPathNameW), so that network
+// resolved by name, as Windows resolves them ("/top/link/../a" is
+// "/top/a" whatever "link" leads to): the form in which sources are
+// stored, and opened. On Windows the system does it (GetFullPathNameW), so that network
 // paths (\\server\share\...) and extended-length paths (\\?\C:\...) stay
 // what they are.
 std::filesystem::path AbsolutePath(const std::filesystem::path& path);
