@@ -136,13 +136,19 @@ TEST_F(MafTest, PacksListsAndExtractsUnicodeNames) {
   std::u16string cyrillic_stored;
   std::u16string cyrillic_extracted;
   std::u16string latin_stored;
+  const std::string folder = Text(root_.path()) + "\\";
+  std::string notice;  // of the name the code page changes
   if (AnsiCodePage() == 1251) {
     cyrillic_stored = cyrillic_extracted = u"Ёжик в тумане.txt";
     latin_stored = u"cafe.txt";
+    notice = "maf: Name \"" + folder + "café.txt\" stored as \"" + folder +
+             "cafe.txt\" in windows-1251\n";
   } else if (AnsiCodePage() == 1252) {
     cyrillic_stored = u"???? ? ??????.txt";
     cyrillic_extracted = u"____ _ ______.txt";
     latin_stored = u"café.txt";
+    notice = "maf: Name \"" + folder + "Ёжик в тумане.txt\" stored as \"" + folder +
+             "???? ? ??????.txt\" in windows-1252\n";
   } else {
     GTEST_SKIP() << "no expectations for code page " << AnsiCodePage();
   }
@@ -151,9 +157,9 @@ TEST_F(MafTest, PacksListsAndExtractsUnicodeNames) {
 
   const MafRun pack = Maf({u"pack", u"Архив.MAF", u"Ёжик в тумане.txt", u"café.txt"});
   EXPECT_EQ(pack.status, 0u) << pack.err;
-  EXPECT_EQ(pack.out + pack.err, "");
+  EXPECT_EQ(pack.out, "");
+  EXPECT_EQ(pack.err, notice);
 
-  const std::string folder = Text(root_.path()) + "\\";
   const MafRun list = Maf({u"list", u"Архив.MAF"});
   EXPECT_EQ(list.status, 0u) << list.err;
   EXPECT_EQ(list.out, "8\t" + Listed(folder + Utf16ToUtf8(cyrillic_stored)) + "\n7\t" +
