@@ -143,8 +143,14 @@ ArchiveError NoFileMatchesError(const std::filesystem::path& pattern) {
 }
 
 std::string UserMessage(const ArchiveError& error) {
-  if (dynamic_cast<const SourceError*>(&error) != nullptr) {
-    return ExpandedPath(error.path()) + ": " + error.what();
+  if (const auto* source = dynamic_cast<const SourceError*>(&error)) {
+    std::string message = ExpandedPath(error.path()) + ": " + error.what();
+    // The table's words for the failures it knows stay as they are; a bare
+    // number gets the system's words for it.
+    if (message.ends_with(": I/O error " + std::to_string(source->system_error()))) {
+      message += " (" + SystemErrorText(source->system_error()) + ")";
+    }
+    return message;
   }
   if (const auto* read = dynamic_cast<const ReadError*>(&error)) {
     const std::string reason = read->system_error() != 0 ? SystemErrorText(read->system_error())

@@ -160,7 +160,8 @@ ArchiveError NoFileMatchesError(const std::filesystem::path& pattern);
 
 // What maf shows for a failure: the message, preceded by the file's path
 // where the message itself names no file; a read error names the file and
-// the system's reason.
+// the system's reason, and so does a source error that the table gives
+// only a number ("I/O error 32 (" and the system's text ")").
 std::string UserMessage(const ArchiveError& error);
 
 // The system's text for an error number, without trailing blanks, line

@@ -41,6 +41,12 @@ inline std::string PathToUtf8(const std::filesystem::path& path) {
   return Utf16ToUtf8(PathToUtf16(path));
 }
 
+// What tells the file name `name` (UTF-8, one part of a path) from others
+// in one folder: on Windows, whose file systems ignore case, the name in
+// upper case, so that "A.txt" and "a.txt" have one key; elsewhere the name
+// itself.
+std::string FileNameKey(std::string_view name);
+
 // The path made absolute against the current folder, as messages show it.
 std::string ExpandedPath(const std::filesystem::path& path);
 
