@@ -27,6 +27,13 @@ constexpr Option kFileList = {
         "place in the order (\"-\" reads standard input)\n",
 };
 
+constexpr Option kNullList = {
+    .long_name = "--null",
+    .help =
+        "the -T lists end each name with a NUL byte, not\n"
+        "a line break (as find -print0 writes them)\n",
+};
+
 Option FullPaths(std::string_view help) {
   return {.short_name = "-p", .long_name = "--full-paths", .help = help};
 }
@@ -44,7 +51,8 @@ const CommandTable& Table() {
                           {"pack ARCHIVE FILE...", "write ARCHIVE holding the FILEs, in order\n"},
                           {"pack ARCHIVE -T LISTFILE",
                            "the same with the files listed one a line\n"
-                           "in LISTFILE (\"-\" reads standard input)\n"},
+                           "in LISTFILE (\"-\" reads standard input), or\n"
+                           "with --null each ended by a NUL byte\n"},
                           {"pack ARCHIVE --from OTHER",
                            "the same with the regular files of the ZIP, tar\n"
                            "(.tar.gz, .tar.xz, .tar.bz2) or 7z archive OTHER\n"},
@@ -52,6 +60,7 @@ const CommandTable& Table() {
                   .options =
                       {
                           kFileList,
+                          kNullList,
                           {.long_name = "--from",
                            .value_name = "OTHER",
                            .needs = "an archive",
@@ -89,7 +98,8 @@ const CommandTable& Table() {
                            "into DIR (default: the current folder);\n"
                            "-v prints each path written; -p\n"
                            "(--full-paths) recreates the stored\n"
-                           "folders below DIR\n"},
+                           "folders below DIR; --null reads the\n"
+                           "LISTFILE as names each ended by a NUL byte\n"},
                           {"extract --salvage ARCHIVE [-C DIR] [-v] [-p]",
                            "every member a damaged archive still holds\n"
                            "(whole, inside the file, overlapping nothing);\n"
@@ -106,6 +116,7 @@ const CommandTable& Table() {
                           {.short_name = "-v", .help = "print each path written\n"},
                           FullPaths("recreate the stored folders below DIR\n"),
                           kMemberList,
+                          kNullList,
                           {.long_name = "--salvage",
                            .help = "every member a damaged archive still holds\n"},
                       },
@@ -115,22 +126,25 @@ const CommandTable& Table() {
                   .name = "cat",
                   .forms = {{"cat ARCHIVE MEMBER...",
                              "write the MEMBERs' bytes (or those of\n"
-                             "-T LISTFILE) to standard output\n"}},
-                  .options = {kMemberList},
+                             "-T LISTFILE, with --null NUL-separated)\n"
+                             "to standard output\n"}},
+                  .options = {kMemberList, kNullList},
                   .run = Cat,
               },
               {
                   .name = "add",
                   .forms = {{"add ARCHIVE FILE...",
-                             "append the FILEs (or those of -T LISTFILE)\n"}},
-                  .options = {kFileList},
+                             "append the FILEs (or those of -T LISTFILE,\n"
+                             "with --null NUL-separated)\n"}},
+                  .options = {kFileList, kNullList},
                   .run = Add,
               },
               {
                   .name = "delete",
                   .forms = {{"delete ARCHIVE MEMBER...",
-                             "remove the MEMBERs (or those of -T LISTFILE)\n"}},
-                  .options = {kMemberList},
+                             "remove the MEMBERs (or those of -T LISTFILE,\n"
+                             "with --null NUL-separated)\n"}},
+                  .options = {kMemberList, kNullList},
                   .run = Delete,
               },
               {

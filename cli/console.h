@@ -23,7 +23,8 @@ std::filesystem::path ArgPath(const std::string& arg);
 // maf::SourceError when its folder cannot be read.
 std::vector<std::filesystem::path> SourcePaths(const std::string& arg);
 
-// `path` made absolute against the current folder. On POSIX systems the
+// `path` made absolute against the current folder, with "." and ".."
+// resolved as maf::AbsolutePath does. On POSIX systems the
 // folder is asked for once, not once for every file of a long list; on
 // Windows the system does it, keeping \\server\share\ and \\?\ paths what
 // they are.

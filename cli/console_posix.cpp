@@ -17,7 +17,9 @@ std::vector<std::filesystem::path> SourcePaths(const std::string& arg) {
 
 std::filesystem::path Absolute(const std::filesystem::path& path) {
   static const std::filesystem::path current = std::filesystem::current_path();
-  return path.is_absolute() ? path : current / path;
+  // Lexically, as Windows resolves "..": "/top/sub/../up.txt" is
+  // "/top/up.txt", the name it is stored under.
+  return (path.is_absolute() ? path : current / path).lexically_normal();
 }
 
 void Print(std::FILE* stream, std::string_view text) {

@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "commands.h"
@@ -44,25 +45,36 @@ using console::Absolute;
 using console::ArgPath;
 using console::Print;
 
-// The lines of a list file, read in the encoding the list is in
-// (console::ListFileText). Blank lines are skipped.
-std::vector<std::string> ReadListLines(const std::string& list_file) {
+// The names of a list file, read in the encoding the list is in
+// (console::ListFileText): one a line, or with `null_separated` each ended
+// by a NUL byte, as find -print0 and tar --null write them, and then taken
+// as they are, line breaks included. Empty names are skipped. A NUL byte in
+// a list of lines is refused: such a list was written for --null, and read
+// by lines it would give names that hold NUL bytes.
+std::vector<std::string> ReadListLines(const std::string& list_file, bool null_separated) {
   const std::string content = console::ListFileText(console::ReadWholeFile(list_file));
+  const char separator = null_separated ? '\0' : '\n';
   std::vector<std::string> lines;
   std::string_view rest(content);
-  while (!rest.empty()) {
-    const std::size_t end = rest.find('\n');
+  for (std::size_t line_number = 1; !rest.empty(); ++line_number) {
+    const std::size_t end = rest.find(separator);
     std::string_view line = rest.substr(0, end);
     rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (!null_separated) {
+      if (line.find('\0') != std::string_view::npos) {
+        throw maf::ListHasNulError(list_file == "-" ? std::filesystem::path() : ArgPath(list_file),
+                                   line_number);
+      }
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    }
     if (!line.empty()) lines.emplace_back(line);
   }
   return lines;
 }
 
-// The files a list file names, one a line.
-void ReadListFile(const std::string& list_file, maf::NativePathList& paths) {
-  for (const std::string& line : ReadListLines(list_file)) {
+// The files a list file names.
+void ReadListFile(const std::string& list_file, bool null_separated, maf::NativePathList& paths) {
+  for (const std::string& line : ReadListLines(list_file, null_separated)) {
     paths.push_back(Absolute(ArgPath(line)).native());
   }
 }
@@ -82,7 +94,7 @@ bool CollectFiles(const Arguments& arguments, maf::NativePathList& paths) {
   const std::vector<Argument>& items = arguments.items();
   for (std::size_t i = 1; i < items.size(); ++i) {
     if (items[i].Is("-T")) {
-      ReadListFile(items[i].value, paths);
+      ReadListFile(items[i].value, arguments.Has("--null"), paths);
       listed = true;
     } else if (items[i].IsOperand()) {
       // An empty name cannot be made absolute; say so plainly.
@@ -133,7 +145,9 @@ MemberArgs ReadMemberArgs(const Arguments& arguments) {
   MemberArgs parsed;
   for (const Argument& item : arguments.items()) {
     if (item.Is("-T")) {
-      for (std::string& name : ReadListLines(item.value)) parsed.members.push_back(std::move(name));
+      for (std::string& name : ReadListLines(item.value, arguments.Has("--null"))) {
+        parsed.members.push_back(std::move(name));
+      }
       parsed.listed = true;
     } else if (!item.IsOperand()) {
       continue;
@@ -182,34 +196,73 @@ int ReportUnmatched(const std::filesystem::path& archive,
 
 // --- list -l and list --json ------------------------------------------------
 
-// `text` (UTF-8) as a JSON string: quotes, backslashes and control
-// characters (C0, DEL and C1) escaped, and the line and paragraph
-// separators, which some JSON readers take for line ends.
+// The length of the well-formed UTF-8 sequence at the start of `text` and
+// the code point it encodes, or {0, 0} when the first byte starts none (a
+// stray continuation byte, an overlong form, a surrogate, beyond U+10FFFF,
+// or a sequence cut short).
+std::pair<std::size_t, char32_t> Utf8Sequence(std::string_view text) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(0);
+  if (lead < 0x80) return {1, lead};
+  std::size_t length = 0;
+  char32_t cp = 0;
+  char32_t min = 0;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    cp = lead & 0x1F;
+    min = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    cp = lead & 0x0F;
+    min = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    cp = lead & 0x07;
+    min = 0x10000;
+  } else {
+    return {0, 0};
+  }
+  if (text.size() < length) return {0, 0};
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(i) & 0xC0) != 0x80) return {0, 0};
+    cp = (cp << 6) | (byte(i) & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {0, 0};
+  return {length, cp};
+}
+
+// `text` as a JSON string: quotes, backslashes and control characters (C0,
+// DEL and C1) escaped, and the line and paragraph separators, which some
+// JSON readers take for line ends. `text` is UTF-8 as far as it goes; a
+// byte that is not part of well-formed UTF-8 (a file name on Linux in
+// another encoding) stands for a character JSON cannot hold and is written
+// as "\ufffd", one for each such byte, as is the replacement character
+// itself, so that a reader can tell the name was not text.
 void AppendJsonString(std::string_view text, std::string& out) {
   static constexpr char kHex[] = "0123456789abcdef";
   out += '"';
-  const std::u16string units = maf::Utf8ToUtf16(text);
   std::size_t plain = 0;  // start of the run of bytes copied as they are
-  std::size_t at = 0;     // byte position in `text` of units[i]
-  const auto flush = [&](std::size_t end) { out.append(text.substr(plain, end - plain)); };
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    const char16_t u = units[i];
-    const std::size_t width = u < 0x80 ? 1 : u < 0x800 ? 2 : (u >= 0xD800 && u <= 0xDFFF) ? 2 : 3;
-    const char* short_form = u == '"'    ? "\\\""
-                             : u == '\\' ? "\\\\"
-                             : u == '\n' ? "\\n"
-                             : u == '\r' ? "\\r"
-                             : u == '\t' ? "\\t"
-                             : u == '\b' ? "\\b"
-                             : u == '\f' ? "\\f"
-                                         : nullptr;
-    const bool escape = short_form != nullptr || u < 0x20 || (u >= 0x7F && u <= 0x9F) ||
-                        u == 0x2028 || u == 0x2029 || u == 0xFFFD;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const auto [length, cp] = Utf8Sequence(text.substr(at));
+    const char* short_form = length == 0  ? nullptr
+                             : cp == '"'  ? "\\\""
+                             : cp == '\\' ? "\\\\"
+                             : cp == '\n' ? "\\n"
+                             : cp == '\r' ? "\\r"
+                             : cp == '\t' ? "\\t"
+                             : cp == '\b' ? "\\b"
+                             : cp == '\f' ? "\\f"
+                                          : nullptr;
+    const bool escape = length == 0 || short_form != nullptr || cp < 0x20 ||
+                        (cp >= 0x7F && cp <= 0x9F) || cp == 0x2028 || cp == 0x2029 || cp == 0xFFFD;
+    const std::size_t width = length == 0 ? 1 : length;
     if (escape) {
-      flush(at);
+      out.append(text.substr(plain, at - plain));
       if (short_form != nullptr) {
         out += short_form;
       } else {
+        const char32_t u = length == 0 ? 0xFFFD : cp;
         out += "\\u";
         for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(u >> shift) & 0xF];
       }
@@ -217,7 +270,7 @@ void AppendJsonString(std::string_view text, std::string& out) {
     }
     at += width;
   }
-  flush(text.size());
+  out.append(text.substr(plain));
   out += '"';
 }
 

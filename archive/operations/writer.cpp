@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "maf/codepage.h"
@@ -94,9 +95,11 @@ class ArchiveWriter {
   }
 
  private:
-  // The file of member `i`, which comes after the kept members.
+  // The file of member `i`, which comes after the kept members: absolute,
+  // with "." and ".." resolved as AbsolutePath does, so that the name stored
+  // is the file's own and the file read is the one that name names.
   std::filesystem::path Source(std::size_t i) const {
-    return std::filesystem::path(path_list_[i - kept_.size()]);
+    return AbsolutePath(std::filesystem::path(path_list_[i - kept_.size()]));
   }
 
   // Measures every source before anything is written, so that a source that
@@ -145,12 +148,10 @@ class ArchiveWriter {
         if (first + i < kept_.size()) {
           record.fn = kept_[first + i].name;
         } else {
-          const std::u16string path = PathToUtf16(Source(first + i));
+          const std::filesystem::path source = Source(first + i);
+          const std::u16string path = PathToUtf16(source);
           StoredName stored = MakeStoredName(path, code_page_);
-          if (stored.shortened && notice_) {
-            notice_("Name of \"" + Utf16ToUtf8(path) + "\" is longer than 255 bytes; stored as \"" +
-                    NameToUtf8(stored.bytes, code_page_) + "\"");
-          }
+          if (notice_) Notice(first + i, source, path, stored);
           record.fn = std::move(stored.bytes);
         }
         record.size = sizes_[first + i];
@@ -161,6 +162,46 @@ class ArchiveWriter {
       out_->Write(block.get(), records * kRecordSize);
     }
   }
+
+  // Tells of a name that had to be shortened or that the code page cannot
+  // hold as it is, and of such a name that an earlier member has too (an
+  // earlier file of the list, or a kept member): members of one name
+  // cannot be told apart once packed.
+  void Notice(std::size_t i, const std::filesystem::path& source, const std::u16string& path,
+              const StoredName& stored) {
+    const std::string stored_text = NameToUtf8(stored.bytes, code_page_);
+    if (stored.shortened) {
+      notice_("Name of \"" + Utf16ToUtf8(path) + "\" is longer than 255 bytes; stored as \"" +
+              stored_text + "\"");
+    } else if (stored.changed) {
+      notice_(NameChangedNotice(source, stored_text, code_page_.Name()));
+    }
+    if (i == kept_.size()) {
+      for (std::size_t k = 0; k < kept_.size(); ++k)
+        members_by_name_.emplace(HashOf(kept_[k].name), k);
+    }
+    const std::size_t hash = HashOf(stored.bytes);
+    const auto [begin, end] = members_by_name_.equal_range(hash);
+    for (auto it = begin; it != end; ++it) {
+      const std::size_t earlier = it->second;
+      // The same file again is stored again, as asked; only a name that
+      // stands for more than one file is told of.
+      if (earlier < kept_.size()) {
+        if (kept_[earlier].name != stored.bytes) continue;
+        if (stored.changed || stored.shortened)
+          notice_(SameNameAsMemberNotice(source, stored_text));
+        return;
+      }
+      const std::filesystem::path earlier_source = Source(earlier);
+      if (MakeStoredName(PathToUtf16(earlier_source), code_page_).bytes != stored.bytes) continue;
+      if (earlier_source != source)
+        notice_(SameStoredNameNotice(source, earlier_source, stored_text));
+      return;
+    }
+    members_by_name_.emplace(hash, i);
+  }
+
+  static std::size_t HashOf(const std::string& name) { return std::hash<std::string>{}(name); }
 
   // Reads exactly the measured size of the small source `i` into `out`,
   // whatever happens to the source meanwhile, so the archive always matches
@@ -310,6 +351,9 @@ class ArchiveWriter {
   std::uint64_t done_ = 0;
   std::uint64_t written_back_ = 0;  // data bytes handed to the disk so far
   std::unique_ptr<char[]> block_;
+  // The members by the hash of their stored names, the first of each name
+  // only, for notices: hashes rather than names, to keep long lists small.
+  std::unordered_multimap<std::size_t, std::size_t> members_by_name_;
 };
 
 WriteOptions Options(const ProgressCallback& progress, const NoticeCallback& notice) {

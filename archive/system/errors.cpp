@@ -10,6 +10,17 @@ std::string Quoted(const char* head, const std::filesystem::path& path, int syst
   return std::string(head) + " \"" + ExpandedPath(path) + "\". " + SystemErrorText(system_error);
 }
 
+// A source's path as notices show it: UTF-8 on Windows; elsewhere its bytes
+// as they are, so that a name that is not UTF-8 keeps bytes that tell it
+// from another (the printer escapes them).
+std::string ShownPath(const std::filesystem::path& path) {
+#ifdef _WIN32
+  return PathToUtf8(path);
+#else
+  return path.native();
+#endif
+}
+
 }  // namespace
 
 namespace detail {
@@ -153,8 +164,14 @@ ArchiveError NoFileMatchesError(const std::filesystem::path& pattern) {
 }
 
 std::string UserMessage(const ArchiveError& error) {
-  if (dynamic_cast<const SourceError*>(&error) != nullptr) {
-    return ExpandedPath(error.path()) + ": " + error.what();
+  if (const auto* source = dynamic_cast<const SourceError*>(&error)) {
+    std::string message = ExpandedPath(error.path()) + ": " + error.what();
+    // The table's words for the failures it knows stay as they are; a bare
+    // number gets the system's words for it.
+    if (message.ends_with(": I/O error " + std::to_string(source->system_error()))) {
+      message += " (" + SystemErrorText(source->system_error()) + ")";
+    }
+    return message;
   }
   if (const auto* read = dynamic_cast<const ReadError*>(&error)) {
     const std::string reason = read->system_error() != 0 ? SystemErrorText(read->system_error())
@@ -194,6 +211,30 @@ PackError ForeignNameNotInCodePageError(const std::filesystem::path& other,
   return PackError("Name of member \"" + member + "\" of \"" + ExpandedPath(other) +
                        "\" has characters that " + code_page + " cannot hold",
                    other);
+}
+
+std::string NameChangedNotice(const std::filesystem::path& source, const std::string& stored,
+                              const std::string& code_page) {
+  return "Name \"" + ShownPath(source) + "\" stored as \"" + stored + "\" in " + code_page;
+}
+
+std::string SameStoredNameNotice(const std::filesystem::path& source,
+                                 const std::filesystem::path& earlier, const std::string& stored) {
+  return "Files \"" + ShownPath(earlier) + "\" and \"" + ShownPath(source) +
+         "\" are both stored as \"" + stored + "\"";
+}
+
+std::string SameNameAsMemberNotice(const std::filesystem::path& source, const std::string& stored) {
+  return "File \"" + ShownPath(source) + "\" stored as \"" + stored +
+         "\", a name a member of the archive already has";
+}
+
+ArchiveError ListHasNulError(const std::filesystem::path& list, std::size_t line) {
+  const std::string which =
+      list.empty() ? "The list on standard input" : "List file \"" + ExpandedPath(list) + "\"";
+  return ArchiveError(which + " has a NUL byte in line " + std::to_string(line) +
+                          "; a list of names each ended by a NUL byte is read with --null",
+                      list);
 }
 
 }  // namespace maf

@@ -44,6 +44,14 @@ bool IsPlainName(const std::string& name) {
          name.find_first_of("/\\:") == std::string::npos;
 }
 
+// Whether `path` names a device rather than a file on one: the system
+// makes the names it reserves (NUL, COM1, "C:\\dir\\CON") into
+// "\\.\NUL" and the like, a device's own name with nothing below it.
+bool IsDevicePath(const std::filesystem::path& path) {
+  const std::wstring full = AbsolutePath(path).native();
+  return full.starts_with(L"\\\\.\\") && full.find(L'\\', 4) == std::wstring::npos;
+}
+
 bool IsTaken(DWORD error) { return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS; }
 
 }  // namespace
@@ -64,6 +72,9 @@ void File::CloseQuietly() noexcept {
 }
 
 File File::OpenForReading(const std::filesystem::path& path, FileRole role) {
+  // Opening a device can wait for it or change its state: a source that
+  // names one (NUL, COM1, CON, \\.\NUL) is refused unopened.
+  if (role == FileRole::kSource && IsDevicePath(path)) throw SourceNotRegularError(path, "device");
   // Others may go on reading, writing, renaming and deleting, as they may on
   // POSIX systems; the writer notices a source that changes meanwhile.
   const HANDLE handle = CreateFileW(SystemPath(path).c_str(), GENERIC_READ,
@@ -76,14 +87,15 @@ File File::OpenForReading(const std::filesystem::path& path, FileRole role) {
     // Windows refuses to open a folder this way; some file systems that
     // emulate it do not, so the refusal is made the same here.
     BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(handle, &info)) {
+    if (role == FileRole::kSource && GetFileType(handle) != FILE_TYPE_DISK) {
+      // A console, a pipe or a device, which has no file information: its
+      // size says nothing of its data.
+      throw SourceNotRegularError(path,
+                                  GetFileType(handle) == FILE_TYPE_PIPE ? "named pipe" : "device");
+    } else if (!GetFileInformationByHandle(handle, &info)) {
       error = LastError();
     } else if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
       error = ERROR_ACCESS_DENIED;
-    } else if (role == FileRole::kSource && GetFileType(handle) != FILE_TYPE_DISK) {
-      // A console, a pipe or a device: its size says nothing of its data.
-      throw SourceNotRegularError(path,
-                                  GetFileType(handle) == FILE_TYPE_PIPE ? "named pipe" : "device");
     } else {
       file.opened_size_ =
           (std::uint64_t{info.nFileSizeHigh} << 32) | std::uint64_t{info.nFileSizeLow};
@@ -97,6 +109,7 @@ File File::OpenForReading(const std::filesystem::path& path, FileRole role) {
 }
 
 std::uint64_t MeasureSource(const std::filesystem::path& path) {
+  if (IsDevicePath(path)) throw SourceNotRegularError(path, "device");
   const DWORD attributes = GetFileAttributesW(SystemPath(path).c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
     throw SourceIsFolderError(path);

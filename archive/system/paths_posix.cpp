@@ -16,4 +16,7 @@ std::filesystem::path Utf16ToPath(std::u16string_view text) {
   return std::filesystem::path(Utf16ToUtf8(text));
 }
 
+// Names differ in case as they differ in any other letter.
+std::string FileNameKey(std::string_view name) { return std::string(name); }
+
 }  // namespace maf

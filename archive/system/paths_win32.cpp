@@ -34,4 +34,19 @@ std::filesystem::path Utf16ToPath(std::u16string_view text) {
   return std::filesystem::path(std::wstring(text.begin(), text.end()));
 }
 
+std::string FileNameKey(std::string_view name) {
+  // Upper case without regard to the user's language, as the file systems
+  // compare names.
+  const std::u16string text = Utf8ToUtf16(name);
+  if (text.empty()) return {};
+  std::u16string upper(text.size(), u'\0');
+  const int length = LCMapStringEx(
+      LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, reinterpret_cast<const wchar_t*>(text.data()),
+      static_cast<int>(text.size()), reinterpret_cast<wchar_t*>(upper.data()),
+      static_cast<int>(upper.size()), nullptr, nullptr, 0);
+  if (length <= 0) return std::string(name);
+  upper.resize(static_cast<std::size_t>(length));
+  return Utf16ToUtf8(upper);
+}
+
 }  // namespace maf

@@ -63,17 +63,19 @@ UConverter* Converter(CodePage code_page) {
       converters.erase(code_page.number());
       throw std::runtime_error(code_page.Name() + " converter unavailable");
     }
-    ucnv_setFallback(c.get(), true);
     slot = std::move(c);
   }
   return slot.get();
 }
 
-// Converts `text` with no substitution; returns false when some character
-// has no mapping.
-bool ConvertExact(std::u16string_view text, CodePage code_page, std::string& out) {
+// Converts `text` with no substitution, and with the table's fallback
+// mappings (U+FF0F FULLWIDTH SOLIDUS to "/", for one) only when `fallback`;
+// returns false when some character has no mapping.
+bool ConvertExact(std::u16string_view text, CodePage code_page, std::string& out,
+                  bool fallback = false) {
   UConverter* c = Converter(code_page);
   ucnv_reset(c);
+  ucnv_setFallback(c, fallback);
   UErrorCode status = U_ZERO_ERROR;
   ucnv_setFromUCallBack(c, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
   out.resize(text.size() * 2 + 4);
@@ -112,8 +114,19 @@ void AppendBestFit(char32_t cp, CodePage code_page, std::string& out) {
   out += '?';
 }
 
-// Appends the code points of `text` one by one, each exactly or by best
-// fit, while the result stays within `limit` bytes.
+// Whether `mapped`, what a character without an exact equivalent would
+// become, is one that gives a path its structure: a separator, a drive's
+// colon, a dot of "..", or a wildcard. Such a fallback would store a
+// path other than the file's (FULLWIDTH REVERSE SOLIDUS as "\"), so the
+// character is stored as "?" instead.
+bool ChangesPathStructure(std::string_view mapped) {
+  return mapped.size() == 1 &&
+         std::string_view("\\/:.*?\"<>|").find(mapped[0]) != std::string_view::npos;
+}
+
+// Appends the code points of `text` one by one, each exactly, by the
+// table's fallback, or by best fit, while the result stays within `limit`
+// bytes.
 void AppendByCharacter(std::u16string_view text, CodePage code_page, std::size_t limit,
                        std::string& out) {
   for (std::size_t i = 0; i < text.size();) {
@@ -124,7 +137,9 @@ void AppendByCharacter(std::u16string_view text, CodePage code_page, std::size_t
       n = 2;
     }
     std::string mapped;
-    if (!ConvertExact(text.substr(i, n), code_page, mapped)) {
+    if (!ConvertExact(text.substr(i, n), code_page, mapped) &&
+        (!ConvertExact(text.substr(i, n), code_page, mapped, true) ||
+         ChangesPathStructure(mapped))) {
       mapped.clear();
       AppendBestFit(cp, code_page, mapped);
     }
@@ -170,6 +185,7 @@ std::u16string DecodeName(std::string_view bytes, CodePage code_page) {
   if (bytes.empty()) return {};
   UConverter* c = Converter(code_page);
   ucnv_reset(c);
+  ucnv_setFallback(c, true);
   UErrorCode status = U_ZERO_ERROR;
   std::u16string out(bytes.size() * 2 + 2, u'\0');
   const int32_t n =

@@ -1,11 +1,14 @@
 // Code-page conversion through the system: the default code page is the
 // ANSI code page Windows is set to, and characters without an exact
-// equivalent get the system's own best-fit or default character.
+// equivalent get the system's own best-fit or default character (the
+// default one where the best fit would be a separator, a colon, a dot or a
+// wildcard).
 #include <windows.h>
 
 #include <algorithm>
 #include <climits>
 #include <string>
+#include <string_view>
 
 #include "maf/codepage.h"
 
@@ -16,18 +19,55 @@ const wchar_t* Wide(std::u16string_view text) {
   return reinterpret_cast<const wchar_t*>(text.data());
 }
 
-// No flags: best fit and the default character as the system applies them,
-// and U+FFFD for a lone surrogate under UTF-8.
-std::string FromUtf16(UINT code_page, std::u16string_view text) {
+// `text` in `code_page` with `flags`; `used_default`, when given, is set
+// when some character became the default character.
+std::string Convert(UINT code_page, DWORD flags, std::u16string_view text,
+                    BOOL* used_default = nullptr) {
   if (text.empty()) return {};
   const int units = static_cast<int>(std::min<std::size_t>(text.size(), INT_MAX));
   const int needed =
-      WideCharToMultiByte(code_page, 0, Wide(text), units, nullptr, 0, nullptr, nullptr);
+      WideCharToMultiByte(code_page, flags, Wide(text), units, nullptr, 0, nullptr, nullptr);
   if (needed <= 0) return std::string(static_cast<std::size_t>(units), '?');
   std::string out(static_cast<std::size_t>(needed), '\0');
-  const int written =
-      WideCharToMultiByte(code_page, 0, Wide(text), units, out.data(), needed, nullptr, nullptr);
+  const int written = WideCharToMultiByte(code_page, flags, Wide(text), units, out.data(), needed,
+                                          nullptr, used_default);
   out.resize(static_cast<std::size_t>(std::max(written, 0)));
+  return out;
+}
+
+// Whether `mapped`, a character's best fit, is one that gives a path its
+// structure: a separator, a drive's colon, a dot of "..", or a wildcard.
+// Such a best fit would store a path other than the file's (FULLWIDTH
+// REVERSE SOLIDUS as "\"), so the character gets the default character
+// instead.
+bool ChangesPathStructure(std::string_view mapped) {
+  return mapped.size() == 1 &&
+         std::string_view("\\/:.*?\"<>|").find(mapped[0]) != std::string_view::npos;
+}
+
+// Exactly where the code page can; otherwise each character without an
+// exact equivalent gets the system's best fit, unless that best fit would
+// change the path's structure, and else the default character. UTF-8 and
+// UTF-7 take no flags: U+FFFD for a lone surrogate.
+std::string FromUtf16(UINT code_page, std::u16string_view text) {
+  if (code_page == CP_UTF8 || code_page == CP_UTF7) return Convert(code_page, 0, text);
+  BOOL used_default = FALSE;
+  std::string exact = Convert(code_page, WC_NO_BEST_FIT_CHARS, text, &used_default);
+  if (!used_default) return exact;
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t n = 1;
+    if (IS_HIGH_SURROGATE(text[i]) && i + 1 < text.size() && IS_LOW_SURROGATE(text[i + 1])) n = 2;
+    const std::u16string_view character = text.substr(i, n);
+    BOOL lacking = FALSE;
+    std::string mapped = Convert(code_page, WC_NO_BEST_FIT_CHARS, character, &lacking);
+    if (lacking) {
+      std::string best_fit = Convert(code_page, 0, character);
+      if (!ChangesPathStructure(best_fit)) mapped = std::move(best_fit);
+    }
+    out += mapped;
+    i += n;
+  }
   return out;
 }
 

@@ -99,7 +99,9 @@ StoredName MakeStoredName(std::u16string_view full_path, CodePage code_page) {
   std::size_t whole = parts.size() - 1;  // the separators
   for (const std::u16string_view part : parts) whole += EncodedSize(part, code_page);
   if (path.size() <= kMaxNameBytes && whole <= kMaxNameBytes) {
-    return {EncodeText(path, code_page), false};
+    std::string bytes = EncodeText(path, code_page);
+    const bool changed = DecodeName(bytes, code_page) != path;
+    return {std::move(bytes), false, changed};
   }
 
   const std::u16string_view file_name = parts.back();
@@ -148,14 +150,19 @@ StoredName MakeStoredName(std::u16string_view full_path, CodePage code_page) {
   }
 
   // Each part is converted on its own, so that the whole is never cut.
-  const auto encode = [code_page](std::u16string_view text) { return EncodeText(text, code_page); };
+  bool changed = false;
+  const auto encode = [code_page, &changed](std::u16string_view text) {
+    std::string bytes = EncodeText(text, code_page);
+    if (!changed && DecodeName(bytes, code_page) != text) changed = true;
+    return bytes;
+  };
   const std::string separator_bytes = encode(std::u16string_view(&separator, 1));
   std::string bytes;
   for (const std::u16string_view part : front) bytes += encode(part) + separator_bytes;
   bytes += encode(kMarker) + separator_bytes;
   for (auto it = back.rbegin(); it != back.rend(); ++it) bytes += encode(*it) + separator_bytes;
   bytes += encode(name);
-  return {bytes, true};
+  return {bytes, true, changed};
 }
 
 }  // namespace maf

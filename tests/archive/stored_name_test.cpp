@@ -73,5 +73,52 @@ TEST_P(StoredNameTest, KeepsTheFileName) {
 INSTANTIATE_TEST_SUITE_P(Cases, StoredNameTest, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.label); });
 
+// Whether the code page holds the path: `changed` says so, and a character
+// it lacks never becomes a character that gives the path its structure.
+struct ChangedCase {
+  const char* label;
+  std::u16string path;
+  unsigned code_page;
+  std::string expected;
+  bool changed;
+};
+
+void PrintTo(const ChangedCase& c, std::ostream* os) { *os << c.label; }
+
+const ChangedCase kChangedCases[] = {
+    {"Exact", u"/d/Отчёт.txt", 1251, "/d/\xCE\xF2\xF7\xB8\xF2.txt", false},
+    {"BestFitLetter", u"/d/café.txt", 1251, "/d/cafe.txt", true},
+    {"NoEquivalent", u"/d/日本.txt", 1251, "/d/??.txt", true},
+    {"FullwidthReverseSolidus", u"/d/a\uFF3C..\uFF3Cb.txt", 1252, "/d/a?..?b.txt", true},
+    {"FullwidthSolidus", u"/d/a\uFF0F..\uFF0Fb.txt", 1251, "/d/a?..?b.txt", true},
+    {"FullwidthColon", u"/d/c\uFF1Ad.txt", 1252, "/d/c?d.txt", true},
+    {"FullwidthFullStops", u"/d/\uFF0E\uFF0E/x", 1250, "/d/?\?/x", true},
+    {"FullwidthAsterisk", u"/d/\uFF0A.txt", 1251, "/d/?.txt", true},
+    // Where the code page has the character itself, it is stored exactly.
+    {"FullwidthInShiftJis", u"/d/a\uFF3Cb.txt", 932,
+     "/d/a\x81\x5F"
+     "b.txt",
+     false},
+    // A shortened name is told of too when a part of it changed.
+    {"ShortenedAndChanged",
+     u"/" + std::u16string(150, u'a') + u"/" + std::u16string(150, u'b') + u"/日.txt", 1251,
+     "/.../" + std::string(150, 'b') + "/?.txt", true},
+    {"ShortenedOnly",
+     u"/" + std::u16string(150, u'a') + u"/" + std::u16string(150, u'b') + u"/x.txt", 1251,
+     "/.../" + std::string(150, 'b') + "/x.txt", false},
+};
+
+class StoredNameChangedTest : public ::testing::TestWithParam<ChangedCase> {};
+
+TEST_P(StoredNameChangedTest, SaysWhetherTheCodePageHoldsThePath) {
+  const ChangedCase& c = GetParam();
+  const StoredName stored = MakeStoredName(c.path, CodePage(c.code_page));
+  EXPECT_EQ(stored.bytes, c.expected);
+  EXPECT_EQ(stored.changed, c.changed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StoredNameChangedTest, ::testing::ValuesIn(kChangedCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
 }  // namespace
 }  // namespace maf

@@ -82,6 +82,21 @@ TEST_F(WriterTest, DuplicatesEmptyAndReadOnlySources) {
             (std::set<std::string>{"a.txt", "empty", "ro.txt", "last", "out.MAF"}));
 }
 
+// A path with "." and ".." is stored resolved by name, and the file read
+// is the one that name names, also where a folder on the way is a link.
+TEST_F(WriterTest, StoresAndReadsPathsWithDotsResolved) {
+  std::filesystem::create_directories(folder_ / "top");
+  std::filesystem::create_directories(folder_ / "elsewhere/deep");
+  const auto up = Source("top/up.txt", "top");
+  Source("elsewhere/up.txt", "elsewhere");
+  std::filesystem::create_directory_symlink(folder_ / "elsewhere/deep", folder_ / "top/link");
+  const std::filesystem::path via_link = folder_ / "top/link/../up.txt";
+  ASSERT_EQ(ReadBytes(via_link), "elsewhere");  // as the system resolves it
+  WriteArchive(folder_ / "out.MAF", {via_link, folder_ / "top/./sub/../up.txt"});
+  EXPECT_EQ(ReadBytes(folder_ / "out.MAF"),
+            BuildArchive({{up.string(), "top"}, {up.string(), "top"}}));
+}
+
 TEST_F(WriterTest, ReplacesALongerArchiveWithoutTrailingBytes) {
   WriteBytes(folder_ / "out.MAF", std::string(5000, 'z'));
   const auto a = Source("a.txt", "short");

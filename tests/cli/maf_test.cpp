@@ -218,6 +218,217 @@ TEST_F(MafTest, PackReadsAListFile) {
             BuildArchive({{b.string(), "beta"}, {a.string(), "alpha"}}));
 }
 
+// --- Names the code page changes, relative paths, NUL-separated lists -------
+
+using namespace std::string_literals;
+
+// A file name and what packing it in a code page stores and says.
+struct NameNoticeCase {
+  const char* label;
+  std::string file_name;  // bytes on disk
+  std::string code_page;
+  std::string stored;  // the stored file name, in the code page
+  std::string shown;   // how the notice shows the file name, empty for none
+  std::string shown_stored;
+};
+
+void PrintTo(const NameNoticeCase& c, std::ostream* os) { *os << c.label; }
+
+const NameNoticeCase kNameNotices[] = {
+    {"CyrillicFits", "Документ.txt", "1251", "\xC4\xEE\xEA\xF3\xEC\xE5\xED\xF2.txt", "", ""},
+    {"AccentBestFit", "café.txt", "1251", "cafe.txt", "café.txt", "cafe.txt"},
+    {"AccentFitsIn1252", "café.txt", "1252", "caf\xE9.txt", "", ""},
+    // Bytes that are not UTF-8 are shown escaped, so that two such names
+    // can be told apart.
+    {"Latin1Bytes", "caf\xE9.txt", "1251", "caf?.txt", "caf\\351.txt", "caf?.txt"},
+    {"Japanese", "日本.txt", "1251", "??.txt", "日本.txt", "??.txt"},
+    {"JapaneseFitsIn932", "日本.txt", "932", "\x93\xFA\x96\x7B.txt", "", ""},
+    // A fullwidth solidus would be a real one by the fallback tables: "?".
+    {"FullwidthSolidus",
+     "a\xEF\xBC\x8F..\xEF\xBC\x8F"
+     "b.txt",
+     "1252", "a?..?b.txt", "a／..／b.txt", "a?..?b.txt"},
+};
+
+class PackNameNoticeTest : public MafTest, public ::testing::WithParamInterface<NameNoticeCase> {};
+
+TEST_P(PackNameNoticeTest, SaysWhenTheStoredNameIsOtherText) {
+  const NameNoticeCase& c = GetParam();
+  File(c.file_name, "data");
+  const std::string folder = root_.path().string() + "/";
+  const Result r = Run({"pack", "-c", c.code_page, "out.MAF", c.file_name});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadBytes(root_ / "out.MAF"), BuildArchive({{folder + c.stored, "data"}}));
+  const std::string code_page_name = c.code_page == "932" ? "shift_jis" : "windows-" + c.code_page;
+  EXPECT_EQ(r.err, c.shown.empty()
+                       ? ""
+                       : "maf: Name \"" + folder + c.shown + "\" stored as \"" + folder +
+                             c.shown_stored + "\" in " + code_page_name + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PackNameNoticeTest, ::testing::ValuesIn(kNameNotices),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(MafTest, PackAndAddWarnOfFilesStoredUnderOneName) {
+  for (const char* name : {"caf\xE9.txt", "caf\xE8.txt", "日本.txt", "中国.txt", "a.txt"}) {
+    File(name, name);
+  }
+  const std::string folder = root_.path().string() + "/";
+  Result r =
+      Run({"pack", "out.MAF", "caf\xE9.txt", "日本.txt", "caf\xE8.txt", "中国.txt", "a.txt"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "maf: Name \"" + folder + "caf\\351.txt\" stored as \"" + folder +
+                       "caf?.txt\" in windows-1251\n"
+                       "maf: Name \"" +
+                       folder + "日本.txt\" stored as \"" + folder +
+                       "??.txt\" in windows-1251\n"
+                       "maf: Name \"" +
+                       folder + "caf\\350.txt\" stored as \"" + folder +
+                       "caf?.txt\" in windows-1251\n"
+                       "maf: Files \"" +
+                       folder + "caf\\351.txt\" and \"" + folder +
+                       "caf\\350.txt\" are both stored as \"" + folder +
+                       "caf?.txt\"\n"
+                       "maf: Name \"" +
+                       folder + "中国.txt\" stored as \"" + folder +
+                       "??.txt\" in windows-1251\n"
+                       "maf: Files \"" +
+                       folder + "日本.txt\" and \"" + folder + "中国.txt\" are both stored as \"" +
+                       folder + "??.txt\"\n");
+
+  // Added again, the same file is one more member of its name, as asked;
+  // a name changed into one the archive has is told of.
+  r = Run({"add", "out.MAF", "a.txt", "中国.txt"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "maf: Name \"" + folder + "中国.txt\" stored as \"" + folder +
+                       "??.txt\" in windows-1251\n"
+                       "maf: File \"" +
+                       folder + "中国.txt\" stored as \"" + folder +
+                       "??.txt\", a name a member of the archive already has\n");
+  EXPECT_EQ(test::ReadLe32(ReadBytes(root_ / "out.MAF"), 0), 7u);
+}
+
+// ".." in a relative path is resolved before the name is stored, as
+// Windows resolves it: through the name, not through a link, so that the
+// bytes packed are those of the file the stored name names.
+TEST_F(MafTest, PackStoresRelativePathsWithDotsResolved) {
+  File("top/up.txt", "top");
+  File("top/sub/up.txt", "sub");
+  File("elsewhere/up.txt", "elsewhere");
+  std::filesystem::create_directories(root_ / "elsewhere/deep");
+  std::filesystem::create_directory_symlink(root_ / "elsewhere/deep", root_ / "top/link");
+  const std::string folder = root_.path().string() + "/";
+  Result r =
+      Run({"pack", "out.MAF", "top/sub/../up.txt", "./top/./sub/up.txt", "top/link/../up.txt"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(ReadBytes(root_ / "out.MAF"), BuildArchive({{folder + "top/up.txt", "top"},
+                                                        {folder + "top/sub/up.txt", "sub"},
+                                                        {folder + "top/up.txt", "top"}}));
+
+  std::filesystem::create_directory(root_ / "out");
+  r = Run({"extract", "-p", "out.MAF", "-C", "out"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::filesystem::path extracted = root_ / "out" / root_.path().relative_path();
+  EXPECT_EQ(ReadBytes(extracted / "top/up.txt"), "top");
+  EXPECT_EQ(ReadBytes(extracted / "top/sub/up.txt"), "sub");
+}
+
+TEST_F(MafTest, NullSeparatedLists) {
+  const auto a = File("a.txt", "alpha");
+  const auto b = File("sub/b c\n.txt", "beta");
+  const auto cr = File("cr.txt\r", "carriage");
+  File("null.txt", "a.txt\0sub/b c\n.txt\0\0cr.txt\r\0"s);
+  Result r = Run({"pack", "out.MAF", "-T", "null.txt", "--null"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadBytes(root_ / "out.MAF"),
+            BuildArchive({{a.string(), "alpha"}, {b.string(), "beta"}, {cr.string(), "carriage"}}));
+
+  RunOptions from_stdin;
+  from_stdin.input = "sub/b c\n.txt\0a.txt"s;
+  r = Run({"add", "out.MAF", "--null", "-T", "-"}, from_stdin);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(test::ReadLe32(ReadBytes(root_ / "out.MAF"), 0), 5u);
+
+  // Members are chosen by NUL-separated lists alike.
+  RunOptions members;
+  members.input = "#5\0#2\0"s;
+  r = Run({"cat", "out.MAF", "--null", "-T", "-"}, members);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "betaalpha");
+  std::filesystem::create_directory(root_ / "x");
+  File("members.txt", "#1\0#3"s);
+  r = Run({"extract", "out.MAF", "-C", "x", "-T", "members.txt", "--null"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Tree(root_ / "x"), (std::set<std::string>{"a.txt", "cr.txt_"}));
+  r = Run({"delete", "out.MAF", "--null", "-T", "members.txt"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(test::ReadLe32(ReadBytes(root_ / "out.MAF"), 0), 3u);
+}
+
+// A list written for --null and read by lines would give names with NUL
+// bytes in them: refused, naming the list and the line, before anything is
+// written.
+TEST_F(MafTest, NulInAListOfLinesIsAnError) {
+  File("a.txt", "alpha");
+  File("test.MAF", BuildArchive({{"a", "alpha"}}));
+  File("list.txt", "a.txt\nb.txt\0c.txt\0"s);
+  const std::string list = Quoted(root_ / "list.txt");
+  const std::string nul_in_2 =
+      " has a NUL byte in line 2; a list of names each ended by a NUL byte is read with --null\n";
+  RunOptions from_stdin;
+  from_stdin.input = "a.txt\0"s;
+  const struct {
+    std::vector<std::string> args;
+    RunOptions options;
+    std::string err;
+  } cases[] = {
+      {{"pack", "out.MAF", "-T", "list.txt"}, {}, "maf: List file " + list + nul_in_2},
+      {{"add", "test.MAF", "-T", "list.txt"}, {}, "maf: List file " + list + nul_in_2},
+      {{"delete", "test.MAF", "-T", "list.txt"}, {}, "maf: List file " + list + nul_in_2},
+      {{"cat", "test.MAF", "-T", "list.txt"}, {}, "maf: List file " + list + nul_in_2},
+      {{"pack", "out.MAF", "-T", "-"},
+       from_stdin,
+       "maf: The list on standard input has a NUL byte in line 1; a list of names each ended "
+       "by a NUL byte is read with --null\n"},
+  };
+  for (const auto& c : cases) {
+    const Result r = Run(c.args, c.options);
+    EXPECT_EQ(r.status, 1) << c.args[0];
+    EXPECT_EQ(r.out, "") << c.args[0];
+    EXPECT_EQ(r.err, c.err) << c.args[0];
+  }
+  EXPECT_EQ(ReadBytes(root_ / "test.MAF"), BuildArchive({{"a", "alpha"}}));
+  EXPECT_EQ(Tree(root_.path()), (std::set<std::string>{"a.txt", "test.MAF", "list.txt"}));
+}
+
+// An archive whose own name is not UTF-8: the JSON stays valid, each byte
+// that is not part of well-formed UTF-8 written as \ufffd.
+TEST_F(MafTest, ListJsonOfAnArchiveNamedInBytesThatAreNotUtf8) {
+  const struct {
+    std::string name;
+    std::string json;
+  } cases[] = {
+      {"caf\xE9.MAF", "caf\\ufffd.MAF"},
+      {"\xE9", "\\ufffd"},
+      {"cut\xE6\x97.MAF", "cut\\ufffd\\ufffd.MAF"},
+      {"over\xC0\xAF.MAF", "over\\ufffd\\ufffd.MAF"},
+      {"surrogate\xED\xA0\x80.MAF", "surrogate\\ufffd\\ufffd\\ufffd.MAF"},
+      {"beyond\xF4\x90\x80\x80.MAF", "beyond\\ufffd\\ufffd\\ufffd\\ufffd.MAF"},
+      {"\x80\xBF日本\"\x01.MAF", "\\ufffd\\ufffd日本\\\"\\u0001.MAF"},
+  };
+  for (const auto& c : cases) {
+    File(c.name, BuildArchive({{"a", "z"}}));
+    const Result r = Run({"list", "--json", c.name});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "{\"archive\":\"" + c.json +
+                         "\",\"code_page\":\"windows-1251\",\"members\":[\n"
+                         "{\"position\":1,\"size\":1,\"offset\":284,\"name\":\"a\","
+                         "\"display_name\":\"a\"}\n]}\n");
+  }
+}
+
 // "maf pack *.doc" that matches one document must not replace it.
 TEST_F(MafTest, PackWithoutSourcesTouchesNothing) {
   File("report.doc", "the only copy");
@@ -608,12 +819,12 @@ struct CommandOptions {
 };
 
 const CommandOptions kCommandOptions[] = {
-    {"pack", {"-T LISTFILE", "--from OTHER"}},
+    {"pack", {"-T LISTFILE", "--null", "--from OTHER"}},
     {"list", {"-l", "--json"}},
-    {"extract", {"-C DIR", "-v", "-p, --full-paths", "-T LISTFILE", "--salvage"}},
-    {"cat", {"-T LISTFILE"}},
-    {"add", {"-T LISTFILE"}},
-    {"delete", {"-T LISTFILE"}},
+    {"extract", {"-C DIR", "-v", "-p, --full-paths", "-T LISTFILE", "--null", "--salvage"}},
+    {"cat", {"-T LISTFILE", "--null"}},
+    {"add", {"-T LISTFILE", "--null"}},
+    {"delete", {"-T LISTFILE", "--null"}},
     {"rename", {}},
     {"verify", {}},
     {"diff", {"-p, --full-paths"}},

@@ -10,6 +10,7 @@
 #include "maf/edit.h"
 #include "maf/errors.h"
 #include "maf/extract.h"
+#include "maf/extraction_paths.h"
 #include "maf/names.h"
 #include "maf/reader.h"
 #include "maf/stored_name.h"
@@ -158,6 +159,99 @@ TEST_F(WinArchiveTest, SourceFailuresTakeTheirTextFromTheSourceFileTable) {
     EXPECT_EQ(e.what(), "\"" + Text(folder) + "\" is a folder; only files can be packed");
   }
   EXPECT_EQ(ReadBytes(archive), "old archive");
+}
+
+// maf names a source failure that the table has only a number for with the
+// system's words too; the windows keep the table's text.
+TEST(SourceErrorTextTest, MafAddsTheSystemsWordsToABareNumber) {
+  const std::filesystem::path path = L"C:\\data\\a.txt";
+  struct Case {
+    int error;
+    std::string what;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {ERROR_FILE_NOT_FOUND, "The specified file was not found",
+       "C:\\data\\a.txt: The specified file was not found"},
+      {ERROR_ACCESS_DENIED, "File access denied", "C:\\data\\a.txt: File access denied"},
+      {ERROR_SHARING_VIOLATION, "I/O error 32",
+       "C:\\data\\a.txt: I/O error 32 (" + SystemErrorText(ERROR_SHARING_VIOLATION) + ")"},
+      {ERROR_INVALID_NAME, "I/O error 123",
+       "C:\\data\\a.txt: I/O error 123 (" + SystemErrorText(ERROR_INVALID_NAME) + ")"},
+      {ERROR_INVALID_PARAMETER, "I/O error 87",
+       "C:\\data\\a.txt: I/O error 87 (" + SystemErrorText(ERROR_INVALID_PARAMETER) + ")"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    const SourceError error(path, c.error);
+    EXPECT_EQ(error.what(), c.what);
+    EXPECT_EQ(UserMessage(error), c.shown);
+    // The system has words of its own for each of them.
+    EXPECT_EQ(SystemErrorText(c.error).find("Unknown error"), std::string::npos);
+  }
+}
+
+// A device named as a source is refused as one before it is opened, also
+// where the system's reserved names stand for it, and nothing is written.
+TEST_F(WinArchiveTest, DevicesAreNotPacked) {
+  const std::filesystem::path good = Make(u"good.txt", "good");
+  const std::filesystem::path archive = Make(u"old.MAF", "old archive");
+  struct Case {
+    std::u16string source;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {u"NUL", "\\\\.\\NUL"},
+      {u"CON", "\\\\.\\CON"},
+      {u"COM1", "\\\\.\\COM1"},
+      {u"\\\\.\\NUL", "\\\\.\\NUL"},
+      {Utf16(root_ / u"nul"), "\\\\.\\nul"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Utf16ToUtf8(c.source));
+    try {
+      WriteArchive(archive, {good, WidePath(c.source)});
+      ADD_FAILURE() << "no error";
+    } catch (const PackError& e) {
+      EXPECT_EQ(e.what(),
+                "File \"" + c.shown +
+                    "\" is a device, not a regular file; only regular files can be packed");
+    }
+    EXPECT_EQ(ReadBytes(archive), "old archive");
+  }
+}
+
+// Windows file systems ignore case: the names extraction would give are
+// predicted so, as extraction itself gives them.
+TEST_F(WinArchiveTest, ExtractionPathsFoldCaseAsTheFileSystemDoes) {
+  const std::vector<TFileNfo> members = {
+      {"C:\\Docs\\x.txt", 1, 0}, {"D:\\DOCS\\y.txt", 1, 0}, {"C:\\note", 1, 0},
+      {"C:\\NOTE\\z.txt", 1, 0}, {"E:\\docs\\X.TXT", 1, 0},
+  };
+  EXPECT_EQ(ExtractionPaths(members),
+            (std::vector<std::string>{"x.txt", "y.txt", "note", "z.txt", "X (2).TXT"}));
+  NamingOptions full_paths;
+  full_paths.full_paths = true;
+  EXPECT_EQ(ExtractionPaths(members, full_paths),
+            (std::vector<std::string>{"Docs/x.txt", "Docs/y.txt", "note", "NOTE (2)/z.txt",
+                                      "Docs/X (2).TXT"}));
+
+  // The same names as extraction writes them.
+  std::vector<test::Member> entries;
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    entries.push_back({members[i].fn, std::string(1, static_cast<char>('a' + i))});
+  }
+  const std::filesystem::path archive = Make(u"case.MAF", BuildArchive(entries));
+  const std::filesystem::path out = root_ / u"out";
+  ASSERT_TRUE(std::filesystem::create_directory(out));
+  ExtractOptions options;
+  options.full_paths = true;
+  ExtractArchive(archive, out, options);
+  const std::vector<std::string> predicted = ExtractionPaths(members, full_paths);
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    SCOPED_TRACE(predicted[i]);
+    EXPECT_EQ(ReadBytes(out / WidePath(Utf8ToUtf16(predicted[i]))), entries[i].data);
+  }
 }
 
 TEST_F(WinArchiveTest, ArchivesThatCannotBeOpenedNameTheFileAndTheSystemText) {

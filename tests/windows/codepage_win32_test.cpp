@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "maf/codepage.h"
+#include "maf/stored_name.h"
 #include "win_test_support.h"
 
 namespace maf {
@@ -60,6 +61,43 @@ TEST(CodePageTest, EncodesAndDecodesNamesAsTheSystemDoes) {
     EXPECT_EQ(stored, c.bytes);
     EXPECT_EQ(DecodeName(stored), c.read_back);
   }
+}
+
+// The system's best fit turns fullwidth forms into the ASCII characters
+// they look like; where that character gives a path its structure, the
+// name gets "?" instead, and the best fit still serves other characters.
+TEST(CodePageTest, BestFitNeverAddsSeparatorsColonsOrDots) {
+  struct Case {
+    const char* label;
+    std::u16string text;
+    unsigned code_page;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"reverse_solidus", u"a\uFF3C..\uFF3Cb.txt", 1252, "a?..?b.txt"},
+      {"reverse_solidus_1251", u"a\uFF3C..\uFF3Cb.txt", 1251, "a?..?b.txt"},
+      {"solidus", u"a\uFF0Fb", 1252, "a?b"},
+      {"colon", u"c\uFF1Ad.txt", 1252, "c?d.txt"},
+      {"colon_1250", u"c\uFF1Ad.txt", 1250, "c?d.txt"},
+      {"full_stops", u"\uFF0E\uFF0E\\x", 1252, "??\\x"},
+      {"asterisk", u"\uFF0A.txt", 1251, "?.txt"},
+      {"best_fit_letter", u"Ā\uFF3C", 1252, "A?"},
+      {"best_fit_letter_1251", u"é\uFF1A", 1251, "e?"},
+      {"exact", u"Ёж\\a.txt", 1251, "\xA8\xE6\\a.txt"},
+      {"exact_in_shift_jis", u"a\uFF3Cb", 932,
+       "a\x81\x5F"
+       "b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(EncodeText(c.text, CodePage(c.code_page)), c.bytes);
+    EXPECT_EQ(EncodeName(c.text, CodePage(c.code_page)), c.bytes);
+  }
+  // The stored name says that the code page changed it.
+  const StoredName stored = MakeStoredName(u"C:\\d\\a\uFF3C..\uFF3Cb.txt", CodePage(1252));
+  EXPECT_EQ(stored.bytes, "C:\\d\\a?..?b.txt");
+  EXPECT_TRUE(stored.changed);
+  EXPECT_FALSE(MakeStoredName(u"C:\\d\\a\uFF3Cb.txt", CodePage(932)).changed);
 }
 
 TEST(CodePageTest, CutsNamesToTheirFirst255Characters) {

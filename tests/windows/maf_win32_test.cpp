@@ -136,13 +136,19 @@ TEST_F(MafTest, PacksListsAndExtractsUnicodeNames) {
   std::u16string cyrillic_stored;
   std::u16string cyrillic_extracted;
   std::u16string latin_stored;
+  const std::string folder = Text(root_.path()) + "\\";
+  std::string notice;  // of the name the code page changes
   if (AnsiCodePage() == 1251) {
     cyrillic_stored = cyrillic_extracted = u"Ёжик в тумане.txt";
     latin_stored = u"cafe.txt";
+    notice = "maf: Name \"" + folder + "café.txt\" stored as \"" + folder +
+             "cafe.txt\" in windows-1251\n";
   } else if (AnsiCodePage() == 1252) {
     cyrillic_stored = u"???? ? ??????.txt";
     cyrillic_extracted = u"____ _ ______.txt";
     latin_stored = u"café.txt";
+    notice = "maf: Name \"" + folder + "Ёжик в тумане.txt\" stored as \"" + folder +
+             "???? ? ??????.txt\" in windows-1252\n";
   } else {
     GTEST_SKIP() << "no expectations for code page " << AnsiCodePage();
   }
@@ -151,9 +157,9 @@ TEST_F(MafTest, PacksListsAndExtractsUnicodeNames) {
 
   const MafRun pack = Maf({u"pack", u"Архив.MAF", u"Ёжик в тумане.txt", u"café.txt"});
   EXPECT_EQ(pack.status, 0u) << pack.err;
-  EXPECT_EQ(pack.out + pack.err, "");
+  EXPECT_EQ(pack.out, "");
+  EXPECT_EQ(pack.err, notice);
 
-  const std::string folder = Text(root_.path()) + "\\";
   const MafRun list = Maf({u"list", u"Архив.MAF"});
   EXPECT_EQ(list.status, 0u) << list.err;
   EXPECT_EQ(list.out, "8\t" + Listed(folder + Utf16ToUtf8(cyrillic_stored)) + "\n7\t" +
@@ -207,7 +213,33 @@ TEST_F(MafTest, ReportsFailuresOnOneLineWithTheSystemsNumbers) {
       {"source_held_without_sharing",
        {u"pack", u"a.MAF", u"занят.txt"},
        1,
-       "maf: " + Text(held) + ": I/O error 32\n"},
+       "maf: " + Text(held) + ": I/O error 32 (" + SystemErrorText(ERROR_SHARING_VIOLATION) +
+           ")\n"},
+      {"wildcard_in_a_folder",
+       {u"pack", u"a.MAF", u"н*\\a.txt"},
+       1,
+       "maf: " + Text(root_ / u"н*" / u"a.txt") + ": I/O error 123 (" +
+           SystemErrorText(ERROR_INVALID_NAME) + ")\n"},
+      {"device_by_reserved_name",
+       {u"pack", u"a.MAF", u"good.txt", u"NUL"},
+       1,
+       "maf: File \"\\\\.\\NUL\" is a device, not a regular file; only regular files can be "
+       "packed\n"},
+      {"console",
+       {u"pack", u"a.MAF", u"CON"},
+       1,
+       "maf: File \"\\\\.\\CON\" is a device, not a regular file; only regular files can be "
+       "packed\n"},
+      {"serial_port",
+       {u"pack", u"a.MAF", u"COM1"},
+       1,
+       "maf: File \"\\\\.\\COM1\" is a device, not a regular file; only regular files can be "
+       "packed\n"},
+      {"device_path",
+       {u"pack", u"a.MAF", u"\\\\.\\NUL"},
+       1,
+       "maf: File \"\\\\.\\NUL\" is a device, not a regular file; only regular files can be "
+       "packed\n"},
       {"missing_folder",
        {u"pack", u"a.MAF", u"good.txt", u"нет\\a.txt"},
        1,
@@ -417,6 +449,43 @@ TEST_F(MafTest, DiffSalvageAndWhatThisBuildLacks) {
             "maf: convert is not available in this build: it needs libarchive, which this "
             "system lacks\n");
   EXPECT_FALSE(std::filesystem::exists(root_ / u"t.zip"));
+}
+
+// A fullwidth backslash or colon is stored as "?", never as a separator or
+// a drive's colon, and maf says so.
+TEST_F(MafTest, FullwidthSeparatorsAreNotStoredAsSeparators) {
+  if (AnsiCodePage() != 1251 && AnsiCodePage() != 1252) {
+    GTEST_SKIP() << "no expectations for code page " << AnsiCodePage();
+  }
+  Make(u"a\uFF3C..\uFF3Cb.txt", "slashes");
+  Make(u"c\uFF1Ad.txt", "colon");
+  const std::string folder = Text(root_.path()) + "\\";
+  const std::string code_page = "windows-" + std::to_string(AnsiCodePage());
+  MafRun run = Maf({u"pack", u"t.MAF", u"a\uFF3C..\uFF3Cb.txt", u"c\uFF1Ad.txt"});
+  EXPECT_EQ(run.status, 0u) << run.err;
+  EXPECT_EQ(run.err, "maf: Name \"" + folder + "a＼..＼b.txt\" stored as \"" + folder +
+                         "a?..?b.txt\" in " + code_page + "\n" + "maf: Name \"" + folder +
+                         "c：d.txt\" stored as \"" + folder + "c?d.txt\" in " + code_page + "\n");
+  run = Maf({u"list", u"t.MAF"});
+  EXPECT_EQ(run.out,
+            "7\t" + Listed(folder + "a?..?b.txt") + "\n5\t" + Listed(folder + "c?d.txt") + "\n");
+}
+
+// Members whose names differ only in case are extracted beside each other
+// under numbered names, and diff compares each with its own file.
+TEST_F(MafTest, DiffFindsMembersExtractedUnderNamesThatDifferInCase) {
+  std::filesystem::create_directory(root_ / u"x");
+  std::filesystem::create_directory(root_ / u"y");
+  Make(u"x\\Note.txt", "upper");
+  Make(u"y\\note.txt", "lower");
+  ASSERT_EQ(Maf({u"pack", u"t.MAF", u"x\\Note.txt", u"y\\note.txt"}).status, 0u);
+  ASSERT_TRUE(std::filesystem::create_directory(root_ / u"out"));
+  MafRun run = Maf({u"extract", u"t.MAF", u"-C", u"out", u"-v"});
+  EXPECT_EQ(run.status, 0u) << run.err;
+  EXPECT_EQ(run.out, "out\\Note.txt\nout\\note (2).txt\n");
+  run = Maf({u"diff", u"t.MAF", u"out"});
+  EXPECT_EQ(run.status, 0u) << run.out << run.err;
+  EXPECT_EQ(run.out, "out\\Note.txt: identical\nout\\note (2).txt: identical\n");
 }
 
 TEST_F(MafTest, PrintsItsVersion) {

@@ -58,7 +58,9 @@ class CodePage {
 
 // UTF-16 text to code-page bytes, as stored in a record's `fn`: at most the
 // first 255 code units are converted; a character without an exact
-// equivalent becomes its best-fit character where one exists, otherwise "?";
+// equivalent becomes its best-fit character where one exists, otherwise "?"
+// (also where the best fit is one of \ / : . * ? " < > |, which would give
+// the path another structure: a fullwidth backslash is never a separator);
 // a result longer than 255 bytes (a double-byte code page) keeps the whole
 // characters that fit in 255 bytes, never half of one.
 std::string EncodeName(std::u16string_view text, CodePage code_page);

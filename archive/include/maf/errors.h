@@ -175,7 +175,8 @@ ArchiveError NoFileMatchesError(const std::filesystem::path& pattern);
 
 // What maf shows for a failure: the message, preceded by the file's path
 // where the message itself names no file; a read error names the file and
-// the system's reason.
+// the system's reason, and so does a source error that the table gives
+// only a number ("I/O error 32 (" and the system's text ")").
 std::string UserMessage(const ArchiveError& error);
 
 // The system's text for an error number, without trailing blanks, line
@@ -214,5 +215,23 @@ ForeignArchiveError ForeignGzipDataError(const std::filesystem::path& other,
 // code page of the archive being packed cannot store exactly.
 PackError ForeignNameNotInCodePageError(const std::filesystem::path& other,
                                         const std::string& member, const std::string& code_page);
+
+// Notices of packing, for NoticeCallback, each naming the file (its bytes
+// kept where the system's names are bytes, so that two names that read
+// alike can be told apart): a path that `code_page` (its name) cannot hold
+// as it is, stored as `stored` (UTF-8); a file stored under the name
+// `stored` that an earlier file of the list got too, or that a member kept
+// from the archive has.
+std::string NameChangedNotice(const std::filesystem::path& source, const std::string& stored,
+                              const std::string& code_page);
+std::string SameStoredNameNotice(const std::filesystem::path& source,
+                                 const std::filesystem::path& earlier, const std::string& stored);
+std::string SameNameAsMemberNotice(const std::filesystem::path& source, const std::string& stored);
+
+// "List file "%s" has a NUL byte in line N" ("The list on standard input"
+// for an empty `list`): a list of names one a line that holds a NUL byte,
+// which no name can hold (a list written for --null, one name ended by a
+// NUL byte after another).
+ArchiveError ListHasNulError(const std::filesystem::path& list, std::size_t line);
 
 }  // namespace maf

@@ -28,8 +28,11 @@ struct NamingOptions {
 };
 
 // The paths (UTF-8, relative, parts separated by "/") that extraction gives
-// `members`, in order, when it writes them into an empty folder of a file
-// system that tells upper and lower case apart. Without full paths: the
+// `members`, in order, when it writes them into an empty folder: names
+// compared as the file system compares them (FileNameKey: on Windows
+// without regard to case, where "a.txt" after "A.txt" is numbered and a
+// member below "DOCS" lands in the "docs" folder made before). Without
+// full paths: the
 // SafeFileName of each stored name, numbered where an earlier member took
 // it. With full paths: the folders of SafeRelativePath, each numbered where
 // a file took its name (and then the same numbered folder for every member

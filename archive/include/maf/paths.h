@@ -20,8 +20,9 @@ using PathList = std::vector<std::filesystem::path>;
 using NativePathList = std::vector<std::filesystem::path::string_type>;
 
 // `path` made absolute against the current folder, with "." and ".."
-// resolved, as the system resolves it: the form in which sources are
-// stored. On Windows the system does it (GetFullPathNameW), so that network
+// resolved by name, as Windows resolves them ("/top/link/../a" is
+// "/top/a" whatever "link" leads to): the form in which sources are
+// stored, and opened. On Windows the system does it (GetFullPathNameW), so that network
 // paths (\\server\share\...) and extended-length paths (\\?\C:\...) stay
 // what they are.
 std::filesystem::path AbsolutePath(const std::filesystem::path& path);
@@ -39,6 +40,12 @@ inline std::filesystem::path Utf8ToPath(std::string_view text) {
 inline std::string PathToUtf8(const std::filesystem::path& path) {
   return Utf16ToUtf8(PathToUtf16(path));
 }
+
+// What tells the file name `name` (UTF-8, one part of a path) from others
+// in one folder: on Windows, whose file systems ignore case, the name in
+// upper case, so that "A.txt" and "a.txt" have one key; elsewhere the name
+// itself.
+std::string FileNameKey(std::string_view name);
 
 // The path made absolute against the current folder, as messages show it.
 std::string ExpandedPath(const std::filesystem::path& path);

@@ -11,6 +11,9 @@ namespace maf {
 struct StoredName {
   std::string bytes;  // code-page bytes for the record's `fn`, at most 255
   bool shortened = false;
+  // The code page cannot hold the path as it is: read back, the stored name
+  // (or, when shortened, one of its parts) is other text than the path's.
+  bool changed = false;
 };
 
 // The stored name of the file at the absolute `path` (UTF-16): the path in
@@ -21,7 +24,9 @@ struct StoredName {
 // name that cannot fit on its own is cut, before its extension, and never
 // inside a character. On Windows an extended-length path (\\?\C:\...,
 // \\?\UNC\server\share\...) is stored under its plain form (C:\...,
-// \\server\share\...).
+// \\server\share\...). A character the code page lacks becomes its
+// best-fit character or "?" (EncodeText), never a separator, a colon or a
+// full stop that the path did not have.
 StoredName MakeStoredName(std::u16string_view path, CodePage code_page);
 StoredName MakeStoredName(std::u16string_view path);  // in CodePage::Default()
 
