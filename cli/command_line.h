@@ -45,6 +45,10 @@ struct Command {
   // Runs the command; its exit status. Throws UsageError for arguments it
   // cannot use, and the library's errors for failures.
   int (*run)(const Arguments& arguments);
+  // Whether these arguments ask for what maf leaves to its helper program
+  // (extras.h): conversion through libarchive, mounting through FUSE. Null
+  // for a command that never does.
+  bool (*needs_extras)(const Arguments& arguments) = nullptr;
 };
 
 // Everything the command line is made of.

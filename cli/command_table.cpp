@@ -38,6 +38,10 @@ Option FullPaths(std::string_view help) {
   return {.short_name = "-p", .long_name = "--full-paths", .help = help};
 }
 
+bool Always(const Arguments&) { return true; }
+
+bool PacksFromAnotherArchive(const Arguments& arguments) { return arguments.Has("--from"); }
+
 }  // namespace
 
 const CommandTable& Table() {
@@ -68,6 +72,7 @@ const CommandTable& Table() {
                                    "OTHER, and no others\n"},
                       },
                   .run = Pack,
+                  .needs_extras = PacksFromAnotherArchive,
               },
               {
                   .name = "list",
@@ -182,6 +187,7 @@ const CommandTable& Table() {
                              "or Ctrl+C\n"}},
                   .options = {FullPaths("show each member in its stored folders\n")},
                   .run = Mount,
+                  .needs_extras = Always,
               },
               {
                   .name = "convert",
@@ -192,6 +198,7 @@ const CommandTable& Table() {
                              "--full-paths: in their stored folders)\n"}},
                   .options = {FullPaths("store each member in its stored folders\n")},
                   .run = Convert,
+                  .needs_extras = Always,
               },
           },
       .common_options =

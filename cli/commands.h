@@ -23,11 +23,12 @@ int Verify(const Arguments& arguments);
 // rescue.cpp
 int Diff(const Arguments& arguments);
 
-// mount.cpp, or mount_unavailable.cpp where this build has no FUSE
+// mount.cpp in maf-extras, or mount_unavailable.cpp without FUSE (maf
+// itself, and builds without libfuse3)
 int Mount(const Arguments& arguments);
 
-// convert.cpp, or convert_unavailable.cpp where this build has no
-// libarchive
+// convert.cpp in maf-extras, or convert_unavailable.cpp without libarchive
+// (maf itself, and builds without libarchive)
 int Convert(const Arguments& arguments);
 
 // maf extract --salvage ARCHIVE [-C DIR] [-v] [-p]: every member a damaged

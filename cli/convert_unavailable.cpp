@@ -1,5 +1,6 @@
-// maf convert and pack --from where this build has no libarchive (the
-// Windows builds): the commands exist and say so.
+// maf convert and pack --from without libarchive: in the Windows builds,
+// and in maf itself when its helper, which has them (extras.h), is
+// missing. The commands exist and say so.
 #include "commands.h"
 #include "maf/errors.h"
 

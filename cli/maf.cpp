@@ -17,6 +17,7 @@
 
 #include "commands.h"
 #include "console.h"
+#include "extras.h"
 #include "maf/check.h"
 #include "maf/codepage.h"
 #include "maf/edit.h"
@@ -523,6 +524,9 @@ int Run(const std::vector<std::string>& args) {
       return 0;
     case cli::CommandLine::Request::kRun:
       break;
+  }
+  if (line.command->needs_extras != nullptr && line.command->needs_extras(line.arguments)) {
+    cli::RunInExtras(args);  // returns only where there is no helper to run
   }
   return line.command->run(line.arguments);
 }

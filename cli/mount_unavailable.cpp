@@ -1,5 +1,6 @@
-// maf mount where this build has no FUSE (Windows, or a system without
-// libfuse3): the command exists and says so.
+// maf mount without FUSE: in builds for Windows or for a system without
+// libfuse3, and in maf itself when its helper, which has it (extras.h), is
+// missing. The command exists and says so.
 #include "commands.h"
 #include "maf/errors.h"
 

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -50,6 +51,11 @@ struct RunOptions {
   // `keep_source` (that is, once it writes its output), when not 0.
   int stop_signal = 0;
   std::filesystem::path keep_source;
+  // What starts maf in place of the maf built, when not empty: a link to
+  // it, a copy, or "env PATH=FOLDER maf"; the arguments follow.
+  std::vector<std::string> program;
+  // Set in maf's environment over the test's own ("NAME=VALUE").
+  std::vector<std::string> environment;
 };
 
 // Waits until the process `pid` has a file open in `folder` other than the
@@ -99,13 +105,20 @@ Result RunMaf(const std::vector<std::string>& args, const RunOptions& options = 
 #else
   std::vector<std::string> arguments = {MAF_BINARY};
 #endif
+  if (!options.program.empty()) arguments = options.program;
   arguments.insert(arguments.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& a : arguments) argv.push_back(a.data());
   argv.push_back(nullptr);
+  // The variables given come first: the first of a name is the one used.
+  std::vector<std::string> environment = options.environment;
+  std::vector<char*> envp;
+  for (std::string& variable : environment) envp.push_back(variable.data());
+  for (char** variable = environ; *variable != nullptr; ++variable) envp.push_back(*variable);
+  envp.push_back(nullptr);
 
   pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   close(in[0]);
   close(out[1]);
@@ -1754,6 +1767,165 @@ TEST_F(MafTest, ConvertAndPackFromOtherArchives) {
   }
   EXPECT_FALSE(std::filesystem::exists(root_ / "x.MAF"));
   EXPECT_FALSE(std::filesystem::exists(root_ / "x.zip"));
+}
+
+// --- The helper program: what maf loads, and where it finds the rest -------
+
+// The shared libraries the dynamic loader looked for while `r` ran with
+// LD_DEBUG=libs, by name ("libc.so.6"): those linked and those opened later
+// (dlopen), in maf and in the program it became.
+std::set<std::string> LibrariesLookedFor(const Result& r) {
+  constexpr std::string_view kFind = "find library=";
+  std::set<std::string> names;
+  std::istringstream lines(r.err);
+  std::string line;
+  while (std::getline(lines, line)) {
+    const std::size_t at = line.find(kFind);
+    if (at == std::string::npos) continue;
+    const std::size_t start = at + kFind.size();
+    names.insert(line.substr(start, line.find(' ', start) - start));
+  }
+  return names;
+}
+
+bool HasLibrary(const std::set<std::string>& names, const std::string& library) {
+  return std::any_of(names.begin(), names.end(),
+                     [&](const std::string& name) { return name.starts_with(library + ".so"); });
+}
+
+// libarchive, FUSE and libuchardet are loaded only by the commands that use
+// them: a library loaded costs start-up time in every run.
+TEST_F(MafTest, OnlyTheCommandsThatUseThemLoadLibarchiveFuseOrUchardet) {
+  File("a.txt", "alpha");
+  File("t.MAF", BuildArchive({{"C:\\a.txt", "alpha"}}));
+  std::filesystem::create_directory(root_ / "x");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string loads;  // the one of them the command uses, if any
+  };
+  std::vector<Case> cases = {
+      {{"--version"}, 0, ""},
+      {{"--help"}, 0, ""},
+      {{"list", "t.MAF"}, 0, ""},
+      {{"list", "--json", "t.MAF"}, 0, ""},
+      {{"verify", "t.MAF"}, 0, ""},
+      {{"extract", "t.MAF", "-C", "x"}, 0, ""},
+      {{"cat", "t.MAF", "a.txt"}, 0, ""},
+      {{"pack", "p.MAF", "a.txt"}, 0, ""},
+      {{"convert", "--help"}, 0, ""},
+      {{"list", "-c", "auto", "t.MAF"}, 0, "libuchardet"},
+  };
+  if (MAF_HAS_CONVERT) cases.push_back({{"convert", "t.MAF", "t.tar"}, 0, "libarchive"});
+  if (MAF_HAS_MOUNT) cases.push_back({{"mount", "t.MAF", "nowhere"}, 1, "libfuse3"});
+  RunOptions traced;
+  traced.environment = {"LD_DEBUG=libs"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args.back());
+    const Result r = Run(c.args, traced);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    const std::set<std::string> libraries = LibrariesLookedFor(r);
+    // The loader did report: the C library is always looked for.
+    ASSERT_TRUE(HasLibrary(libraries, "libc")) << r.err;
+    for (const std::string library : {"libarchive", "libfuse3", "libuchardet"}) {
+      if (library == c.loads) {
+        EXPECT_TRUE(HasLibrary(libraries, library)) << library;
+      } else if (c.loads.empty()) {
+        EXPECT_FALSE(HasLibrary(libraries, library)) << library;
+      }
+    }
+  }
+}
+
+// maf finds its helper from its own file however it was called: through a
+// symbolic link, by a relative name from another folder, from PATH.
+TEST_F(MafTest, ConvertAndPackFromWorkHoweverMafIsCalled) {
+  if (!MAF_HAS_CONVERT) GTEST_SKIP() << "this maf is built without libarchive";
+  File("t.MAF", BuildArchive({{"C:\\a.txt", "alpha"}}));
+  std::filesystem::create_directories(root_ / "links");
+  std::filesystem::create_directories(root_ / "elsewhere");
+  std::filesystem::create_symlink(std::filesystem::absolute(MAF_BINARY), root_ / "links/maf");
+  const struct {
+    const char* label;
+    std::vector<std::string> program;
+  } ways[] = {
+      {"a symbolic link", {(root_ / "links/maf").string()}},
+      {"a relative name", {"../links/maf"}},
+      {"PATH", {"env", "PATH=" + (root_ / "links").string(), "maf"}},
+  };
+  int n = 0;
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.label);
+    RunOptions options;
+    options.cwd = root_ / "elsewhere";
+    options.program = way.program;
+    const std::string output = "out" + std::to_string(++n) + ".tar";
+    Result r = Run({"convert", "../t.MAF", output}, options);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    r = RunProgram({"tar", "-xOf", (root_ / "elsewhere" / output).string(), "a.txt"},
+                   root_ / "tool.out");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "alpha");
+    // Back again; what maf says before it runs the helper is said once.
+    const std::string back = "back" + std::to_string(n) + ".MAF";
+    r = Run({"pack", "-c", "auto", back, "--from", output}, options);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "maf: Code page of the names in \"" + (root_ / "elsewhere" / output).string() +
+                         "\" not clear (detector: no answer); names not marked as UTF-8 read as "
+                         "cp437, written as windows-1251\n");
+    EXPECT_EQ(Run({"list", "elsewhere/" + back}).out, "5\ta.txt\n");
+  }
+}
+
+// Installed, maf finds its helper in the libexec folder by the path from
+// its own folder. Where the helper is missing, the commands that need it
+// say that they are not available, as in a build without them, and the
+// others work.
+TEST_F(MafTest, MafRunsItsInstalledHelperOrSaysTheCommandsAreNotAvailable) {
+#ifndef MAF_EXTRAS_BINARY
+  GTEST_SKIP() << "this build has no helper program";
+#else
+  const std::filesystem::path bin = root_ / "usr/bin";
+  const std::filesystem::path helper = (bin / MAF_EXTRAS_INSTALLED).lexically_normal();
+  std::filesystem::create_directories(bin);
+  std::filesystem::create_directories(helper.parent_path());
+  std::filesystem::copy_file(MAF_BINARY, bin / "maf");
+  std::filesystem::copy_file(MAF_EXTRAS_BINARY, helper);
+  File("t.MAF", BuildArchive({{"C:\\a.txt", "alpha"}}));
+  RunOptions installed;
+  installed.program = {(bin / "maf").string()};
+  if (MAF_HAS_CONVERT) {
+    const Result r = Run({"convert", "t.MAF", "t.tar"}, installed);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(std::filesystem::exists(root_ / "t.tar"));
+  }
+
+  std::filesystem::remove(helper);
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } missing[] = {
+      {{"convert", "t.MAF", "u.zip"},
+       "maf: convert is not available in this build: it needs libarchive, which this system "
+       "lacks\n"},
+      {{"pack", "back.MAF", "--from", "u.zip"},
+       "maf: pack --from is not available in this build: it needs libarchive, which this "
+       "system lacks\n"},
+      {{"mount", "t.MAF", "nowhere"},
+       "maf: mount is not available in this build: it needs FUSE (libfuse3), which this system "
+       "lacks\n"},
+  };
+  for (const auto& m : missing) {
+    const Result r = Run(m.args, installed);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, m.err);
+  }
+  EXPECT_FALSE(std::filesystem::exists(root_ / "u.zip"));
+  EXPECT_FALSE(std::filesystem::exists(root_ / "back.MAF"));
+  EXPECT_EQ(Run({"list", "t.MAF"}, installed).out, "5\tC:\\\\a.txt\n");
+#endif
 }
 
 // --- Choosing members, cat, list -l and --json -------------------------------

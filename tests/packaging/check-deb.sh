@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a configured build folder and checks it as
-# a distribution would: what it holds (both programs, the desktop entry, the
-# MIME type, the icon, AppStream metadata, manual pages, shell completion,
-# copyright and changelog), its dependencies on the Qt libraries, lintian
-# without errors or warnings, valid desktop entry and AppStream metadata,
-# manual pages that man finds and shows, a completion that bash-completion
-# loads, and one version throughout.
+# a distribution would: what it holds (both programs and maf's helper, the
+# desktop entry, the MIME type, the icon, AppStream metadata, manual pages,
+# shell completion, copyright and changelog), its dependencies on the Qt
+# libraries and on those that maf loads at run time or through its helper,
+# lintian without errors or warnings, valid desktop entry and AppStream
+# metadata, manual pages that man finds and shows, a completion that
+# bash-completion loads, maf running its helper where the package puts it,
+# and one version throughout.
 #   check-deb.sh BUILD_DIR
 set -euo pipefail
 build=$1
@@ -29,6 +31,7 @@ expect_file() {
 }
 expect_file bin/quorvel
 expect_file bin/maf
+expect_file libexec/quorvel/maf-extras
 expect_file share/applications/quorvel.desktop
 expect_file share/mime/packages/quorvel-maf.xml
 expect_file share/icons/hicolor/scalable/apps/quorvel.svg
@@ -40,7 +43,9 @@ expect_file share/doc/quorvel/copyright
 expect_file share/doc/quorvel/changelog.gz
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libqt6widgets6 libqt6gui6 libqt6core6; do
+# libarchive and FUSE through maf-extras, libuchardet loaded by dlopen; the
+# names of the first two carry their ABI's number, which may change.
+for lib in libqt6widgets6 libqt6gui6 libqt6core6 libarchive13 libfuse3- libuchardet0; do
   if grep -q "$lib" <<<"$depends"; then ok "depends on $lib"; else bad "no dependency on $lib"; fi
 done
 
@@ -78,6 +83,23 @@ if XDG_DATA_DIRS=$usr/share bash --norc --noprofile -c \
   ok "bash-completion loads the completion for maf"
 else
   bad "bash-completion does not load the completion for maf"
+fi
+
+# maf itself links none of the libraries it leaves to its helper or loads
+# when needed, and finds the helper where the package puts it.
+needed=$(readelf -d "$usr/bin/maf" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+if grep -qE '^lib(archive|fuse3|uchardet)\.' <<<"$needed"; then
+  bad "maf links $(grep -E '^lib(archive|fuse3|uchardet)\.' <<<"$needed" | tr '\n' ' ')"
+else
+  ok "maf links neither libarchive nor FUSE nor libuchardet"
+fi
+mkdir "$work/convert"
+printf 'alpha' >"$work/convert/a.txt"
+if (cd "$work/convert" && "$usr/bin/maf" pack a.MAF a.txt && "$usr/bin/maf" convert a.MAF a.tar) &&
+  [ "$(tar -xOf "$work/convert/a.tar" a.txt)" = alpha ]; then
+  ok "maf convert runs /usr/libexec/quorvel/maf-extras"
+else
+  bad "maf convert does not run the packaged maf-extras"
 fi
 
 # The package, its changelog and its AppStream release carry one version.

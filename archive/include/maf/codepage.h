@@ -104,8 +104,9 @@ struct CodePageGuess {
   std::string detected;
 };
 
-// True where this build has a detector (libuchardet); DetectCodePage then
-// guesses, and otherwise always returns a weak guess.
+// True where a detector can be used: libuchardet, loaded by the first call
+// (on Linux; the Windows builds have none). DetectCodePage then guesses,
+// and otherwise always returns a weak guess.
 bool CanDetectCodePage();
 
 // Guesses the code page of stored names (code-page bytes) from all of them
