@@ -3,16 +3,19 @@
 # `maf list` of a small archive against `tar --version`, and `maf list` of
 # 20,000 and 10,000 members against `tar -tf` of a tar of the same files
 # (the members of bench/run.sh's sets (c) and (e)), where start-up is most
-# of maf's time. Prints a table of hyperfine's means with the ratios the
-# goals name, and how many shared libraries each command loads.
+# of maf's time; and the floor under maf's start-up, a program that links
+# only the C++ library and ICU (build/bench/startup_floor). Prints a table
+# of hyperfine's means with the ratios the goals name, and how many shared
+# libraries each command loads.
 #
 #   bench/startup.sh [BUILD_DIR]        (default: build)
 #
 # Needs hyperfine and tar. Commands run without a shell (hyperfine -N), their
 # output sent to /dev/null, so that a shell's own start-up does not blur a
-# few milliseconds. RUNS sets hyperfine's run count (default 300; a run
-# takes milliseconds, and fewer runs leave the means at the mercy of a
-# single slow one). OTHER_MAF, when set, is another maf measured in the same
+# few milliseconds. RUNS sets the number of runs of each command (default
+# 300; a run takes milliseconds, and fewer runs leave the means at the
+# mercy of a few slow ones), ROUNDS the turns they are taken in (below).
+# OTHER_MAF, when set, is another maf measured in the same
 # run (an older build, say), for a before-and-after comparison. The load
 # average is printed before and after: other work on the machine shows in
 # figures this small. Data is made deterministically in a temporary folder
@@ -21,6 +24,8 @@ set -euo pipefail
 
 RUNS=${RUNS:-300}
 . "$(dirname "$0")/common.sh"
+rounds=${ROUNDS:-10}
+[ "$runs" -ge "$rounds" ] || rounds=$runs
 other=${OTHER_MAF:-}
 [ -z "$other" ] || [ -x "$other" ] || { echo "OTHER_MAF is not a program: $other" >&2; exit 1; }
 
@@ -62,22 +67,34 @@ sync
 # loaded later (dlopen) included.
 libraries() { LD_DEBUG=libs $1 2>&1 >/dev/null | grep -c 'find library=' || true; }
 
-# measure GROUP NAME=COMMAND...: the commands of one group run in one
-# hyperfine call, one after the other, so that they meet the same machine.
+# measure GROUP NAME=COMMAND...: the commands of one group take turns, in
+# ROUNDS rounds (default 10) of RUNS / ROUNDS runs each, so that a change
+# in the machine's state during the group (other work starting or ending)
+# meets them all alike rather than the one measured at that moment. The mean
+# and standard deviation are those of all runs of a command.
 measure() {
   local group=$1
   shift
-  local names=() commands=() spec
+  local names=() commands=() spec round
   for spec in "$@"; do
     names+=("${spec%%=*}")
     commands+=("${spec#*=}")
   done
-  hyperfine -N --style none --runs "$runs" --warmup 20 --export-json "$work/m.json" \
-    "${commands[@]}" >/dev/null
+  for round in $(seq "$rounds"); do
+    hyperfine -N --style none --runs $((runs / rounds)) --warmup 5 \
+      --export-json "$work/m$round.json" "${commands[@]}" >/dev/null
+  done
   local i
   for i in "${!names[@]}"; do
     local mean sd
-    read -r mean sd < <(python3 -c "import json; r = json.load(open('$work/m.json'))['results'][$i]; print(r['mean'], r['stddev'])")
+    read -r mean sd < <(python3 - "$work" "$rounds" "$i" <<'PY'
+import json, statistics, sys
+work, rounds, i = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+times = [t for r in range(1, rounds + 1)
+         for t in json.load(open(f'{work}/m{r}.json'))['results'][i]['times']]
+print(statistics.mean(times), statistics.stdev(times))
+PY
+    )
     printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$group" "${names[$i]}" "${commands[$i]}" "$mean" "$sd" \
       "$(libraries "${commands[$i]}")" >> "$results"
     printf '  %-8s %-18s %8.2f ms\n' "$group" "${names[$i]}" "$(python3 -c "print($mean * 1000)")"
@@ -87,6 +104,9 @@ measure() {
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 echo "Starting ..."
 specs=("tar=tar --version" "maf=$maf --version" "maf list=$maf list $work/small.MAF")
+# The floor: a program that links only the C++ library and ICU, as maf must.
+floor="$build/bench/startup_floor"
+[ ! -x "$floor" ] || specs+=("C++ and ICU only=$floor")
 [ -z "$other" ] || specs+=("other maf=$other --version" "other maf list=$other list $work/small.MAF")
 measure start "${specs[@]}"
 for set in c e; do
@@ -98,7 +118,8 @@ done
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 
 echo
-echo "Load average (1, 5, 15 minutes): $load_before before, $load_after after; $runs runs each."
+echo "Load average (1, 5, 15 minutes): $load_before before, $load_after after;" \
+  "$runs runs of each command in $rounds rounds."
 echo
 python3 - "$results" <<'PY'
 import sys
