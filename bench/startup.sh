@@ -86,17 +86,17 @@ measure() {
   done
   local i
   for i in "${!names[@]}"; do
-    local mean sd
-    read -r mean sd < <(python3 - "$work" "$rounds" "$i" <<'PY'
+    local mean sd median
+    read -r mean sd median < <(python3 - "$work" "$rounds" "$i" <<'PY'
 import json, statistics, sys
 work, rounds, i = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
 times = [t for r in range(1, rounds + 1)
          for t in json.load(open(f'{work}/m{r}.json'))['results'][i]['times']]
-print(statistics.mean(times), statistics.stdev(times))
+print(statistics.mean(times), statistics.stdev(times), statistics.median(times))
 PY
     )
-    printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$group" "${names[$i]}" "${commands[$i]}" "$mean" "$sd" \
-      "$(libraries "${commands[$i]}")" >> "$results"
+    printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$group" "${names[$i]}" "${commands[$i]}" "$mean" "$sd" \
+      "$median" "$(libraries "${commands[$i]}")" >> "$results"
     printf '  %-8s %-18s %8.2f ms\n' "$group" "${names[$i]}" "$(python3 -c "print($mean * 1000)")"
   done
 }
@@ -127,16 +127,17 @@ rows = [l.rstrip('\n').split('\t') for l in open(sys.argv[1])]
 labels = {'start': 'start-up', 'c': '20,000 members (x 4 KiB)', 'e': '10,000 members (x 0-100 bytes)'}
 anchors = {'start': '`tar --version`', 'c': '`tar -tf`', 'e': '`tar -tf`'}
 goals = {('start', 'maf'): 1.2, ('start', 'maf list'): 1.2, ('c', 'maf'): 0.2, ('e', 'maf'): 0.5}
-tar = {g: float(m) for g, n, _, m, _, _ in rows if n == 'tar'}
-print('| what | command | mean ms (± σ) | vs anchor | goal | libraries loaded |')
-print('|---|---|---|---|---|---|')
-for group, name, command, mean, sd, libs in rows:
-    mean, sd = float(mean), float(sd)
-    shown = command.replace(sys.argv[1].rsplit('/', 1)[0] + '/', '')
-    shown = ' '.join(w.rsplit('/', 1)[-1] if '/' in w else w for w in shown.split())
+tar = {g: float(m) for g, n, _, m, _, _, _ in rows if n == 'tar'}
+print('| what | command | mean ms (± σ) | median ms | vs anchor (means) | goal | libraries loaded |')
+print('|---|---|---|---|---|---|---|')
+for group, name, command, mean, sd, median, libs in rows:
+    mean, sd, median = float(mean), float(sd), float(median)
+    # Paths by their last part: the folders are this run's.
+    shown = ' '.join(w.rsplit('/', 1)[-1] for w in command.split())
     ratio = mean / tar[group]
     goal = goals.get((group, name))
     met = '' if goal is None else f"at most {goal} x: {'met' if ratio <= goal else 'not met'}"
     print(f"| {labels[group]} | {name}: `{shown}` | {mean * 1000:.2f} ± {sd * 1000:.2f} | "
+          f"{median * 1000:.2f} | "
           f"{ratio:.2f} x {anchors[group]} | {met} | {libs} |")
 PY
