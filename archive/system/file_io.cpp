@@ -97,6 +97,12 @@ void File::Fail(int system_error) const {
   throw ReadError(path_);
 }
 
+// Platform-neutral: a read of one byte there finds nothing.
+bool File::EndsAt(std::uint64_t offset) {
+  char probe;
+  return ReadAt(offset, &probe, 1) == 0;
+}
+
 std::uint64_t File::AppendBuffered(File& from, std::uint64_t from_offset, std::uint64_t n) {
   if (n == 0) return 0;
   // No larger than the copy needs, and never larger than 1 MiB. A buffer

@@ -274,11 +274,6 @@ bool File::ReadWhole(void* buffer, std::size_t n) {
   }
 }
 
-bool File::EndsAt(std::uint64_t offset) {
-  char probe;
-  return ReadAt(offset, &probe, 1) == 0;
-}
-
 void File::Write(const void* data, std::size_t n) {
   const auto* in = static_cast<const char*>(data);
   while (n > 0) {

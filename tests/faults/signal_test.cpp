@@ -12,10 +12,8 @@
 
 #include <atomic>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,21 +21,14 @@
 #include "maf/extract.h"
 #include "maf/writer.h"
 #include "system/pending_file.h"
+#include "test_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using maf::test::ReadBytes;
+using maf::test::WriteBytes;
 
 // The signal the hook raises, and at which creation of a named temporary.
 std::atomic<int> stop_signal{0};
