@@ -11,28 +11,14 @@
 #include <string_view>
 
 #include "maf/codepage.h"
+#include "system/win32_text.h"
 
 namespace maf {
 namespace {
 
-const wchar_t* Wide(std::u16string_view text) {
-  return reinterpret_cast<const wchar_t*>(text.data());
-}
-
-// `text` in `code_page` with `flags`; `used_default`, when given, is set
-// when some character became the default character.
 std::string Convert(UINT code_page, DWORD flags, std::u16string_view text,
                     BOOL* used_default = nullptr) {
-  if (text.empty()) return {};
-  const int units = static_cast<int>(std::min<std::size_t>(text.size(), INT_MAX));
-  const int needed =
-      WideCharToMultiByte(code_page, flags, Wide(text), units, nullptr, 0, nullptr, nullptr);
-  if (needed <= 0) return std::string(static_cast<std::size_t>(units), '?');
-  std::string out(static_cast<std::size_t>(needed), '\0');
-  const int written = WideCharToMultiByte(code_page, flags, Wide(text), units, out.data(), needed,
-                                          nullptr, used_default);
-  out.resize(static_cast<std::size_t>(std::max(written, 0)));
-  return out;
+  return detail::WideToCodePage(code_page, flags, text, used_default);
 }
 
 // Whether `mapped`, a character's best fit, is one that gives a path its
@@ -71,18 +57,8 @@ std::string FromUtf16(UINT code_page, std::u16string_view text) {
   return out;
 }
 
-// No flags: bytes that mean nothing in the code page are mapped as the
-// system maps them (U+FFFD for malformed UTF-8).
 std::u16string ToUtf16(UINT code_page, std::string_view bytes) {
-  if (bytes.empty()) return {};
-  const int length = static_cast<int>(std::min<std::size_t>(bytes.size(), INT_MAX));
-  const int needed = MultiByteToWideChar(code_page, 0, bytes.data(), length, nullptr, 0);
-  if (needed <= 0) return std::u16string(static_cast<std::size_t>(length), u'\uFFFD');
-  std::u16string out(static_cast<std::size_t>(needed), u'\0');
-  const int written = MultiByteToWideChar(code_page, 0, bytes.data(), length,
-                                          reinterpret_cast<wchar_t*>(out.data()), needed);
-  out.resize(static_cast<std::size_t>(std::max(written, 0)));
-  return out;
+  return detail::CodePageToWide(code_page, bytes);
 }
 
 // Appends the code points of `text` one by one while the result stays
