@@ -4,7 +4,7 @@
 # 20,000 and 10,000 members against `tar -tf` of a tar of the same files
 # (the members of bench/run.sh's sets (c) and (e)), where start-up is most
 # of maf's time; and the floor under maf's start-up, a program that links
-# only the C++ library and ICU (build/bench/startup_floor). Prints a table
+# only the C++ library (build/bench/startup_floor). Prints a table
 # of hyperfine's means with the ratios the goals name, and how many shared
 # libraries each command loads.
 #
@@ -44,7 +44,7 @@ def make(path, size, seed):
     head = seed.to_bytes(8, 'little')
     with open(path, 'wb') as f:
         f.write((head + block[:size - 8]) if size >= 8 else head[:size])
-for d in ('c', 'e', 'small'):
+for d in ('c', 'e', 'small', 'cyrillic'):
     os.makedirs(os.path.join(work, d), exist_ok=True)
 for i in range(1, 20001):
     make(os.path.join(work, 'c', f'f{i:05d}'), 4096, i)
@@ -52,12 +52,15 @@ for i in range(1, 10001):
     make(os.path.join(work, 'e', f's{i:05d}'), rng.randint(0, 100), i)
 for i, name in enumerate(('readme.txt', 'report.doc', 'photo.jpg'), 1):
     make(os.path.join(work, 'small', name), 100 * i, i)
-for d in ('c', 'e', 'small'):
+# The same small files under Russian names, stored in windows-1251.
+for i, name in enumerate(('прочти.txt', 'отчёт.doc', 'фото.jpg'), 1):
+    make(os.path.join(work, 'cyrillic', name), 100 * i, i)
+for d in ('c', 'e', 'small', 'cyrillic'):
     names = sorted(os.listdir(os.path.join(work, d)))
-    with open(os.path.join(work, d + '.list'), 'w') as f:
+    with open(os.path.join(work, d + '.list'), 'w', encoding='utf-8') as f:
         f.write(''.join(n + '\n' for n in names))
 PY
-for set in c e small; do
+for set in c e small cyrillic; do
   (cd "$work/$set" && tar -cf "$work/$set.tar" -T "$work/$set.list" &&
     "$maf" pack "$work/$set.MAF" -T "$work/$set.list")
 done
@@ -103,10 +106,11 @@ PY
 
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 echo "Starting ..."
-specs=("tar=tar --version" "maf=$maf --version" "maf list=$maf list $work/small.MAF")
-# The floor: a program that links only the C++ library and ICU, as maf must.
+specs=("tar=tar --version" "maf=$maf --version" "maf list=$maf list $work/small.MAF"
+  "maf list (Russian names)=$maf list $work/cyrillic.MAF")
+# The floor: a program that links only the C++ library, as maf must.
 floor="$build/bench/startup_floor"
-[ ! -x "$floor" ] || specs+=("C++ and ICU only=$floor")
+[ ! -x "$floor" ] || specs+=("C++ only=$floor")
 [ -z "$other" ] || specs+=("other maf=$other --version" "other maf list=$other list $work/small.MAF")
 measure start "${specs[@]}"
 for set in c e; do
@@ -126,7 +130,7 @@ import sys
 rows = [l.rstrip('\n').split('\t') for l in open(sys.argv[1])]
 labels = {'start': 'start-up', 'c': '20,000 members (x 4 KiB)', 'e': '10,000 members (x 0-100 bytes)'}
 anchors = {'start': '`tar --version`', 'c': '`tar -tf`', 'e': '`tar -tf`'}
-goals = {('start', 'maf'): 1.2, ('start', 'maf list'): 1.2, ('c', 'maf'): 0.2, ('e', 'maf'): 0.5}
+goals = {('start', 'maf'): 1.2, ('start', 'maf list'): 1.2, ('start', 'maf list (Russian names)'): 1.2, ('c', 'maf'): 0.2, ('e', 'maf'): 0.5}
 tar = {g: float(m) for g, n, _, m, _, _, _ in rows if n == 'tar'}
 print('| what | command | mean ms (± σ) | median ms | vs anchor (means) | goal | libraries loaded |')
 print('|---|---|---|---|---|---|---|')

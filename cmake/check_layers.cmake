@@ -3,7 +3,7 @@
 #
 cmake_minimum_required(VERSION 3.25)
 
-# Layers, lowest first; a private header's layer is its folder's, a public
+# Layers, lowest first; a private header's (or generated .inc's) layer is its folder's, a public
 # header's is listed here.
 set(layers system text format operations)
 set(public_system errors paths unicode callbacks)
@@ -23,7 +23,7 @@ function(layer_of_header header out)
         set(found ${index})
       endif()
     endforeach()
-  elseif(header MATCHES "^([a-z]+)/[a-z0-9_]+\\.h$")
+  elseif(header MATCHES "^([a-z]+)/[a-z0-9_]+\\.(h|inc)$")
     list(FIND layers ${CMAKE_MATCH_1} index)
     if(NOT index EQUAL -1)
       set(found ${index})

@@ -2340,6 +2340,39 @@ TEST_F(MafTest, EveryCodePageRoundTrips) {
   }
 }
 
+#ifndef _WIN32
+// Listing and checking names of the single-byte code pages decode them
+// through tables built into maf: the converter library (ICU, with its large
+// data) is loaded only when a name outside ASCII is encoded or a path is
+// converted. The dynamic loader's own log tells which libraries a run
+// loaded.
+TEST_F(MafTest, ConverterLibraryIsLoadedOnlyWhenNamesAreEncoded) {
+  const auto source = File("Привет.txt", "data");
+  ASSERT_EQ(Run({"pack", "x.MAF", source.string()}).status, 0);
+  RunOptions logged;
+  logged.environment = {"LD_DEBUG=files"};
+  struct Case {
+    std::vector<std::string> args;
+    bool loads;
+  };
+  const Case cases[] = {
+      {{"--version"}, false},
+      {{"list", "x.MAF"}, false},
+      {{"list", "-c", "866", "x.MAF"}, false},
+      {{"verify", "x.MAF"}, false},
+      {{"pack", "y.MAF", source.string()}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args.back());
+    const Result r = Run(c.args, logged);
+    ASSERT_EQ(r.status, 0) << r.err;
+    // The log names the libraries the program starts with, so it is there.
+    ASSERT_NE(r.err.find("libstdc++"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("libicuuc") != std::string::npos, c.loads);
+  }
+}
+#endif
+
 // Names in messages are read in the code page chosen, as listings are.
 TEST_F(MafTest, CodePageReachesMessages) {
   std::string bytes =
