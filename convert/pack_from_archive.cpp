@@ -387,6 +387,9 @@ void PackFromArchive(const std::filesystem::path& archive_path, ByteSource& othe
   const std::filesystem::path parent = target.parent_path();
   Folder folder(parent.empty() ? std::filesystem::path(".") : parent, target);
   const std::string name = NameInFolder(target.filename());
+  // An editor at work on the archive replaced is waited for, and its lock
+  // held until the new archive is in place.
+  File replaced = File::LockForReplacing(target);
   PendingFile pending(folder, "." + name.substr(0, 100), name);
   File& out = pending.file();
   WriteDirectory(out, records);
@@ -419,6 +422,7 @@ void PackFromArchive(const std::filesystem::path& archive_path, ByteSource& othe
   }
   if (i != records.size()) throw ForeignArchiveChangedError(other_name);
   if (progress && !progress(done, total, {})) throw Cancelled();
+  if (!kReplacesOpenFiles) replaced = File();
   pending.CommitReplacing(name);
 }
 

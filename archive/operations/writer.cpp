@@ -70,6 +70,10 @@ class ArchiveWriter {
     for (const std::string& leftover : folder.RemoveLeftovers(stem)) {
       if (notice_) notice_(LeftoverRemovedNotice(folder.path() / Utf8ToPath(leftover)));
     }
+    // A writer that replaces a file whole waits for an editor at work on
+    // it, as another editor would, and holds its lock until its own
+    // archive is in place.
+    if (!old_identity_) old_ = File::LockForReplacing(target);
     PendingFile archive(folder, stem, name);
     out_ = &archive.file();
     WriteDirectory();
@@ -82,13 +86,13 @@ class ArchiveWriter {
       }
     }
     Report(progress_, done_, total_, {});
-    if (old_identity_) {
-      // The old archive stays open, and its lock held, until the new one is
-      // in place, except where an open file stands in the way of its
-      // replacement; the check below then still catches any change made
-      // meanwhile.
-      if (!kReplacesOpenFiles) old_ = File();
-      if (folder.IdentityOf(name) != old_identity_) throw ArchiveChangedError(archive_path);
+    // The old archive stays open, and its lock held, until the new one is
+    // in place, except where an open file stands in the way of its
+    // replacement; the check below then still catches any change made
+    // meanwhile to an archive being edited.
+    if (!kReplacesOpenFiles) old_ = File();
+    if (old_identity_ && folder.IdentityOf(name) != old_identity_) {
+      throw ArchiveChangedError(archive_path);
     }
     archive.CommitReplacing(name);
     old_ = File();

@@ -17,23 +17,40 @@ namespace {
 constexpr auto kEditWait = std::chrono::seconds(2);
 constexpr auto kEditPoll = std::chrono::milliseconds(50);
 
-}  // namespace
-
-File File::OpenForEditing(const std::filesystem::path& path) {
+// Opens the file at `path` and takes the editors' lock on it, waiting for
+// another holder to give it up; when that one has meanwhile put a new file
+// in its place, the new one is opened and locked instead.
+File OpenLocked(const std::filesystem::path& path) {
   const auto deadline = std::chrono::steady_clock::now() + kEditWait;
   for (;;) {
-    File file = OpenForReading(path, FileRole::kArchive);
+    File file = File::OpenForReading(path, FileRole::kArchive);
     if (file.TryLock()) {
-      // The lock is on the file opened. An editor that held it may have put
-      // its new archive in place meanwhile: then that one is the archive.
       const FileIdentity locked = file.Identity();
-      if (!locked.SameFile(OpenForReading(path, FileRole::kArchive).Identity())) continue;
-      if (file.ReadOnly()) throw ArchiveReadOnlyError(path);
+      if (!locked.SameFile(File::OpenForReading(path, FileRole::kArchive).Identity())) continue;
       return file;
     }
     if (std::chrono::steady_clock::now() >= deadline) throw ArchiveBusyError(path);
     file = File();
     std::this_thread::sleep_for(kEditPoll);
+  }
+}
+
+}  // namespace
+
+File File::OpenForEditing(const std::filesystem::path& path) {
+  File file = OpenLocked(path);
+  if (file.ReadOnly()) throw ArchiveReadOnlyError(path);
+  return file;
+}
+
+File File::LockForReplacing(const std::filesystem::path& path) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return File();
+  try {
+    return OpenLocked(path);
+  } catch (const OpenError&) {
+    // Gone meanwhile, or not readable: nothing an editor could be at.
+    return File();
   }
 }
 

@@ -81,6 +81,13 @@ class File {
   // (ArchiveReadOnlyError) for an archive marked read-only.
   static File OpenForEditing(const std::filesystem::path& path);
 
+  // Takes the editors' lock on the file at `path`, when there is one, as
+  // OpenForEditing does, for a writer that is about to replace it whole:
+  // an editor at work on it is then not overwritten under its hands. Not
+  // open when nothing is at `path`. Throws ArchiveError (ArchiveBusyError)
+  // when another holds the lock to the end of the wait.
+  static File LockForReplacing(const std::filesystem::path& path);
+
   bool is_open() const { return handle_ != kNoHandle; }
   const std::filesystem::path& path() const { return path_; }
   FileRole role() const { return role_; }
@@ -122,8 +129,8 @@ class File {
   // The identity of the open file now.
   FileIdentity Identity();
 
-  // Whether the file is marked read-only (Windows' attribute; always false
-  // where the folder's permissions, not the file's, govern its replacement).
+  // Whether the file is marked read-only: Windows' attribute, or elsewhere
+  // permissions that let no one write it (chmod a-w).
   bool ReadOnly();
 
   // Closes and reports a failure of the close itself.

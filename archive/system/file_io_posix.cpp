@@ -155,7 +155,11 @@ bool File::TryLock() noexcept {
   }
 }
 
-bool File::ReadOnly() { return false; }
+bool File::ReadOnly() {
+  struct stat st {};
+  if (::fstat(handle_, &st) != 0) return false;
+  return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
 
 FileIdentity File::Identity() {
   struct stat st;

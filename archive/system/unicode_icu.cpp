@@ -22,8 +22,8 @@ std::u16string Utf8ToUtf16(std::string_view text) {
   int32_t length = 0;
   UErrorCode status = U_ZERO_ERROR;
   detail::Icu().from_utf8(reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()),
-                       &length, text.data(), static_cast<int32_t>(text.size()), 0xFFFD, nullptr,
-                       &status);
+                          &length, text.data(), static_cast<int32_t>(text.size()), 0xFFFD, nullptr,
+                          &status);
   if (U_FAILURE(status)) return std::u16string(text.size(), u'\uFFFD');
   out.resize(static_cast<std::size_t>(length));
   return out;
@@ -35,8 +35,8 @@ std::string Utf16ToUtf8(std::u16string_view text) {
   int32_t length = 0;
   UErrorCode status = U_ZERO_ERROR;
   detail::Icu().to_utf8(out.data(), static_cast<int32_t>(out.size()), &length,
-                     reinterpret_cast<const UChar*>(text.data()), static_cast<int32_t>(text.size()),
-                     0xFFFD, nullptr, &status);
+                        reinterpret_cast<const UChar*>(text.data()),
+                        static_cast<int32_t>(text.size()), 0xFFFD, nullptr, &status);
   if (U_FAILURE(status)) return std::string(text.size(), '?');
   out.resize(static_cast<std::size_t>(length));
   return out;

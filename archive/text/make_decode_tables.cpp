@@ -62,8 +62,8 @@ DecodeTable Decode(unsigned code_page) {
 void Write(std::ostream& out, const DecodeTable& table) {
   out << "    {" << table.code_page << ",\n     {{";
   for (unsigned b = 0; b < 256; ++b) {
-    out << (b % 8 == 0 ? "\n      " : " ") << "0x" << std::hex << static_cast<unsigned>(table.utf16[b]) << std::dec
-        << ',';
+    out << (b % 8 == 0 ? "\n      " : " ") << "0x" << std::hex
+        << static_cast<unsigned>(table.utf16[b]) << std::dec << ',';
   }
   out << "}},\n     {{";
   for (unsigned b = 0; b < 256; ++b) {
@@ -83,7 +83,8 @@ void Write(std::ostream& out, const DecodeTable& table) {
 int main(int argc, char** argv) {
   if (argc != 2) Fail("usage: make_decode_tables OUTPUT");
   std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
-  out << "// Made by make_decode_tables from ICU " U_ICU_VERSION "'s tables.\n"
+  out << "// Made by make_decode_tables from ICU " U_ICU_VERSION
+         "'s tables.\n"
          "inline constexpr maf::detail::DecodeTable kDecodeTables[] = {\n";
   for (const unsigned code_page : maf::detail::kSingleByteCodePages) Write(out, Decode(code_page));
   out << "};\n";

@@ -455,17 +455,47 @@ TEST_F(EditTest, TwoEditorsAtOnceBothLandOrOneFailsInWords) {
 }
 
 // Readers are never stopped by an editor's lock, and an archive that is
-// only read can be edited once the lock is given up.
-TEST_F(EditTest, TheLockStopsEditorsOnly) {
+// only read can be edited once the lock is given up. A pack over the
+// archive waits for the editor as another editor does.
+TEST_F(EditTest, TheLockStopsEditorsAndWritersOnly) {
+  const auto x = Source("x.txt", "x");
   {
     HeldLock lock(archive_);
     EXPECT_EQ(ReadBytes(archive_), BuildArchive(members_));
-    const std::string message =
-        ExpectFailure<ArchiveError>([&] { DeleteFromArchive(archive_, {0}); });
-    EXPECT_EQ(message, BusyMessage(archive_));
+    EXPECT_EQ(ExpectFailure<ArchiveError>([&] { DeleteFromArchive(archive_, {0}); }),
+              BusyMessage(archive_));
+    EXPECT_EQ(ExpectFailure<ArchiveError>([&] { WriteArchive(archive_, {x}); }),
+              BusyMessage(archive_));
+    EXPECT_EQ(ReadBytes(archive_), BuildArchive(members_));
   }
   DeleteFromArchive(archive_, {0});
   EXPECT_EQ(ReadBytes(archive_), BuildArchive(Without(members_, {0})));
+  WriteArchive(archive_, {x});
+  EXPECT_EQ(ReadBytes(archive_), BuildArchive({{x.string(), "x"}}));
+}
+
+// An archive that no one may write (chmod a-w) is refused by every edit in
+// words and left as it was; packing anew over it is a replacement the user
+// asked for, and keeps its permissions.
+TEST_F(EditTest, ReadOnlyArchivesAreNotEdited) {
+  const auto x = Source("x.txt", "x");
+  const std::pair<const char*, std::function<void()>> edits[] = {
+      {"add", [&] { AddToArchive(archive_, {x}); }},
+      {"delete", [&] { DeleteFromArchive(archive_, {0}); }},
+      {"rename", [&] { RenameMember(archive_, 0, u"renamed"); }},
+  };
+  std::filesystem::permissions(
+      archive_, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+  for (const auto& [label, edit] : edits) {
+    SCOPED_TRACE(label);
+    EXPECT_EQ(ExpectFailure<ArchiveError>(edit),
+              "Archive \"" + archive_.string() + "\" is read-only");
+    EXPECT_EQ(ReadBytes(archive_), BuildArchive(members_));
+  }
+  WriteArchive(archive_, {x});
+  EXPECT_EQ(ReadBytes(archive_), BuildArchive({{x.string(), "x"}}));
+  EXPECT_EQ(std::filesystem::status(archive_).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
 }
 
 // What another program that takes no lock may do to the archive while an
