@@ -6,6 +6,7 @@
 
 #include "Unit1.h"
 #include "Unit2.h"
+#include "desktop_actions.h"
 #include "startup.h"
 
 int main(int argc, char* argv[]) {
@@ -14,6 +15,10 @@ int main(int argc, char* argv[]) {
   QApplication::setDesktopFileName(QStringLiteral("quorvel"));
   QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("quorvel")));
   startup::LoadQtTranslations(application);
+
+  // A file manager's action on files: a progress window alone.
+  const ui::DesktopAction action = ui::ParseDesktopAction(QApplication::arguments());
+  if (action.kind != ui::DesktopAction::kNone) return ui::RunDesktopAction(action);
 
   unit1::TForm1 form1;
   // A child of the main window, so it stays over it and off the taskbar.

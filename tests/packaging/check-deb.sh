@@ -33,6 +33,8 @@ expect_file bin/quorvel
 expect_file bin/maf
 expect_file libexec/quorvel/maf-extras
 expect_file share/applications/quorvel.desktop
+expect_file share/kio/servicemenus/quorvel-extract.desktop
+expect_file share/kio/servicemenus/quorvel-pack.desktop
 expect_file share/mime/packages/quorvel-maf.xml
 expect_file share/icons/hicolor/scalable/apps/quorvel.svg
 expect_file share/metainfo/org.quorvel.Quorvel.metainfo.xml
@@ -43,9 +45,10 @@ expect_file share/doc/quorvel/copyright
 expect_file share/doc/quorvel/changelog.gz
 
 depends=$(dpkg-deb -f "$deb" Depends)
-# libarchive and FUSE through maf-extras, libuchardet loaded by dlopen; the
-# names of the first two carry their ABI's number, which may change.
-for lib in libqt6widgets6 libqt6gui6 libqt6core6 libarchive13 libfuse3- libuchardet0; do
+# libarchive and FUSE through maf-extras, libuchardet and ICU loaded by
+# dlopen; the names of libarchive, FUSE and ICU carry their ABI's number,
+# which may change.
+for lib in libqt6widgets6 libqt6gui6 libqt6core6 libarchive13 libfuse3- libuchardet0 libicu; do
   if grep -q "$lib" <<<"$depends"; then ok "depends on $lib"; else bad "no dependency on $lib"; fi
 done
 
