@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include "app/open_archive.h"
+#include "maf/names.h"
+#include "maf/unicode.h"
+
 namespace app {
 
 std::u16string FilesText(std::int64_t count) {
@@ -20,6 +24,61 @@ std::u16string FilesText(std::int64_t count) {
   return text;
 }
 
+std::u16string SummaryText(std::u16string_view archive_name, std::int64_t count,
+                           std::uint64_t total_size) {
+  return std::u16string(archive_name) + u" — " + FilesText(count) + u", " +
+         maf::Utf8ToUtf16(maf::SizeText(static_cast<std::int64_t>(total_size)));
+}
+
+std::u16string DeleteQuestion(std::int64_t count, std::u16string_view archive_name) {
+  return u"Удалить " + FilesText(count) + u" из архива " + std::u16string(archive_name) +
+         u"?\nВернуть их будет нельзя.";
+}
+
+namespace {
+
+// The lines as sentences, the first kFaultsShown of them (and their count
+// when there are more) for the text, all of them for the details.
+std::pair<std::u16string, std::u16string> FaultText(const std::vector<std::string>& lines) {
+  std::u16string shown;
+  std::u16string all;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::u16string line = maf::Utf8ToUtf16(Sentence(lines[i]));
+    if (i < kFaultsShown) shown += (i == 0 ? u"" : u"\n") + line;
+    all += (i == 0 ? u"" : u"\n") + line;
+  }
+  if (lines.size() <= kFaultsShown) return {shown, {}};
+  const std::string count = std::to_string(lines.size());
+  shown += u"\nОшибок всего: " + std::u16string(count.begin(), count.end()) + u".";
+  return {shown, all};
+}
+
+}  // namespace
+
+Report DamageReport(std::u16string_view archive_name, const std::vector<std::string>& lines,
+                    std::int64_t recoverable) {
+  auto [faults, details] = FaultText(lines);
+  return {u"Архив " + std::u16string(archive_name) + u" повреждён.",
+          faults + u"\n\nИзвлечь можно " + FilesText(recoverable) + u", остальные в списке серые.",
+          details};
+}
+
+Report CheckReport(std::u16string_view archive_name, const maf::ArchiveCheck& check) {
+  if (check.sound()) {
+    return {
+        u"Архив " + std::u16string(archive_name) + u" в порядке.",
+        FilesText(static_cast<std::int64_t>(check.summary.count)) + u", " +
+            maf::Utf8ToUtf16(maf::SizeText(static_cast<std::int64_t>(check.summary.data_size))) +
+            u".",
+        {}};
+  }
+  std::vector<std::string> lines;
+  lines.reserve(check.faults.size());
+  for (const maf::ArchiveFault& fault : check.faults) lines.push_back(fault.message);
+  auto [faults, details] = FaultText(lines);
+  return {u"Архив " + std::u16string(archive_name) + u" повреждён.", faults, details};
+}
+
 std::u16string ArchiveFileName(std::u16string_view name) {
   constexpr std::u16string_view kExtension = u".maf";
   const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? c - u'A' + u'a' : c; };
@@ -33,6 +92,21 @@ std::u16string ArchiveFileName(std::u16string_view name) {
 
 std::u16string ReplaceQuestion(std::u16string_view file_name) {
   return u"Файл «" + std::u16string(file_name) + u"» уже существует.\nЗаменить его?";
+}
+
+std::u16string MessageBoxTitle(std::u16string_view file_name) {
+  std::u16string title(file_name.substr(0, file_name.find(u'.')));
+  for (std::size_t i = 1; i < title.size(); ++i) {
+    if (title[i] >= u'A' && title[i] <= u'Z')
+      title[i] = static_cast<char16_t>(title[i] - u'A' + u'a');
+  }
+  return title;
+}
+
+std::u16string WithFullStop(std::u16string_view message) {
+  std::u16string text(message);
+  if (!text.empty() && text.back() > u'.') text += u'.';
+  return text;
 }
 
 }  // namespace app

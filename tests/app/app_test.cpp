@@ -365,5 +365,22 @@ TEST(TextsTest, ArchiveNamesGetTheExtensionOnce) {
   EXPECT_EQ(ReplaceQuestion(u"a.MAF"), u"Файл «a.MAF» уже существует.\nЗаменить его?");
 }
 
+TEST(TextsTest, MessageBoxesAreTitledAfterTheProgramFile) {
+  const std::pair<std::u16string, std::u16string> titles[] = {
+      {u"PROJECT1.EXE", u"Project1"},
+      {u"quorvel.exe", u"quorvel"},
+      {u"Quorvel_Main.Tests", u"Quorvel_main"},
+      {u"maf", u"maf"}};
+  for (const auto& [file, title] : titles) EXPECT_EQ(MessageBoxTitle(file), title);
+  const std::pair<std::u16string, std::u16string> stops[] = {
+      {u"Cannot open file", u"Cannot open file."},
+      {u"Done.", u"Done."},
+      {u"Size 12", u"Size 12."},
+      {u"Who?", u"Who?."},
+      {u"one,", u"one,"},
+      {u"", u""}};
+  for (const auto& [message, sentence] : stops) EXPECT_EQ(WithFullStop(message), sentence);
+}
+
 }  // namespace
 }  // namespace app

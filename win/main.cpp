@@ -1,0 +1,32 @@
+// Start-up of the Windows program: the common controls and COM, the main
+// window, then the packer window (hidden until asked for), and the message
+// loop with the windows' keys until the main window closes.
+#include <objbase.h>
+#include <shellapi.h>
+#include <windows.h>
+
+#include "main_window.h"
+#include "packer_window.h"
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
+  if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE))) return 1;
+  if (!win::RegisterWindowClasses(instance)) return 1;
+  win::TForm1 form1(instance);
+  if (!form1.Create()) return 1;
+  win::TForm2 form2(instance, form1.hwnd());
+  if (!form2.Create()) return 1;
+  win::ConnectWindows(form1, form2);
+  ShowWindow(form1.hwnd(), show);
+  UpdateWindow(form1.hwnd());
+
+  // The desktop starts the program with an archive to open (a double click
+  // on a .MAF file).
+  int count = 0;
+  if (LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &count)) {
+    if (count > 1) form1.OpenArchive(arguments[1]);
+    LocalFree(arguments);
+  }
+  const int code = win::RunMessageLoop(form1, form2);
+  CoUninitialize();
+  return code;
+}

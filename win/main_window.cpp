@@ -1,0 +1,599 @@
+#include "main_window.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
+#include <shlobj.h>
+#include <shobjidl.h>
+#include <windowsx.h>
+
+#include <algorithm>
+#include <string>
+
+#include "app/texts.h"
+#include "dialogs.h"
+#include "maf/names.h"
+#include "maf/unicode.h"
+#include "message_box.h"
+#include "win_text.h"
+
+namespace win {
+namespace {
+
+constexpr wchar_t kClassName[] = L"TForm1";
+constexpr UINT kListId = 1;
+constexpr UINT kToolBarId = 2;
+constexpr UINT kStatusBarId = 3;
+constexpr UINT kProgressBarId = 4;
+constexpr int kProgressSteps = 1000;
+constexpr int kSeparatorWidth = 8;
+
+// A stock shell icon drawn into a picture of the toolbar's size, on the
+// buttons' face colour, which the image list's mask makes transparent.
+void AddPicture(HIMAGELIST list, SHSTOCKICONID icon, int shell32_index, SIZE picture) {
+  const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, picture.cx, picture.cy);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  HBRUSH brush = CreateSolidBrush(face);
+  const RECT whole{0, 0, picture.cx, picture.cy};
+  FillRect(dc, &whole, brush);
+  DeleteObject(brush);
+  SHSTOCKICONINFO info{};
+  info.cbSize = sizeof info;
+  HICON picture_icon = nullptr;
+  if (SUCCEEDED(SHGetStockIconInfo(icon, SHGSI_ICON | SHGSI_LARGEICON, &info))) {
+    picture_icon = info.hIcon;
+  } else {
+    // Systems without stock icons (Wine) have the same pictures in shell32.
+    ExtractIconExW(L"shell32.dll", shell32_index, &picture_icon, nullptr, 1);
+  }
+  if (picture_icon != nullptr) {
+    const int side = std::min(picture.cx, picture.cy);
+    DrawIconEx(dc, (picture.cx - side) / 2, (picture.cy - side) / 2, picture_icon, side, side, 0,
+               nullptr, DI_NORMAL);
+    DestroyIcon(picture_icon);
+  }
+  SelectObject(dc, old);
+  ImageList_AddMasked(list, bitmap, face);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
+}
+
+std::u16string FileNameText(const std::filesystem::path& path) {
+  return U(path.filename().wstring());
+}
+
+}  // namespace
+
+bool RegisterWindowClasses(HINSTANCE instance) {
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES |
+                                                     ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
+  if (!InitCommonControlsEx(&controls)) return false;
+  WNDCLASSEXW main{};
+  main.cbSize = sizeof main;
+  main.lpfnWndProc = &TForm1::WindowProcedure;
+  main.hInstance = instance;
+  main.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  main.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  main.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
+  main.lpszClassName = kClassName;
+  return RegisterClassExW(&main) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+}
+
+TForm1::TForm1(HINSTANCE instance) : instance_(instance) {}
+
+TForm1::~TForm1() {
+  if (hwnd_ != nullptr) DestroyWindow(hwnd_);
+  if (font_ != nullptr) DeleteObject(font_);
+  if (pictures_ != nullptr) ImageList_Destroy(pictures_);
+}
+
+int TForm1::Scaled(int pixels) const { return MulDiv(pixels, static_cast<int>(dpi_), 96); }
+
+bool TForm1::Create() {
+  dpi_ = GetDpiForSystem();
+  constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW;
+  RECT frame{0, 0, Scaled(kClientSize.cx), Scaled(kClientSize.cy)};
+  AdjustWindowRectExForDpi(&frame, kStyle, FALSE, 0, dpi_);
+  const int width = frame.right - frame.left;
+  const int height = frame.bottom - frame.top;
+  // In the centre of the screen's work area.
+  RECT work{};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  const int left = static_cast<int>(work.left) +
+                   std::max(0, static_cast<int>(work.right - work.left - width) / 2);
+  const int top = static_cast<int>(work.top) +
+                  std::max(0, static_cast<int>(work.bottom - work.top - height) / 2);
+  CreateWindowExW(0, kClassName, L"Quorvel", kStyle, left, top, width, height, nullptr, nullptr,
+                  instance_, this);
+  return hwnd_ != nullptr;
+}
+
+LRESULT CALLBACK TForm1::WindowProcedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_NCCREATE) {
+    auto* form = static_cast<TForm1*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+    form->hwnd_ = hwnd;
+  }
+  auto* form = reinterpret_cast<TForm1*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (form == nullptr) return DefWindowProcW(hwnd, message, wparam, lparam);
+  return form->Handle(message, wparam, lparam);
+}
+
+void TForm1::ApplyFont(HWND control) {
+  SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+}
+
+LRESULT TForm1::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_CREATE:
+      OnCreate();
+      return 0;
+    case WM_SIZE:
+      Layout();
+      return 0;
+    case WM_DPICHANGED: {
+      dpi_ = HIWORD(wparam);
+      const RECT* suggested = reinterpret_cast<const RECT*>(lparam);
+      SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top,
+                   suggested->right - suggested->left, suggested->bottom - suggested->top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+      return 0;
+    }
+    case WM_NOTIFY:
+      return OnNotify(*reinterpret_cast<const NMHDR*>(lparam));
+    case WM_COMMAND:
+      OnCommand(LOWORD(wparam));
+      return 0;
+    case WM_CONTEXTMENU:
+      if (reinterpret_cast<HWND>(wparam) == list_) {
+        POINT at{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
+        if (at.x == -1 && at.y == -1) {
+          // From the keyboard (Shift+F10, the menu key): under the focused row.
+          RECT row{LVIR_LABEL, 0, 0, 0};
+          const int focused = ListView_GetNextItem(list_, -1, LVNI_FOCUSED);
+          if (focused < 0 || !ListView_GetItemRect(list_, focused, &row, LVIR_LABEL)) {
+            GetClientRect(list_, &row);
+          }
+          at = {row.left, row.bottom};
+          ClientToScreen(list_, &at);
+        }
+        ShowContextMenu(at);
+        return 0;
+      }
+      break;
+    case WM_DROPFILES:
+      OnDropFiles(reinterpret_cast<HDROP>(wparam));
+      return 0;
+    case kRunTasksMessage:
+      tasks_.RunQueued();
+      return 0;
+    case WM_CLOSE:
+      // Work under way stops first; the window goes once it has.
+      worker_.Cancel();
+      DestroyWindow(hwnd_);
+      return 0;
+    case WM_DESTROY:
+      hwnd_ = nullptr;
+      PostQuitMessage(0);
+      return 0;
+  }
+  return DefWindowProcW(hwnd_, message, wparam, lparam);
+}
+
+void TForm1::OnCreate() {
+  tasks_.Attach(hwnd_);
+  font_ = CreateFontW(-Scaled(11), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                      OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
+                      DEFAULT_PITCH | FF_SWISS, L"Tahoma");
+
+  toolbar_ =
+      CreateWindowExW(0, TOOLBARCLASSNAMEW, L"ToolBar1",
+                      WS_CHILD | WS_VISIBLE | TBSTYLE_FLAT | TBSTYLE_TOOLTIPS | CCS_NORESIZE |
+                          CCS_NODIVIDER | CCS_NOPARENTALIGN,
+                      0, 0, 0, 0, hwnd_, reinterpret_cast<HMENU>(kToolBarId), instance_, nullptr);
+  SendMessageW(toolbar_, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
+  const SIZE picture{Scaled(kPictureSize.cx), Scaled(kPictureSize.cy)};
+  pictures_ = ImageList_Create(picture.cx, picture.cy, ILC_COLOR24 | ILC_MASK, 3, 0);
+  AddPicture(pictures_, SIID_DOCNOASSOC, 0, picture);
+  AddPicture(pictures_, SIID_FOLDEROPEN, 4, picture);
+  AddPicture(pictures_, SIID_FOLDER, 3, picture);
+  SendMessageW(toolbar_, TB_SETBITMAPSIZE, 0, MAKELPARAM(picture.cx, picture.cy));
+  SendMessageW(toolbar_, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(pictures_));
+  const auto separator = [this] {
+    TBBUTTON b{};
+    b.iBitmap = Scaled(kSeparatorWidth);
+    b.fsStyle = BTNS_SEP;
+    return b;
+  };
+  const auto button = [](int picture_index, int command) {
+    TBBUTTON b{};
+    b.iBitmap = picture_index;
+    b.idCommand = command;
+    b.fsState = TBSTATE_ENABLED;
+    b.fsStyle = BTNS_BUTTON;
+    return b;
+  };
+  const TBBUTTON buttons[] = {separator(),
+                              button(0, kAddFilesCommand),  // ToolButton2
+                              button(1, kOpenCommand),      // ToolButton4
+                              separator(),
+                              separator(),
+                              button(2, kExtractCommand),  // ToolButton6
+                              separator()};
+  SendMessageW(toolbar_, TB_ADDBUTTONSW, std::size(buttons), reinterpret_cast<LPARAM>(buttons));
+  SendMessageW(toolbar_, TB_SETBUTTONSIZE, 0,
+               MAKELPARAM(Scaled(kButtonSize.cx), Scaled(kButtonSize.cy)));
+
+  list_ = CreateWindowExW(
+      WS_EX_CLIENTEDGE, WC_LISTVIEWW, L"ListView1",
+      WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA | LVS_SHOWSELALWAYS, 0, 0, 0,
+      0, hwnd_, reinterpret_cast<HMENU>(kListId), instance_, nullptr);
+  ApplyFont(list_);
+  ListView_SetExtendedListViewStyle(
+      list_, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER | LVS_EX_INFOTIP | LVS_EX_LABELTIP);
+  const std::pair<const char16_t*, int> columns[] = {{app::kNameColumn, kNameColumnWidth},
+                                                     {app::kSizeColumn, kSizeColumnWidth}};
+  for (int i = 0; i < 2; ++i) {
+    std::wstring title = W(columns[i].first);
+    LVCOLUMNW column{};
+    column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
+    column.pszText = title.data();
+    column.cx = Scaled(columns[i].second);
+    column.iSubItem = i;
+    ListView_InsertColumn(list_, i, &column);
+  }
+
+  // Siblings clip each other: the progress bar lies over the status bar.
+  status_ = CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0,
+                            0, 0, hwnd_, reinterpret_cast<HMENU>(kStatusBarId), instance_, nullptr);
+  ApplyFont(status_);
+  SendMessageW(status_, SB_SETMINHEIGHT, Scaled(kStatusBarHeight), 0);
+  int part = -1;  // one panel that spans the bar
+  SendMessageW(status_, SB_SETPARTS, 1, reinterpret_cast<LPARAM>(&part));
+
+  // Over the status bar's right-hand part, kept at its place from the top
+  // left corner rather than tied to the bar.
+  progress_ = CreateWindowExW(0, PROGRESS_CLASSW, L"ProgressBar1",
+                              WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, 0, 0, hwnd_,
+                              reinterpret_cast<HMENU>(kProgressBarId), instance_, nullptr);
+  SendMessageW(progress_, PBM_SETRANGE32, 0, 100);
+  SendMessageW(progress_, PBM_SETPOS, 0, 0);
+
+  DragAcceptFiles(hwnd_, TRUE);
+  Layout();
+  UpdateCommands();
+}
+
+void TForm1::Layout() {
+  RECT client{};
+  GetClientRect(hwnd_, &client);
+  const int width = client.right;
+  SetWindowPos(toolbar_, nullptr, 0, 0, width, Scaled(kToolBarHeight), SWP_NOZORDER);
+  SendMessageW(status_, WM_SIZE, 0, 0);
+  RECT status{};
+  GetWindowRect(status_, &status);
+  const int status_height = status.bottom - status.top;
+  const int list_top = Scaled(kToolBarHeight);
+  SetWindowPos(list_, nullptr, 0, list_top, width,
+               std::max(0, static_cast<int>(client.bottom) - status_height - list_top),
+               SWP_NOZORDER);
+  SetWindowPos(progress_, HWND_TOP, Scaled(kProgressBarPlace.left), Scaled(kProgressBarPlace.top),
+               Scaled(kProgressBarPlace.right - kProgressBarPlace.left),
+               Scaled(kProgressBarPlace.bottom - kProgressBarPlace.top), 0);
+}
+
+LRESULT TForm1::OnNotify(const NMHDR& header) {
+  if (header.hwndFrom == list_) {
+    switch (header.code) {
+      case LVN_GETDISPINFOW: {
+        auto& info = *reinterpret_cast<NMLVDISPINFOW*>(const_cast<NMHDR*>(&header));
+        if ((info.item.mask & LVIF_TEXT) == 0) return 0;
+        const auto member = static_cast<std::size_t>(info.item.iItem);
+        if (member >= archive_.size()) return 0;
+        shown_text_ = info.item.iSubItem == 0
+                          ? W(archive_.DisplayName(member))
+                          : W(maf::Utf8ToUtf16(maf::SizeText(archive_.entry(member).size)));
+        info.item.pszText = shown_text_.data();
+        return 0;
+      }
+      case LVN_GETINFOTIPW: {
+        auto& tip = *reinterpret_cast<NMLVGETINFOTIPW*>(const_cast<NMHDR*>(&header));
+        const auto member = static_cast<std::size_t>(tip.iItem);
+        if (member >= archive_.size() || tip.cchTextMax <= 0) return 0;
+        // The stored name in full, and why a greyed member cannot be taken out.
+        std::wstring text = W(archive_.StoredName(member));
+        if (!archive_.Recoverable(member)) {
+          text += L"\n" + W(maf::Utf8ToUtf16(archive_.LostReason(member)));
+        }
+        lstrcpynW(tip.pszText, text.c_str(), tip.cchTextMax);
+        return 0;
+      }
+      case NM_CUSTOMDRAW: {
+        auto& draw = *reinterpret_cast<NMLVCUSTOMDRAW*>(const_cast<NMHDR*>(&header));
+        if (draw.nmcd.dwDrawStage == CDDS_PREPAINT) return CDRF_NOTIFYITEMDRAW;
+        if (draw.nmcd.dwDrawStage == CDDS_ITEMPREPAINT &&
+            !archive_.Recoverable(static_cast<std::size_t>(draw.nmcd.dwItemSpec))) {
+          draw.clrText = GetSysColor(COLOR_GRAYTEXT);
+        }
+        return CDRF_DODEFAULT;
+      }
+      case LVN_KEYDOWN: {
+        const auto& key = *reinterpret_cast<const NMLVKEYDOWN*>(&header);
+        if (key.wVKey == VK_DELETE) DeleteSelected();
+        return 0;
+      }
+      case LVN_ITEMCHANGED:
+        UpdateCommands();
+        return 0;
+    }
+  }
+  if (header.hwndFrom == reinterpret_cast<HWND>(SendMessageW(toolbar_, TB_GETTOOLTIPS, 0, 0)) &&
+      header.code == TTN_GETDISPINFOW) {
+    auto& tip = *reinterpret_cast<NMTTDISPINFOW*>(const_cast<NMHDR*>(&header));
+    const char16_t* text = nullptr;
+    switch (tip.hdr.idFrom) {
+      case kAddFilesCommand:
+        text = app::kAddFilesTip;
+        break;
+      case kOpenCommand:
+        text = app::kOpenArchiveText;
+        break;
+      case kExtractCommand:
+        text = busy() ? app::kStopExtractingText : app::kExtractFilesText;
+        break;
+    }
+    if (text != nullptr) {
+      shown_text_ = W(text);
+      tip.lpszText = shown_text_.data();
+    }
+    return 0;
+  }
+  return 0;
+}
+
+void TForm1::OnCommand(int command) {
+  switch (command) {
+    case kAddFilesCommand:
+      ToolButton2Click();
+      break;
+    case kOpenCommand:
+      ToolButton4Click();
+      break;
+    case kExtractCommand:
+      ToolButton6Click();
+      break;
+    case kTestCommand:
+      TestArchive();
+      break;
+    case kDeleteCommand:
+      DeleteSelected();
+      break;
+    case kQuitCommand:
+      PostMessageW(hwnd_, WM_CLOSE, 0, 0);
+      break;
+  }
+}
+
+void TForm1::ShowContextMenu(POINT at) {
+  HMENU menu = CreatePopupMenu();
+  const bool open = archive_.is_open();
+  const auto add = [&](int command, const char16_t* text, const wchar_t* key, bool enabled) {
+    std::wstring caption = W(text);
+    if (key != nullptr) caption += std::wstring(L"\t") + key;
+    AppendMenuW(menu, MF_STRING | (enabled ? 0 : MF_GRAYED), command, caption.c_str());
+  };
+  add(kExtractCommand, app::kExtractFilesText, L"Ctrl+E", open && !busy());
+  add(kTestCommand, app::kTestArchiveText, L"Ctrl+T", open && !busy());
+  AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+  add(kDeleteCommand, app::kDeleteFromArchiveText, L"Del",
+      open && !busy() && !archive_.damaged() && ListView_GetSelectedCount(list_) > 0);
+  AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+  add(kQuitCommand, app::kQuitText, L"Ctrl+Q", true);
+  TrackPopupMenu(menu, TPM_RIGHTBUTTON, at.x, at.y, 0, hwnd_, nullptr);
+  DestroyMenu(menu);
+}
+
+void TForm1::OnDropFiles(HDROP drop) {
+  std::vector<std::filesystem::path> files;
+  const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+  for (UINT i = 0; i < count; ++i) {
+    std::wstring name(DragQueryFileW(drop, i, nullptr, 0) + 1, L'\0');
+    name.resize(DragQueryFileW(drop, i, name.data(), static_cast<UINT>(name.size())));
+    files.emplace_back(name);
+  }
+  DragFinish(drop);
+  // One archive dropped opens; anything else is not taken.
+  if (files.size() == 1 && !busy()) {
+    std::wstring extension = files[0].extension().wstring();
+    CharLowerBuffW(extension.data(), static_cast<DWORD>(extension.size()));
+    if (extension == L".maf") OpenArchive(files[0]);
+  }
+}
+
+void TForm1::SetStatusText(const std::u16string& text) {
+  const std::wstring shown = W(text);
+  SendMessageW(status_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(shown.c_str()));
+}
+
+std::wstring TForm1::StatusText() const {
+  const auto length = LOWORD(SendMessageW(status_, SB_GETTEXTLENGTHW, 0, 0));
+  std::wstring text(length + 1u, L'\0');
+  SendMessageW(status_, SB_GETTEXTW, 0, reinterpret_cast<LPARAM>(text.data()));
+  text.resize(length);
+  return text;
+}
+
+void TForm1::ShowSummary() {
+  if (!archive_.is_open()) {
+    SetStatusText({});
+    return;
+  }
+  SetStatusText(app::SummaryText(FileNameText(archive_.path()),
+                                 static_cast<std::int64_t>(archive_.size()), archive_.TotalSize()));
+}
+
+void TForm1::UpdateCommands() {
+  const bool open = archive_.is_open();
+  SendMessageW(toolbar_, TB_ENABLEBUTTON, kAddFilesCommand, MAKELPARAM(!busy(), 0));
+  SendMessageW(toolbar_, TB_ENABLEBUTTON, kOpenCommand, MAKELPARAM(!busy(), 0));
+  SendMessageW(toolbar_, TB_ENABLEBUTTON, kExtractCommand, MAKELPARAM(open || busy(), 0));
+}
+
+void TForm1::OpenArchive(const std::filesystem::path& chosen) {
+  if (busy()) return;
+  const std::filesystem::path path = chosen;  // `chosen` may be the open archive's own
+  ListView_SetItemCountEx(list_, 0, 0);
+  maf::ArchiveDamage damage;
+  try {
+    damage = archive_.Open(path, archive_.code_page());
+  } catch (...) {
+    archive_.Close();
+    ShowSummary();
+    UpdateCommands();
+    ShowFailure(hwnd_, std::current_exception());
+    return;
+  }
+  ListView_SetItemCountEx(list_, static_cast<int>(archive_.size()), 0);
+  InvalidateRect(list_, nullptr, TRUE);
+  SendMessageW(progress_, PBM_SETPOS, 0, 0);
+  ShowSummary();
+  UpdateCommands();
+  if (!damage.sound()) {
+    const app::Report report =
+        app::DamageReport(FileNameText(path), damage.messages,
+                          static_cast<std::int64_t>(archive_.RecoverableCount()));
+    ShowReport(hwnd_, report.text + u"\n\n" + report.informative, MB_ICONWARNING);
+  }
+}
+
+std::vector<std::size_t> TForm1::SelectedMembers() const {
+  std::vector<std::size_t> members;
+  for (int row = ListView_GetNextItem(list_, -1, LVNI_SELECTED); row >= 0;
+       row = ListView_GetNextItem(list_, row, LVNI_SELECTED)) {
+    members.push_back(static_cast<std::size_t>(row));
+  }
+  if (members.empty()) {
+    members.resize(archive_.size());
+    for (std::size_t i = 0; i < members.size(); ++i) members[i] = i;
+  }
+  return members;
+}
+
+void TForm1::ToolButton2Click() {
+  if (busy()) return;
+  if (show_packer) show_packer();
+}
+
+void TForm1::ToolButton4Click() {
+  if (busy()) return;
+  const std::optional<std::filesystem::path> chosen =
+      choose_archive ? choose_archive() : ChooseArchiveToOpen(hwnd_);
+  if (chosen) OpenArchive(*chosen);
+}
+
+void TForm1::StartJob(std::unique_ptr<app::Job> job, app::Worker::Finished finished) {
+  worker_.Start(std::move(job),
+                [this, finished = std::move(finished)](app::Job& ended, const app::JobEnd& end) {
+                  UpdateCommands();
+                  if (finished) finished(ended, end);
+                });
+  UpdateCommands();
+}
+
+void TForm1::ShowProgress(std::int64_t done, std::int64_t total) {
+  SendMessageW(progress_, PBM_SETRANGE32, 0, kProgressSteps);
+  SendMessageW(progress_, PBM_SETPOS,
+               total <= 0 ? 0 : static_cast<WPARAM>(done * kProgressSteps / total), 0);
+}
+
+void TForm1::ToolButton6Click() {
+  if (busy()) {
+    // The same button stops the work.
+    worker_.Cancel();
+    return;
+  }
+  if (!archive_.is_open()) return;
+  const std::optional<ExtractTarget> target =
+      choose_extract_target ? choose_extract_target() : ChooseExtractTarget(hwnd_);
+  if (!target) return;
+  const std::optional<app::MemberSet> members = archive_.RecoverableMembers(SelectedMembers());
+  if (!members) {
+    ShowReport(hwnd_, app::kNothingToExtractText, MB_ICONWARNING);
+    return;
+  }
+  app::ExtractRequest request;
+  request.archive = archive_.path();
+  request.members = members->members;
+  request.records = members->records;
+  request.destination = target->folder;
+  request.folder_name = maf::PathToUtf8(archive_.path().stem());
+  request.code_page = archive_.code_page();
+  request.full_paths = target->full_paths;
+  auto job = std::make_unique<app::ExtractJob>(std::move(request));
+  job->on_member_progress = [this](std::int64_t done, std::int64_t total, std::size_t member) {
+    SetStatusText(app::kExtractingText + archive_.DisplayName(member));
+    ShowProgress(done, total);
+  };
+  StartJob(std::move(job), [this](app::Job&, const app::JobEnd& end) {
+    if (end.done()) {
+      SendMessageW(progress_, PBM_SETPOS, kProgressSteps, 0);
+      SetStatusText(app::kDoneText);
+    } else if (end.cancelled) {
+      SendMessageW(progress_, PBM_SETPOS, 0, 0);
+      SetStatusText(app::kStoppedText);
+    } else {
+      SendMessageW(progress_, PBM_SETPOS, 0, 0);
+      SetStatusText(app::kFailedText);
+      ShowFailure(hwnd_, end.failure);
+    }
+  });
+}
+
+void TForm1::TestArchive() {
+  if (busy() || !archive_.is_open()) return;
+  SetStatusText(app::kTestingText);
+  StartJob(std::make_unique<app::TestJob>(archive_.path(), archive_.code_page()),
+           [this](app::Job& job, const app::JobEnd& end) {
+             if (!end.done()) {
+               ShowSummary();
+               ShowFailure(hwnd_, end.failure);
+               return;
+             }
+             const maf::ArchiveCheck& check = static_cast<app::TestJob&>(job).check();
+             SetStatusText(check.sound() ? app::kSoundText : app::kDamagedText);
+             const app::Report report = app::CheckReport(FileNameText(archive_.path()), check);
+             ShowReport(hwnd_, report.text + u"\n\n" + report.informative,
+                        check.sound() ? MB_ICONINFORMATION : MB_ICONWARNING);
+           });
+}
+
+void TForm1::DeleteSelected() {
+  if (busy() || !archive_.is_open() || archive_.damaged()) return;
+  if (ListView_GetSelectedCount(list_) == 0) return;  // never the whole archive by default
+  std::vector<std::size_t> members = SelectedMembers();
+  if (!Ask(hwnd_, app::DeleteQuestion(static_cast<std::int64_t>(members.size()),
+                                      FileNameText(archive_.path())))) {
+    return;
+  }
+  SetStatusText(app::kDeletingText);
+  auto job = std::make_unique<app::DeleteJob>(
+      app::DeleteRequest{archive_.path(), std::move(members), archive_.code_page()});
+  job->on_progress = [this](std::int64_t done, std::int64_t total, const std::u16string&) {
+    ShowProgress(done, total);
+  };
+  StartJob(std::move(job), [this](app::Job&, const app::JobEnd& end) {
+    SendMessageW(progress_, PBM_SETPOS, 0, 0);
+    if (end.done()) {
+      ListView_SetItemState(list_, -1, 0, LVIS_SELECTED);
+      OpenArchive(archive_.path());
+      return;
+    }
+    SetStatusText(end.cancelled ? app::kDeleteStoppedText : app::kDeleteFailedText);
+    if (!end.cancelled) ShowFailure(hwnd_, end.failure);
+  });
+}
+
+}  // namespace win

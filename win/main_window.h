@@ -1,0 +1,135 @@
+// The main window (TForm1) as a native Win32 window: a toolbar, the list of
+// the open archive's members as a virtual ListView (rows are asked for when
+// painted, so a million members cost nothing up front), a status bar with a
+// progress bar over its right-hand part. Its work runs as app jobs on a
+// worker thread that posts to the window; the window never waits.
+#pragma once
+
+#include <windows.h>
+// After windows.h, which it needs.
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/jobs.h"
+#include "app/open_archive.h"
+#include "app/worker.h"
+#include "window_tasks.h"
+
+namespace win {
+
+// Command identifiers, of the toolbar's buttons and the menus.
+enum Command : int {
+  kAddFilesCommand = 101,  // ToolButton2
+  kOpenCommand,            // ToolButton4
+  kExtractCommand,         // ToolButton6; stops the work while a job runs
+  kOpenMemberCommand,
+  kTestCommand,
+  kAddToArchiveCommand,
+  kDeleteCommand,
+  kQuitCommand,
+};
+
+// Where an extraction goes: a folder chosen, and whether the members'
+// stored folders are kept below it.
+struct ExtractTarget {
+  std::filesystem::path folder;
+  bool full_paths = false;
+};
+
+class TForm1 {
+ public:
+  // The client area at 96 dots per inch.
+  static constexpr SIZE kClientSize{483, 367};
+  static constexpr int kToolBarHeight = 42;
+  static constexpr SIZE kButtonSize{57, 42};
+  static constexpr SIZE kPictureSize{48, 36};
+  static constexpr int kStatusBarHeight = 19;
+  static constexpr RECT kProgressBarPlace{330, 350, 330 + 150, 350 + 15};
+  static constexpr int kNameColumnWidth = 250;
+  static constexpr int kSizeColumnWidth = 200;
+
+  explicit TForm1(HINSTANCE instance);
+  ~TForm1();
+  TForm1(const TForm1&) = delete;
+  TForm1& operator=(const TForm1&) = delete;
+
+  // Creates the window, hidden; false when the system refuses.
+  bool Create();
+  HWND hwnd() const { return hwnd_; }
+  HWND list() const { return list_; }
+  HWND status_bar() const { return status_; }
+  HWND progress_bar() const { return progress_; }
+  HWND tool_bar() const { return toolbar_; }
+
+  // Opens the archive at `path` as the open command does once its dialog
+  // is answered; a failure is shown in a box and leaves no archive open.
+  void OpenArchive(const std::filesystem::path& path);
+  const app::OpenArchive& archive() const { return archive_; }
+  bool busy() const { return worker_.busy(); }
+
+  static LRESULT CALLBACK WindowProcedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+
+  // The commands, as the buttons, keys and menus give them.
+  void ToolButton2Click();
+  void ToolButton4Click();
+  void ToolButton6Click();
+  void TestArchive();
+  void DeleteSelected();
+
+  // The members the selected rows stand for, in directory order; every
+  // member when nothing is selected.
+  std::vector<std::size_t> SelectedMembers() const;
+  // The status panel's text.
+  std::wstring StatusText() const;
+
+  // Asked for the archive to open, the folder to extract to, and (by the
+  // add-files button) to show the packer; the dialogs by default, tests
+  // answer them instead.
+  std::function<std::optional<std::filesystem::path>()> choose_archive;
+  std::function<std::optional<ExtractTarget>()> choose_extract_target;
+  std::function<void()> show_packer;
+
+ private:
+  LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
+  void OnCreate();
+  void Layout();
+  int Scaled(int pixels) const;
+  LRESULT OnNotify(const NMHDR& header);
+  void OnCommand(int command);
+  void ShowContextMenu(POINT at);
+  void OnDropFiles(HDROP drop);
+  void ShowSummary();
+  void SetStatusText(const std::u16string& text);
+  void UpdateCommands();
+  void StartJob(std::unique_ptr<app::Job> job, app::Worker::Finished finished);
+  void ShowProgress(std::int64_t done, std::int64_t total);
+  void ApplyFont(HWND control);
+
+  HINSTANCE instance_;
+  HWND hwnd_ = nullptr;
+  HWND toolbar_ = nullptr;
+  HWND list_ = nullptr;
+  HWND status_ = nullptr;
+  HWND progress_ = nullptr;
+  HFONT font_ = nullptr;
+  HIMAGELIST pictures_ = nullptr;
+  UINT dpi_ = 96;
+
+  app::OpenArchive archive_;
+  std::wstring shown_text_;  // what a row's cell hands the list, kept until the next
+  WindowTasks tasks_;        // before worker_: it outlives the worker's thread
+  app::Worker worker_{tasks_.post()};
+};
+
+// Registers the window classes and common controls the windows use; once
+// per process.
+bool RegisterWindowClasses(HINSTANCE instance);
+
+}  // namespace win
