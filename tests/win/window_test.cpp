@@ -1,0 +1,290 @@
+// The Windows program's windows, created in this process and driven with
+// messages as the system delivers them: the list is read through the
+// ListView's own messages, commands arrive as WM_COMMAND, and the dialogs
+// and message boxes are answered through the windows' hooks. Then the
+// rows, the status text, the progress bar and the files on disk are
+// checked.
+#include <commctrl.h>
+#include <gtest/gtest.h>
+#include <objbase.h>
+#include <windows.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/worker.h"
+#include "main_window.h"
+#include "message_box.h"
+#include "packer_window.h"
+#include "win_test_support.h"
+
+namespace {
+
+using maf::test::BuildArchive;
+using maf::wintest::TempFolder;
+
+std::string ReadAll(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteAll(const std::filesystem::path& path, std::string_view bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Delivers the messages waiting for this thread's windows until `done`
+// holds or ten seconds have passed; returns whether it holds.
+bool PumpUntil(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+    }
+    Sleep(5);
+  }
+  return true;
+}
+
+std::wstring CellText(HWND list, int row, int column) {
+  wchar_t text[512] = {};
+  ListView_GetItemText(list, row, column, text, static_cast<int>(std::size(text)));
+  return text;
+}
+
+// The message boxes shown, each as title, text and style, answered with
+// `answer`.
+struct Boxes {
+  struct Box {
+    std::wstring title;
+    std::wstring text;
+    UINT style;
+  };
+  static inline std::vector<Box> seen;
+  static inline int answer = IDOK;
+  static int Answer(const std::wstring& title, const std::wstring& text, UINT style) {
+    seen.push_back({title, text, style});
+    return answer;
+  }
+};
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+    ASSERT_TRUE(win::RegisterWindowClasses(GetModuleHandleW(nullptr)));
+    Boxes::seen.clear();
+    Boxes::answer = IDOK;
+    win::answer_box_for_testing = &Boxes::Answer;
+    app::Job::report_interval = std::chrono::milliseconds(0);
+    ASSERT_TRUE(form1_.Create());
+    form2_.emplace(GetModuleHandleW(nullptr), form1_.hwnd());
+    ASSERT_TRUE(form2_->Create());
+    win::ConnectWindows(form1_, *form2_);
+    ShowWindow(form1_.hwnd(), SW_SHOWNORMAL);
+    PumpUntil([] { return true; });
+  }
+  void TearDown() override {
+    win::answer_box_for_testing = nullptr;
+    app::Job::report_interval = std::chrono::milliseconds(40);
+    CoUninitialize();
+  }
+
+  // An archive in the test's folder of `members`.
+  std::filesystem::path Archive(const std::wstring& name,
+                                const std::vector<maf::test::Member>& members) {
+    const std::filesystem::path path = folder_ / name;
+    WriteAll(path, BuildArchive(members));
+    return path;
+  }
+
+  void Command(int command) { SendMessageW(form1_.hwnd(), WM_COMMAND, command, 0); }
+
+  TempFolder folder_;
+  win::TForm1 form1_{GetModuleHandleW(nullptr)};
+  std::optional<win::TForm2> form2_;
+};
+
+// The window at its described size, its list with the described columns.
+TEST_F(WindowTest, TheMainWindowHasItsDescribedShape) {
+  RECT client{};
+  GetClientRect(form1_.hwnd(), &client);
+  const UINT dpi = GetDpiForWindow(form1_.hwnd());
+  EXPECT_EQ(client.right, MulDiv(483, static_cast<int>(dpi), 96));
+  EXPECT_EQ(client.bottom, MulDiv(367, static_cast<int>(dpi), 96));
+  wchar_t caption[64] = {};
+  GetWindowTextW(form1_.hwnd(), caption, 64);
+  EXPECT_STREQ(caption, L"Quorvel");
+  HWND header = ListView_GetHeader(form1_.list());
+  ASSERT_EQ(Header_GetItemCount(header), 2);
+  const std::pair<const wchar_t*, int> columns[] = {{L"Имя файла", 250}, {L"Размер файла", 200}};
+  for (int i = 0; i < 2; ++i) {
+    wchar_t title[64] = {};
+    HDITEMW item{};
+    item.mask = HDI_TEXT | HDI_WIDTH;
+    item.pszText = title;
+    item.cchTextMax = 64;
+    Header_GetItem(header, i, &item);
+    EXPECT_STREQ(title, columns[i].first);
+    EXPECT_EQ(item.cxy, MulDiv(columns[i].second, static_cast<int>(dpi), 96));
+  }
+  RECT bar{};
+  GetWindowRect(form1_.progress_bar(), &bar);
+  MapWindowPoints(nullptr, form1_.hwnd(), reinterpret_cast<POINT*>(&bar), 2);
+  EXPECT_EQ(bar.left, MulDiv(330, static_cast<int>(dpi), 96));
+  EXPECT_EQ(bar.right - bar.left, MulDiv(150, static_cast<int>(dpi), 96));
+}
+
+// Opening lists the members by their display names and sizes, Cyrillic
+// included, and sums them up in the status bar; an archive that cannot be
+// read is named in a box and leaves no archive open.
+TEST_F(WindowTest, OpeningListsTheMembers) {
+  const auto archive = Archive(
+      L"фото.MAF", {{"C:\\d\\\xCF\xF0\xE8.txt", "abc"}, {"C:\\d\\b.txt", std::string(512, 'b')}});
+  form1_.choose_archive = [&] { return std::optional(archive); };
+  Command(win::kOpenCommand);
+  ASSERT_EQ(ListView_GetItemCount(form1_.list()), 2);
+  EXPECT_EQ(CellText(form1_.list(), 0, 0), L"При.txt");
+  EXPECT_EQ(CellText(form1_.list(), 1, 0), L"b.txt");
+  EXPECT_EQ(CellText(form1_.list(), 1, 1), L"512 bytes");
+  EXPECT_EQ(form1_.StatusText(), L"фото.MAF — 2 файла, 515 bytes");
+  EXPECT_TRUE(Boxes::seen.empty());
+
+  const auto broken = folder_ / L"broken.MAF";
+  WriteAll(broken, std::string("\x05\0\0\0", 4));
+  form1_.OpenArchive(broken);
+  ASSERT_EQ(Boxes::seen.size(), 1u);
+  EXPECT_EQ(Boxes::seen[0].style & MB_ICONMASK, static_cast<UINT>(MB_ICONERROR));
+  EXPECT_NE(Boxes::seen[0].text.find(L"broken.MAF"), std::wstring::npos) << Boxes::seen[0].text;
+  EXPECT_EQ(ListView_GetItemCount(form1_.list()), 0);
+  EXPECT_FALSE(form1_.archive().is_open());
+}
+
+// Extracting runs on the worker while the window goes on: every member, or
+// the selected ones, into a folder named after the archive; the status
+// names each member and ends on "Готово", the bar full.
+TEST_F(WindowTest, ExtractingWritesTheMembersWithoutBlockingTheWindow) {
+  const auto archive =
+      Archive(L"a.MAF", {{"C:\\d\\one.txt", "1"}, {"C:\\d\\two.txt", std::string(300000, '2')}});
+  form1_.OpenArchive(archive);
+  std::filesystem::create_directory(folder_ / L"out");
+  form1_.choose_extract_target = [&] {
+    return std::optional(win::ExtractTarget{folder_ / L"out"});
+  };
+  Command(win::kExtractCommand);
+  ASSERT_TRUE(PumpUntil([&] { return !form1_.busy(); }));
+  EXPECT_EQ(ReadAll(folder_ / L"out" / L"a" / L"one.txt"), "1");
+  EXPECT_EQ(ReadAll(folder_ / L"out" / L"a" / L"two.txt").size(), 300000u);
+  EXPECT_EQ(form1_.StatusText(), L"Готово");
+  EXPECT_EQ(SendMessageW(form1_.progress_bar(), PBM_GETPOS, 0, 0),
+            SendMessageW(form1_.progress_bar(), PBM_GETRANGE, FALSE, 0));
+
+  ListView_SetItemState(form1_.list(), 1, LVIS_SELECTED, LVIS_SELECTED);
+  EXPECT_EQ(form1_.SelectedMembers(), (std::vector<std::size_t>{1}));
+  Command(win::kExtractCommand);
+  ASSERT_TRUE(PumpUntil([&] { return !form1_.busy(); }));
+  EXPECT_TRUE(std::filesystem::exists(folder_ / L"out" / L"a (2)" / L"two.txt"));
+  EXPECT_FALSE(std::filesystem::exists(folder_ / L"out" / L"a (2)" / L"one.txt"));
+}
+
+// A damaged archive is reported at opening; its lost member is not
+// extracted, and it offers no deleting.
+TEST_F(WindowTest, DamagedArchivesAreReportedAndReadOnly) {
+  std::string bytes = BuildArchive({{"C:\\a.txt", "aaaa"}, {"C:\\b.txt", "bbbb"}});
+  bytes.resize(bytes.size() - 2);
+  const auto archive = folder_ / L"cut.MAF";
+  WriteAll(archive, bytes);
+  form1_.OpenArchive(archive);
+  ASSERT_EQ(Boxes::seen.size(), 1u);
+  EXPECT_EQ(Boxes::seen[0].style & MB_ICONMASK, static_cast<UINT>(MB_ICONWARNING));
+  EXPECT_EQ(Boxes::seen[0].text.rfind(L"Архив cut.MAF повреждён.", 0), 0u) << Boxes::seen[0].text;
+  EXPECT_EQ(ListView_GetItemCount(form1_.list()), 2);
+
+  ListView_SetItemState(form1_.list(), 0, LVIS_SELECTED, LVIS_SELECTED);
+  Boxes::answer = IDYES;
+  Command(win::kDeleteCommand);
+  EXPECT_EQ(Boxes::seen.size(), 1u);  // not even asked
+  EXPECT_EQ(ReadAll(archive), bytes);
+
+  ListView_SetItemState(form1_.list(), -1, 0, LVIS_SELECTED);
+  std::filesystem::create_directory(folder_ / L"out");
+  form1_.choose_extract_target = [&] {
+    return std::optional(win::ExtractTarget{folder_ / L"out"});
+  };
+  Command(win::kExtractCommand);
+  ASSERT_TRUE(PumpUntil([&] { return !form1_.busy(); }));
+  EXPECT_EQ(ReadAll(folder_ / L"out" / L"cut" / L"a.txt"), "aaaa");
+  EXPECT_FALSE(std::filesystem::exists(folder_ / L"out" / L"cut" / L"b.txt"));
+}
+
+// Deleting asks first and rewrites the archive only when the answer is yes.
+TEST_F(WindowTest, DeletingAsksAndRewritesTheArchive) {
+  const auto archive = Archive(L"d.MAF", {{"C:\\x.txt", "x"}, {"C:\\y.txt", "y"}});
+  form1_.OpenArchive(archive);
+  ListView_SetItemState(form1_.list(), 0, LVIS_SELECTED, LVIS_SELECTED);
+  Boxes::answer = IDNO;
+  Command(win::kDeleteCommand);
+  ASSERT_EQ(Boxes::seen.size(), 1u);
+  EXPECT_EQ(Boxes::seen[0].text, L"Удалить 1 файл из архива d.MAF?\nВернуть их будет нельзя.");
+  EXPECT_FALSE(form1_.busy());
+  EXPECT_EQ(ReadAll(archive), BuildArchive({{"C:\\x.txt", "x"}, {"C:\\y.txt", "y"}}));
+
+  Boxes::answer = IDYES;
+  Command(win::kDeleteCommand);
+  ASSERT_TRUE(PumpUntil([&] { return !form1_.busy(); }));
+  EXPECT_EQ(ReadAll(archive), BuildArchive({{"C:\\y.txt", "y"}}));
+  ASSERT_EQ(ListView_GetItemCount(form1_.list()), 1);
+  EXPECT_EQ(CellText(form1_.list(), 0, 0), L"y.txt");
+}
+
+// The packer's list keeps rows and paths paired through adding and
+// removing; packing appends ".MAF" once, asks before replacing, and the
+// archive written becomes the main window's.
+TEST_F(WindowTest, ThePackerPacksItsListIntoANewArchive) {
+  const auto a = folder_ / L"а.txt";
+  const auto b = folder_ / L"b.txt";
+  WriteAll(a, "alpha");
+  WriteAll(b, "beta");
+  form2_->AddFiles({a, b, a});
+  ASSERT_EQ(ListView_GetItemCount(form2_->list()), 3);
+  EXPECT_EQ(CellText(form2_->list(), 0, 0), L"а.txt");
+  EXPECT_EQ(CellText(form2_->list(), 1, 1), L"4 bytes");
+  EXPECT_EQ(CellText(form2_->list(), 2, 2), a.wstring());
+  ListView_SetItemState(form2_->list(), 0, LVIS_SELECTED, LVIS_SELECTED);
+  SendMessageW(form2_->hwnd(), WM_COMMAND, win::TForm2::kBitBtn2, 0);
+  EXPECT_EQ(form2_->PathList(), (std::vector<std::filesystem::path>{b, a}));
+
+  // A file that cannot be opened is named in a box; nothing is added.
+  form2_->AddFiles({folder_ / L"missing.txt"});
+  ASSERT_EQ(Boxes::seen.size(), 1u);
+  EXPECT_NE(Boxes::seen[0].text.find(L"missing.txt"), std::wstring::npos);
+  EXPECT_EQ(form2_->PathList().size(), 2u);
+
+  WriteAll(folder_ / L"out.MAF", "old");
+  form2_->choose_archive = [&] { return std::optional(folder_ / L"out"); };
+  Boxes::answer = IDNO;
+  SendMessageW(form2_->hwnd(), WM_COMMAND, win::TForm2::kBitBtn4, 0);
+  ASSERT_EQ(Boxes::seen.size(), 2u);
+  EXPECT_EQ(Boxes::seen[1].text, L"Файл «out.MAF» уже существует.\nЗаменить его?");
+  EXPECT_EQ(ReadAll(folder_ / L"out.MAF"), "old");
+
+  Boxes::answer = IDYES;
+  SendMessageW(form2_->hwnd(), WM_COMMAND, win::TForm2::kBitBtn4, 0);
+  ASSERT_TRUE(PumpUntil([&] { return !form2_->busy(); }));
+  EXPECT_EQ(ListView_GetItemCount(form1_.list()), 2);
+  EXPECT_EQ(CellText(form1_.list(), 1, 0), L"а.txt");
+  EXPECT_EQ(ReadAll(folder_ / L"out.MAF").size(), 4u + 2 * 280 + 4 + 5);
+
+  SendMessageW(form2_->hwnd(), WM_COMMAND, win::TForm2::kBitBtn3, 0);
+  EXPECT_EQ(ListView_GetItemCount(form2_->list()), 0);
+  EXPECT_TRUE(form2_->PathList().empty());
+}
+
+}  // namespace
