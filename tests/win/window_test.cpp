@@ -4,10 +4,11 @@
 // and message boxes are answered through the windows' hooks. Then the
 // rows, the status text, the progress bar and the files on disk are
 // checked.
+#include <windows.h>
+// After windows.h, which they need.
 #include <commctrl.h>
 #include <gtest/gtest.h>
 #include <objbase.h>
-#include <windows.h>
 
 #include <chrono>
 #include <fstream>
