@@ -11,6 +11,8 @@
 
 #include "app/texts.h"
 #include "dialogs.h"
+#include "maf/errors.h"
+#include "maf/extract.h"
 #include "maf/names.h"
 #include "maf/unicode.h"
 #include "message_box.h"
@@ -86,6 +88,11 @@ TForm1::TForm1(HINSTANCE instance) : instance_(instance) {}
 
 TForm1::~TForm1() {
   if (hwnd_ != nullptr) DestroyWindow(hwnd_);
+  if (!opened_folder_.empty()) {
+    // What an application still holds open stays; the rest goes.
+    std::error_code ignored;
+    std::filesystem::remove_all(opened_folder_, ignored);
+  }
   if (font_ != nullptr) DeleteObject(font_);
   if (pictures_ != nullptr) ImageList_Destroy(pictures_);
 }
@@ -291,7 +298,7 @@ LRESULT TForm1::OnNotify(const NMHDR& header) {
       case LVN_GETDISPINFOW: {
         auto& info = *reinterpret_cast<NMLVDISPINFOW*>(const_cast<NMHDR*>(&header));
         if ((info.item.mask & LVIF_TEXT) == 0) return 0;
-        const auto member = static_cast<std::size_t>(info.item.iItem);
+        const std::size_t member = MemberOf(info.item.iItem);
         if (member >= archive_.size()) return 0;
         shown_text_ = info.item.iSubItem == 0
                           ? W(archive_.DisplayName(member))
@@ -301,7 +308,7 @@ LRESULT TForm1::OnNotify(const NMHDR& header) {
       }
       case LVN_GETINFOTIPW: {
         auto& tip = *reinterpret_cast<NMLVGETINFOTIPW*>(const_cast<NMHDR*>(&header));
-        const auto member = static_cast<std::size_t>(tip.iItem);
+        const std::size_t member = MemberOf(tip.iItem);
         if (member >= archive_.size() || tip.cchTextMax <= 0) return 0;
         // The stored name in full, and why a greyed member cannot be taken out.
         std::wstring text = W(archive_.StoredName(member));
@@ -315,7 +322,7 @@ LRESULT TForm1::OnNotify(const NMHDR& header) {
         auto& draw = *reinterpret_cast<NMLVCUSTOMDRAW*>(const_cast<NMHDR*>(&header));
         if (draw.nmcd.dwDrawStage == CDDS_PREPAINT) return CDRF_NOTIFYITEMDRAW;
         if (draw.nmcd.dwDrawStage == CDDS_ITEMPREPAINT &&
-            !archive_.Recoverable(static_cast<std::size_t>(draw.nmcd.dwItemSpec))) {
+            !archive_.Recoverable(MemberOf(static_cast<int>(draw.nmcd.dwItemSpec)))) {
           draw.clrText = GetSysColor(COLOR_GRAYTEXT);
         }
         return CDRF_DODEFAULT;
@@ -327,6 +334,12 @@ LRESULT TForm1::OnNotify(const NMHDR& header) {
       }
       case LVN_ITEMCHANGED:
         UpdateCommands();
+        return 0;
+      case LVN_ITEMACTIVATE:  // Enter, a double click
+        OpenSelectedMember();
+        return 0;
+      case LVN_COLUMNCLICK:
+        SortBy(reinterpret_cast<const NMLISTVIEW*>(&header)->iSubItem);
         return 0;
     }
   }
@@ -371,6 +384,12 @@ void TForm1::OnCommand(int command) {
     case kDeleteCommand:
       DeleteSelected();
       break;
+    case kOpenMemberCommand:
+      OpenSelectedMember();
+      break;
+    case kAddToArchiveCommand:
+      AddToArchive();
+      break;
     case kQuitCommand:
       PostMessageW(hwnd_, WM_CLOSE, 0, 0);
       break;
@@ -385,9 +404,13 @@ void TForm1::ShowContextMenu(POINT at) {
     if (key != nullptr) caption += std::wstring(L"\t") + key;
     AppendMenuW(menu, MF_STRING | (enabled ? 0 : MF_GRAYED), command, caption.c_str());
   };
+  add(kOpenMemberCommand, app::kOpenMemberText, L"Enter",
+      open && !busy() && ListView_GetSelectedCount(list_) == 1);
   add(kExtractCommand, app::kExtractFilesText, L"Ctrl+E", open && !busy());
   add(kTestCommand, app::kTestArchiveText, L"Ctrl+T", open && !busy());
   AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+  add(kAddToArchiveCommand, app::kAddToArchiveText, nullptr,
+      open && !busy() && !archive_.damaged());
   add(kDeleteCommand, app::kDeleteFromArchiveText, L"Del",
       open && !busy() && !archive_.damaged() && ListView_GetSelectedCount(list_) > 0);
   AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
@@ -456,6 +479,12 @@ void TForm1::OpenArchive(const std::filesystem::path& chosen) {
     ShowFailure(hwnd_, std::current_exception());
     return;
   }
+  rows_.clear();
+  if (sort_column_ >= 0) {
+    // The new archive is shown in the order the user chose.
+    sort_descending_ = !sort_descending_;
+    SortBy(sort_column_);
+  }
   ListView_SetItemCountEx(list_, static_cast<int>(archive_.size()), 0);
   InvalidateRect(list_, nullptr, TRUE);
   SendMessageW(progress_, PBM_SETPOS, 0, 0);
@@ -469,12 +498,18 @@ void TForm1::OpenArchive(const std::filesystem::path& chosen) {
   }
 }
 
+std::size_t TForm1::MemberOf(int row) const {
+  const auto index = static_cast<std::size_t>(row);
+  return index < rows_.size() ? rows_[index] : index;
+}
+
 std::vector<std::size_t> TForm1::SelectedMembers() const {
   std::vector<std::size_t> members;
   for (int row = ListView_GetNextItem(list_, -1, LVNI_SELECTED); row >= 0;
        row = ListView_GetNextItem(list_, row, LVNI_SELECTED)) {
-    members.push_back(static_cast<std::size_t>(row));
+    members.push_back(MemberOf(row));
   }
+  std::sort(members.begin(), members.end());
   if (members.empty()) {
     members.resize(archive_.size());
     for (std::size_t i = 0; i < members.size(); ++i) members[i] = i;
@@ -593,6 +628,120 @@ void TForm1::DeleteSelected() {
     }
     SetStatusText(end.cancelled ? app::kDeleteStoppedText : app::kDeleteFailedText);
     if (!end.cancelled) ShowFailure(hwnd_, end.failure);
+  });
+}
+
+void TForm1::SortBy(int column) {
+  const std::size_t count = archive_.size();
+  if (column < 0 || column > 1) {
+    rows_.clear();
+    sort_column_ = -1;
+    sort_descending_ = false;
+  } else {
+    sort_descending_ = column == sort_column_ && !sort_descending_;
+    sort_column_ = column;
+    std::vector<std::size_t> order(count);
+    for (std::size_t i = 0; i < count; ++i) order[i] = i;
+    const bool descending = sort_descending_;
+    if (column == 0) {
+      std::vector<std::wstring> names(count);
+      for (std::size_t i = 0; i < count; ++i) names[i] = W(archive_.DisplayName(i));
+      const auto compare = [&names](std::size_t a, std::size_t b) {
+        return CompareStringEx(LOCALE_NAME_USER_DEFAULT,
+                               LINGUISTIC_IGNORECASE | SORT_DIGITSASNUMBERS, names[a].c_str(),
+                               static_cast<int>(names[a].size()), names[b].c_str(),
+                               static_cast<int>(names[b].size()), nullptr, nullptr, 0);
+      };
+      std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return compare(a, b) == (descending ? CSTR_GREATER_THAN : CSTR_LESS_THAN);
+      });
+    } else {
+      std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        const std::int32_t left = archive_.entry(a).size;
+        const std::int32_t right = archive_.entry(b).size;
+        return descending ? left > right : left < right;
+      });
+    }
+    rows_ = std::move(order);
+  }
+  // The rows now show other members: what was selected is no longer.
+  ListView_SetItemState(list_, -1, 0, LVIS_SELECTED);
+  HWND header = ListView_GetHeader(list_);
+  for (int i = 0; i < Header_GetItemCount(header); ++i) {
+    HDITEMW item{};
+    item.mask = HDI_FORMAT;
+    Header_GetItem(header, i, &item);
+    item.fmt &= ~(HDF_SORTUP | HDF_SORTDOWN);
+    if (i == sort_column_) item.fmt |= sort_descending_ ? HDF_SORTDOWN : HDF_SORTUP;
+    Header_SetItem(header, i, &item);
+  }
+  InvalidateRect(list_, nullptr, TRUE);
+}
+
+void TForm1::AddToArchive() {
+  if (busy() || !archive_.is_open() || archive_.damaged()) return;
+  if (show_packer_for) show_packer_for(archive_.path(), archive_.code_page());
+}
+
+namespace {
+
+// Opens `file` with the application the shell associates with its type;
+// where there is none, offers the shell's chooser. False when nothing
+// opened it.
+bool ShellOpen(HWND owner, const std::filesystem::path& file) {
+  SHELLEXECUTEINFOW info{};
+  info.cbSize = sizeof info;
+  info.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+  info.hwnd = owner;
+  info.lpVerb = L"open";
+  info.lpFile = file.c_str();
+  info.nShow = SW_SHOWNORMAL;
+  if (ShellExecuteExW(&info)) return true;
+  if (GetLastError() != ERROR_NO_ASSOCIATION) return false;
+  OPENASINFO choose{file.c_str(), nullptr, OAIF_EXEC | OAIF_ALLOW_REGISTRATION};
+  return SUCCEEDED(SHOpenWithDialog(owner, &choose));
+}
+
+}  // namespace
+
+void TForm1::OpenSelectedMember() {
+  if (busy() || !archive_.is_open() || ListView_GetSelectedCount(list_) != 1) return;
+  const std::size_t member = MemberOf(ListView_GetNextItem(list_, -1, LVNI_SELECTED));
+  const std::optional<app::MemberSet> set = archive_.RecoverableMembers({member});
+  if (!set) {
+    ShowReport(hwnd_, app::kNothingToExtractText, MB_ICONWARNING);
+    return;
+  }
+  try {
+    if (opened_folder_.empty()) {
+      opened_folder_ = maf::CreateUniqueFolder(std::filesystem::temp_directory_path(), "quorvel");
+    }
+  } catch (...) {
+    ShowFailure(hwnd_, std::current_exception());
+    return;
+  }
+  app::ExtractRequest request;
+  request.archive = archive_.path();
+  request.members = set->members;
+  request.records = set->records;
+  request.destination = opened_folder_;
+  request.code_page = archive_.code_page();
+  auto job = std::make_unique<app::ExtractJob>(std::move(request));
+  job->on_member_progress = [this](std::int64_t done, std::int64_t total, std::size_t shown) {
+    SetStatusText(app::kExtractingText + archive_.DisplayName(shown));
+    ShowProgress(done, total);
+  };
+  StartJob(std::move(job), [this](app::Job& ended, const app::JobEnd& end) {
+    SendMessageW(progress_, PBM_SETPOS, 0, 0);
+    ShowSummary();
+    if (!end.done()) {
+      ShowFailure(hwnd_, end.failure);
+      return;
+    }
+    const std::filesystem::path file = static_cast<app::ExtractJob&>(ended).extraction().first;
+    if (file.empty()) return;
+    const bool opened = open_file ? open_file(file) : ShellOpen(hwnd_, file);
+    if (!opened) ShowFailure(hwnd_, std::make_exception_ptr(maf::NoApplicationError(file)));
   });
 }
 

@@ -83,9 +83,18 @@ class TForm1 {
   void TestArchive();
   void DeleteSelected();
 
+  void OpenSelectedMember();
+  void AddToArchive();
+  // Sorts the rows by `column` (0 names as the user's language orders
+  // words, 1 sizes as numbers), ascending on the first click and turning
+  // at each next; -1 brings back directory order.
+  void SortBy(int column);
+
   // The members the selected rows stand for, in directory order; every
   // member when nothing is selected.
   std::vector<std::size_t> SelectedMembers() const;
+  // The member that `row` shows.
+  std::size_t MemberOf(int row) const;
   // The status panel's text.
   std::wstring StatusText() const;
 
@@ -95,6 +104,13 @@ class TForm1 {
   std::function<std::optional<std::filesystem::path>()> choose_archive;
   std::function<std::optional<ExtractTarget>()> choose_extract_target;
   std::function<void()> show_packer;
+  // Asked (by "Добавить файлы в этот архив") to show the packer for
+  // appending to the open archive.
+  std::function<void(const std::filesystem::path& archive, maf::CodePage code_page)>
+      show_packer_for;
+  // Opens a file with the desktop's application for its type; the shell by
+  // default, tests watch instead. Returns false when no application could.
+  std::function<bool(const std::filesystem::path& file)> open_file;
 
  private:
   LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
@@ -123,6 +139,13 @@ class TForm1 {
   UINT dpi_ = 96;
 
   app::OpenArchive archive_;
+  // The member of each row when sorted; empty in directory order.
+  std::vector<std::size_t> rows_;
+  int sort_column_ = -1;
+  bool sort_descending_ = false;
+  // Where opened members are extracted to; made on the first open and
+  // removed with the window.
+  std::filesystem::path opened_folder_;
   std::wstring shown_text_;  // what a row's cell hands the list, kept until the next
   WindowTasks tasks_;        // before worker_: it outlives the worker's thread
   app::Worker worker_{tasks_.post()};

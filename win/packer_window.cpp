@@ -401,6 +401,11 @@ void ConnectWindows(TForm1& form1, TForm2& form2) {
     form2.PackNew();
     form2.ShowModal();
   };
+  form1.show_packer_for = [&form2](const std::filesystem::path& archive, maf::CodePage code_page) {
+    form2.AppendTo(archive, code_page);
+    form2.ShowModal();
+    form2.PackNew();
+  };
   form2.on_packed = [&form1](const std::filesystem::path& archive, bool) {
     form1.OpenArchive(archive);
   };

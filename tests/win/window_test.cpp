@@ -289,3 +289,94 @@ TEST_F(WindowTest, ThePackerPacksItsListIntoANewArchive) {
 }
 
 }  // namespace
+
+namespace {
+
+// A click on a column's title, as the list reports it to the window.
+void ClickColumn(const win::TForm1& form, int column) {
+  NMLISTVIEW click{};
+  click.hdr.hwndFrom = form.list();
+  click.hdr.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(form.list()));
+  click.hdr.code = LVN_COLUMNCLICK;
+  click.iItem = -1;
+  click.iSubItem = column;
+  SendMessageW(form.hwnd(), WM_NOTIFY, click.hdr.idFrom, reinterpret_cast<LPARAM>(&click));
+}
+
+std::vector<std::wstring> Names(HWND list) {
+  std::vector<std::wstring> names;
+  for (int row = 0; row < ListView_GetItemCount(list); ++row)
+    names.push_back(CellText(list, row, 0));
+  return names;
+}
+
+// Sorting by a column's title: names as words with numbers as numbers,
+// sizes as numbers, the other way round on the next click; the selection
+// stands for the members the rows show.
+TEST_F(WindowTest, ColumnTitlesSortTheRows) {
+  form1_.OpenArchive(Archive(L"s.MAF", {{"C:\\c.txt", "ccc"},
+                                        {"C:\\b10.txt", std::string(10, 'x')},
+                                        {"C:\\a.txt", std::string(20, 'a')},
+                                        {"C:\\b9.txt", ""}}));
+  using Rows = std::vector<std::wstring>;
+  ClickColumn(form1_, 0);
+  EXPECT_EQ(Names(form1_.list()), (Rows{L"a.txt", L"b9.txt", L"b10.txt", L"c.txt"}));
+  ClickColumn(form1_, 0);
+  EXPECT_EQ(Names(form1_.list()), (Rows{L"c.txt", L"b10.txt", L"b9.txt", L"a.txt"}));
+  ClickColumn(form1_, 1);
+  EXPECT_EQ(Names(form1_.list()), (Rows{L"b9.txt", L"c.txt", L"b10.txt", L"a.txt"}));
+  ListView_SetItemState(form1_.list(), 1, LVIS_SELECTED, LVIS_SELECTED);
+  ListView_SetItemState(form1_.list(), 3, LVIS_SELECTED, LVIS_SELECTED);
+  EXPECT_EQ(form1_.SelectedMembers(), (std::vector<std::size_t>{0, 2}));
+}
+
+// Opening a member extracts it to the program's own folder and hands it to
+// the desktop; a file no application takes is said so.
+TEST_F(WindowTest, OpeningAMemberHandsItsCopyToTheDesktop) {
+  form1_.OpenArchive(Archive(L"o.MAF", {{"C:\\a.txt", "first"}, {"C:\\b.pdf", "second"}}));
+  std::vector<std::filesystem::path> opened;
+  bool takes = true;
+  form1_.open_file = [&](const std::filesystem::path& file) {
+    opened.push_back(file);
+    return takes;
+  };
+  ListView_SetItemState(form1_.list(), 1, LVIS_SELECTED | LVIS_FOCUSED,
+                        LVIS_SELECTED | LVIS_FOCUSED);
+  Command(win::kOpenMemberCommand);
+  ASSERT_TRUE(PumpUntil([&] { return !form1_.busy(); }));
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].filename(), L"b.pdf");
+  EXPECT_EQ(ReadAll(opened[0]), "second");
+  EXPECT_TRUE(Boxes::seen.empty());
+
+  takes = false;
+  Command(win::kOpenMemberCommand);
+  ASSERT_TRUE(PumpUntil([&] { return !form1_.busy(); }));
+  ASSERT_EQ(Boxes::seen.size(), 1u);
+  EXPECT_NE(Boxes::seen[0].text.find(L"b (2).pdf"), std::wstring::npos) << Boxes::seen[0].text;
+}
+
+// The packer in "add to this archive" mode appends its list to the open
+// archive, which the main window then lists again.
+TEST_F(WindowTest, ThePackerAddsToTheOpenArchive) {
+  const auto archive = Archive(L"add.MAF", {{"C:\\x.txt", "x"}});
+  form1_.OpenArchive(archive);
+  const auto added = folder_ / L"new.txt";
+  WriteAll(added, "new");
+  form2_->AppendTo(archive, maf::CodePage(1251));
+  wchar_t caption[32] = {};
+  GetWindowTextW(form2_->button(3), caption, 32);
+  EXPECT_STREQ(caption, L"Добавить");
+  form2_->AddFiles({added});
+  SendMessageW(form2_->hwnd(), WM_COMMAND, win::TForm2::kBitBtn4, 0);
+  ASSERT_TRUE(PumpUntil([&] { return !form2_->busy(); }));
+  EXPECT_TRUE(Boxes::seen.empty()) << Boxes::seen.front().text;
+  ASSERT_EQ(ListView_GetItemCount(form1_.list()), 2);
+  EXPECT_EQ(CellText(form1_.list(), 1, 0), L"new.txt");
+  EXPECT_TRUE(form2_->PathList().empty());
+  form2_->PackNew();
+  GetWindowTextW(form2_->button(3), caption, 32);
+  EXPECT_STREQ(caption, L"Запаковать");
+}
+
+}  // namespace
