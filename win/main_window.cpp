@@ -644,16 +644,21 @@ void TForm1::SortBy(int column) {
     for (std::size_t i = 0; i < count; ++i) order[i] = i;
     const bool descending = sort_descending_;
     if (column == 0) {
-      std::vector<std::wstring> names(count);
-      for (std::size_t i = 0; i < count; ++i) names[i] = W(archive_.DisplayName(i));
-      const auto compare = [&names](std::size_t a, std::size_t b) {
-        return CompareStringEx(LOCALE_NAME_USER_DEFAULT,
-                               LINGUISTIC_IGNORECASE | SORT_DIGITSASNUMBERS, names[a].c_str(),
-                               static_cast<int>(names[a].size()), names[b].c_str(),
-                               static_cast<int>(names[b].size()), nullptr, nullptr, 0);
-      };
+      // Each name's sort key, made once, so that the million comparisons a
+      // large archive takes are plain byte comparisons.
+      constexpr DWORD kOrder = LCMAP_SORTKEY | LINGUISTIC_IGNORECASE | SORT_DIGITSASNUMBERS;
+      std::vector<std::string> keys(count);
+      for (std::size_t i = 0; i < count; ++i) {
+        const std::wstring name = W(archive_.DisplayName(i));
+        const int size =
+            LCMapStringEx(LOCALE_NAME_USER_DEFAULT, kOrder, name.c_str(),
+                          static_cast<int>(name.size()), nullptr, 0, nullptr, nullptr, 0);
+        keys[i].resize(static_cast<std::size_t>(std::max(size, 0)));
+        LCMapStringEx(LOCALE_NAME_USER_DEFAULT, kOrder, name.c_str(), static_cast<int>(name.size()),
+                      reinterpret_cast<LPWSTR>(keys[i].data()), size, nullptr, nullptr, 0);
+      }
       std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return compare(a, b) == (descending ? CSTR_GREATER_THAN : CSTR_LESS_THAN);
+        return descending ? keys[b] < keys[a] : keys[a] < keys[b];
       });
     } else {
       std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
