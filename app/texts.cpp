@@ -8,6 +8,51 @@
 
 namespace app {
 
+namespace {
+
+struct Named {
+  unsigned number;
+  const char16_t* text;
+};
+
+constexpr Named kCodePageNames[] = {
+    {1250, u"Windows-1250 (Центральная Европа)"},
+    {1251, u"Windows-1251 (кириллица)"},
+    {1252, u"Windows-1252 (Западная Европа)"},
+    {1253, u"Windows-1253 (греческий)"},
+    {1254, u"Windows-1254 (турецкий)"},
+    {1255, u"Windows-1255 (иврит)"},
+    {1256, u"Windows-1256 (арабский)"},
+    {1257, u"Windows-1257 (Прибалтика)"},
+    {1258, u"Windows-1258 (вьетнамский)"},
+    {866, u"CP866 (кириллица DOS)"},
+    {874, u"Windows-874 (тайский)"},
+    {932, u"Shift_JIS (японский)"},
+    {936, u"GBK (китайский упрощённый)"},
+    {949, u"Windows-949 (корейский)"},
+    {950, u"Big5 (китайский традиционный)"},
+};
+
+}  // namespace
+
+std::u16string CodePageText(maf::CodePage code_page) {
+  for (const Named& named : kCodePageNames) {
+    if (named.number == code_page.number()) return named.text;
+  }
+  return u"Кодовая страница " + maf::Utf8ToUtf16(std::to_string(code_page.number()));
+}
+
+std::vector<maf::CodePage> OfferedCodePages() {
+  std::vector<maf::CodePage> code_pages(maf::CodePage::Supported().begin(),
+                                        maf::CodePage::Supported().end());
+  // A system whose own code page is none of those still offers it.
+  if (std::find(code_pages.begin(), code_pages.end(), maf::CodePage::Default()) ==
+      code_pages.end()) {
+    code_pages.insert(code_pages.begin(), maf::CodePage::Default());
+  }
+  return code_pages;
+}
+
 std::u16string FilesText(std::int64_t count) {
   const std::int64_t tens = count % 100;
   const std::int64_t ones = count % 10;

@@ -368,6 +368,12 @@ LRESULT TForm1::OnNotify(const NMHDR& header) {
 }
 
 void TForm1::OnCommand(int command) {
+  const std::vector<maf::CodePage> code_pages = app::OfferedCodePages();
+  if (command >= kFirstCodePageCommand &&
+      command < kFirstCodePageCommand + static_cast<int>(code_pages.size())) {
+    SetCodePage(code_pages[static_cast<std::size_t>(command - kFirstCodePageCommand)]);
+    return;
+  }
   switch (command) {
     case kAddFilesCommand:
       ToolButton2Click();
@@ -414,6 +420,23 @@ void TForm1::ShowContextMenu(POINT at) {
   add(kDeleteCommand, app::kDeleteFromArchiveText, L"Del",
       open && !busy() && !archive_.damaged() && ListView_GetSelectedCount(list_) > 0);
   AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+  HMENU code_page_menu = CreatePopupMenu();
+  const std::vector<maf::CodePage> code_pages = app::OfferedCodePages();
+  for (std::size_t i = 0; i < code_pages.size(); ++i) {
+    MENUITEMINFOW item{};
+    item.cbSize = sizeof item;
+    item.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_ID | MIIM_STRING;
+    item.fType = MFT_RADIOCHECK;
+    item.fState =
+        (code_pages[i] == archive_.code_page() ? MFS_CHECKED : 0) | (busy() ? MFS_DISABLED : 0);
+    item.wID = kFirstCodePageCommand + static_cast<UINT>(i);
+    std::wstring text = W(app::CodePageText(code_pages[i]));
+    item.dwTypeData = text.data();
+    InsertMenuItemW(code_page_menu, static_cast<UINT>(i), TRUE, &item);
+  }
+  AppendMenuW(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(code_page_menu),
+              W(app::kCodePageMenuText).c_str());
+  AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
   add(kQuitCommand, app::kQuitText, L"Ctrl+Q", true);
   TrackPopupMenu(menu, TPM_RIGHTBUTTON, at.x, at.y, 0, hwnd_, nullptr);
   DestroyMenu(menu);
@@ -428,11 +451,15 @@ void TForm1::OnDropFiles(HDROP drop) {
     files.emplace_back(name);
   }
   DragFinish(drop);
-  // One archive dropped opens; anything else is not taken.
-  if (files.size() == 1 && !busy()) {
-    std::wstring extension = files[0].extension().wstring();
-    CharLowerBuffW(extension.data(), static_cast<DWORD>(extension.size()));
-    if (extension == L".maf") OpenArchive(files[0]);
+  if (files.empty() || busy()) return;
+  // One archive dropped opens; other files go into the open archive,
+  // through the packer, where the user sees them before they are added.
+  std::wstring extension = files[0].extension().wstring();
+  CharLowerBuffW(extension.data(), static_cast<DWORD>(extension.size()));
+  if (files.size() == 1 && extension == L".maf") {
+    OpenArchive(files[0]);
+  } else if (archive_.is_open() && !archive_.damaged() && add_files_to) {
+    add_files_to(archive_.path(), archive_.code_page(), files);
   }
 }
 
@@ -681,6 +708,19 @@ void TForm1::SortBy(int column) {
     Header_SetItem(header, i, &item);
   }
   InvalidateRect(list_, nullptr, TRUE);
+}
+
+void TForm1::SetCodePage(maf::CodePage code_page) {
+  if (busy()) return;
+  archive_.SetCodePage(code_page);
+  if (!archive_.is_open()) return;
+  // Names read anew: a sort by name follows them.
+  if (sort_column_ == 0) {
+    sort_descending_ = !sort_descending_;
+    SortBy(0);
+  }
+  InvalidateRect(list_, nullptr, TRUE);
+  ShowSummary();
 }
 
 void TForm1::AddToArchive() {

@@ -34,6 +34,8 @@ enum Command : int {
   kAddToArchiveCommand,
   kDeleteCommand,
   kQuitCommand,
+  // One for each of app::OfferedCodePages(), in order.
+  kFirstCodePageCommand = 200,
 };
 
 // Where an extraction goes: a folder chosen, and whether the members'
@@ -85,6 +87,8 @@ class TForm1 {
 
   void OpenSelectedMember();
   void AddToArchive();
+  // Shows the names in `code_page`.
+  void SetCodePage(maf::CodePage code_page);
   // Sorts the rows by `column` (0 names as the user's language orders
   // words, 1 sizes as numbers), ascending on the first click and turning
   // at each next; -1 brings back directory order.
@@ -108,6 +112,11 @@ class TForm1 {
   // appending to the open archive.
   std::function<void(const std::filesystem::path& archive, maf::CodePage code_page)>
       show_packer_for;
+  // Asked to add `files` (dropped on the window) to the open archive
+  // through the packer.
+  std::function<void(const std::filesystem::path& archive, maf::CodePage code_page,
+                     const std::vector<std::filesystem::path>& files)>
+      add_files_to;
   // Opens a file with the desktop's application for its type; the shell by
   // default, tests watch instead. Returns false when no application could.
   std::function<bool(const std::filesystem::path& file)> open_file;

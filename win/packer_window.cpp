@@ -1,6 +1,7 @@
 #include "packer_window.h"
 
 #include <commctrl.h>
+#include <shellapi.h>
 
 #include <algorithm>
 #include <system_error>
@@ -123,6 +124,7 @@ void TForm2::OnCreate() {
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(kBitBtn1 + i)), instance_, nullptr);
     SendMessageW(buttons_[i], WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
   }
+  DragAcceptFiles(hwnd_, TRUE);
   list_ = CreateWindowExW(WS_EX_CLIENTEDGE, WC_LISTVIEWW, L"ListView1",
                           WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_SHOWSELALWAYS, 0, 0,
                           0, 0, hwnd_, reinterpret_cast<HMENU>(kListId), instance_, nullptr);
@@ -191,6 +193,20 @@ LRESULT TForm2::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
     case kRunTasksMessage:
       tasks_.RunQueued();
       return 0;
+    case WM_DROPFILES: {
+      // Files dropped from Explorer join the list.
+      auto drop = reinterpret_cast<HDROP>(wparam);
+      std::vector<std::filesystem::path> files;
+      const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+      for (UINT i = 0; i < count; ++i) {
+        std::wstring name(DragQueryFileW(drop, i, nullptr, 0) + 1, L'\0');
+        name.resize(DragQueryFileW(drop, i, name.data(), static_cast<UINT>(name.size())));
+        files.emplace_back(name);
+      }
+      DragFinish(drop);
+      if (!busy()) AddFiles(files);
+      return 0;
+    }
     case WM_CLOSE:
       // Closing stops a pack under way; the window is only hidden.
       worker_.Cancel();
@@ -400,6 +416,13 @@ void ConnectWindows(TForm1& form1, TForm2& form2) {
   form1.show_packer = [&form2] {
     form2.PackNew();
     form2.ShowModal();
+  };
+  form1.add_files_to = [&form2](const std::filesystem::path& archive, maf::CodePage code_page,
+                                const std::vector<std::filesystem::path>& files) {
+    form2.AppendTo(archive, code_page);
+    form2.AddFiles(files);
+    form2.ShowModal();
+    form2.PackNew();
   };
   form1.show_packer_for = [&form2](const std::filesystem::path& archive, maf::CodePage code_page) {
     form2.AppendTo(archive, code_page);

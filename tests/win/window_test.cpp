@@ -9,14 +9,18 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 #include <objbase.h>
+#include <shlobj.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/texts.h"
 #include "app/worker.h"
 #include "main_window.h"
 #include "message_box.h"
@@ -377,6 +381,50 @@ TEST_F(WindowTest, ThePackerAddsToTheOpenArchive) {
   form2_->PackNew();
   GetWindowTextW(form2_->button(3), caption, 32);
   EXPECT_STREQ(caption, L"Запаковать");
+}
+
+}  // namespace
+
+namespace {
+
+// A drop of `files` from Explorer, as the window receives it.
+void DropFiles(HWND window, const std::vector<std::filesystem::path>& files) {
+  std::wstring list;
+  for (const auto& file : files) list += file.wstring() + L'\0';
+  list += L'\0';
+  HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + list.size() * sizeof(wchar_t));
+  auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
+  drop->pFiles = sizeof(DROPFILES);
+  drop->fWide = TRUE;
+  std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), list.data(),
+              list.size() * sizeof(wchar_t));
+  GlobalUnlock(memory);
+  SendMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
+}
+
+// The names read anew in the code page chosen from the context menu.
+TEST_F(WindowTest, TheCodePageMenuReadsTheNamesAgain) {
+  form1_.OpenArchive(Archive(L"cp.MAF", {{"C:\\\xCF\xF0\xE8.txt", "x"}}));
+  EXPECT_EQ(CellText(form1_.list(), 0, 0), L"При.txt");
+  const std::vector<maf::CodePage> offered = app::OfferedCodePages();
+  const auto dos = std::find(offered.begin(), offered.end(), maf::CodePage(866));
+  ASSERT_NE(dos, offered.end());
+  Command(win::kFirstCodePageCommand + static_cast<int>(dos - offered.begin()));
+  EXPECT_EQ(CellText(form1_.list(), 0, 0), L"╧Ёш.txt");
+  EXPECT_EQ(form1_.archive().code_page(), maf::CodePage(866));
+}
+
+// Files dropped on the packer join its list; an archive dropped on the main
+// window opens there.
+TEST_F(WindowTest, DroppedFilesAreTaken) {
+  const auto a = folder_ / L"a.txt";
+  WriteAll(a, "a");
+  DropFiles(form2_->hwnd(), {a, a});
+  EXPECT_EQ(form2_->PathList(), (std::vector<std::filesystem::path>{a, a}));
+  const auto archive = Archive(L"dropped.MAF", {{"C:\\x.txt", "x"}});
+  DropFiles(form1_.hwnd(), {archive});
+  EXPECT_EQ(form1_.archive().path(), archive);
+  EXPECT_EQ(ListView_GetItemCount(form1_.list()), 1);
 }
 
 }  // namespace

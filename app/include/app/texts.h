@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "maf/check.h"
+#include "maf/codepage.h"
 
 namespace app {
 
@@ -44,6 +45,14 @@ inline constexpr char16_t kAddToArchiveText[] = u"Добавить файлы в
 inline constexpr char16_t kDeleteFromArchiveText[] = u"Удалить из архива";
 inline constexpr char16_t kQuitText[] = u"Выход";
 inline constexpr char16_t kNothingToExtractText[] = u"Выбранные файлы повреждены: извлечь нечего.";
+
+inline constexpr char16_t kCodePageMenuText[] = u"Кодировка имён";
+
+// The name of `code_page` as the windows show it: "Windows-1251 (кириллица)".
+std::u16string CodePageText(maf::CodePage code_page);
+
+// The code pages the windows offer for names, the system's own among them.
+std::vector<maf::CodePage> OfferedCodePages();
 
 // "1 файл", "3 файла", "5 файлов".
 std::u16string FilesText(std::int64_t count);
