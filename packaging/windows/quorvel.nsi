@@ -32,6 +32,10 @@ RequestExecutionLevel user
 !include x64.nsh
 
 Name "${PRODUCT}"
+!if "${ICON}" != ""
+  !define MUI_ICON "${ICON}"
+  !define MUI_UNICON "${ICON}"
+!endif
 OutFile "${OUTFILE}"
 VIProductVersion "${VERSION}.0"
 VIAddVersionKey /LANG=1049 "ProductName" "${PRODUCT}"
