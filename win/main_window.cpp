@@ -29,6 +29,44 @@ constexpr UINT kProgressBarId = 4;
 constexpr int kProgressSteps = 1000;
 constexpr int kSeparatorWidth = 8;
 
+// Where the system has neither stock icons nor shell32's pictures: a page
+// with a plus sign for new files, a folder for opening, a folder with an
+// arrow for extracting.
+void DrawPicture(HDC dc, SHSTOCKICONID icon, RECT box) {
+  const int unit = std::max(1, static_cast<int>(box.right - box.left) / 12);
+  const auto at = [&](int x, int y) { return POINT{box.left + x * unit, box.top + y * unit}; };
+  HPEN outline = CreatePen(PS_SOLID, 1, RGB(0x55, 0x55, 0x55));
+  HGDIOBJ old_pen = SelectObject(dc, outline);
+  const auto polygon = [&](std::initializer_list<POINT> points, COLORREF fill) {
+    HBRUSH brush = CreateSolidBrush(fill);
+    HGDIOBJ old_brush = SelectObject(dc, brush);
+    Polygon(dc, points.begin(), static_cast<int>(points.size()));
+    SelectObject(dc, old_brush);
+    DeleteObject(brush);
+  };
+  if (icon == SIID_DOCNOASSOC) {
+    polygon({at(2, 1), at(8, 1), at(10, 3), at(10, 11), at(2, 11)}, RGB(0xff, 0xff, 0xff));
+    HPEN plus = CreatePen(PS_SOLID, std::max(2, unit), RGB(0x2e, 0x8b, 0x32));
+    SelectObject(dc, plus);
+    MoveToEx(dc, at(6, 4).x, at(6, 4).y, nullptr);
+    LineTo(dc, at(6, 9).x, at(6, 9).y);
+    MoveToEx(dc, at(4, 6).x, at(6, 6).y + unit / 2, nullptr);
+    LineTo(dc, at(8, 6).x, at(6, 6).y + unit / 2);
+    SelectObject(dc, outline);
+    DeleteObject(plus);
+  } else {
+    polygon({at(1, 3), at(5, 3), at(6, 4), at(11, 4), at(11, 10), at(1, 10)},
+            RGB(0xe9, 0xb8, 0x6a));
+    polygon({at(1, 10), at(2, 6), at(12, 6), at(11, 10)}, RGB(0xf4, 0xd3, 0x8e));
+    if (icon == SIID_FOLDER) {
+      polygon({at(5, 0), at(7, 0), at(7, 3), at(9, 3), at(6, 6), at(3, 3), at(5, 3)},
+              RGB(0x2e, 0x8b, 0x32));
+    }
+  }
+  SelectObject(dc, old_pen);
+  DeleteObject(outline);
+}
+
 // A stock shell icon drawn into a picture of the toolbar's size, on the
 // buttons' face colour, which the image list's mask makes transparent.
 void AddPicture(HIMAGELIST list, SHSTOCKICONID icon, int shell32_index, SIZE picture) {
@@ -50,11 +88,13 @@ void AddPicture(HIMAGELIST list, SHSTOCKICONID icon, int shell32_index, SIZE pic
     // Systems without stock icons (Wine) have the same pictures in shell32.
     ExtractIconExW(L"shell32.dll", shell32_index, &picture_icon, nullptr, 1);
   }
+  const int side = std::min(picture.cx, picture.cy);
   if (picture_icon != nullptr) {
-    const int side = std::min(picture.cx, picture.cy);
     DrawIconEx(dc, (picture.cx - side) / 2, (picture.cy - side) / 2, picture_icon, side, side, 0,
                nullptr, DI_NORMAL);
     DestroyIcon(picture_icon);
+  } else {
+    DrawPicture(dc, icon, RECT{(picture.cx - side) / 2, 0, (picture.cx + side) / 2, side});
   }
   SelectObject(dc, old);
   ImageList_AddMasked(list, bitmap, face);
