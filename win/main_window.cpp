@@ -182,7 +182,7 @@ LRESULT TForm1::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
       Layout();
       return 0;
     case WM_DPICHANGED: {
-      dpi_ = HIWORD(wparam);
+      Rescale(HIWORD(wparam));
       const RECT* suggested = reinterpret_cast<const RECT*>(lparam);
       SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top,
                    suggested->right - suggested->left, suggested->bottom - suggested->top,
@@ -232,9 +232,7 @@ LRESULT TForm1::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
 
 void TForm1::OnCreate() {
   tasks_.Attach(hwnd_);
-  font_ = CreateFontW(-Scaled(11), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                      OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
-                      DEFAULT_PITCH | FF_SWISS, L"Tahoma");
+  MakeFont();
 
   toolbar_ =
       CreateWindowExW(0, TOOLBARCLASSNAMEW, L"ToolBar1",
@@ -242,13 +240,7 @@ void TForm1::OnCreate() {
                           CCS_NODIVIDER | CCS_NOPARENTALIGN,
                       0, 0, 0, 0, hwnd_, reinterpret_cast<HMENU>(kToolBarId), instance_, nullptr);
   SendMessageW(toolbar_, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
-  const SIZE picture{Scaled(kPictureSize.cx), Scaled(kPictureSize.cy)};
-  pictures_ = ImageList_Create(picture.cx, picture.cy, ILC_COLOR24 | ILC_MASK, 3, 0);
-  AddPicture(pictures_, SIID_DOCNOASSOC, 0, picture);
-  AddPicture(pictures_, SIID_FOLDEROPEN, 4, picture);
-  AddPicture(pictures_, SIID_FOLDER, 3, picture);
-  SendMessageW(toolbar_, TB_SETBITMAPSIZE, 0, MAKELPARAM(picture.cx, picture.cy));
-  SendMessageW(toolbar_, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(pictures_));
+  MakePictures();
   const auto separator = [this] {
     TBBUTTON b{};
     b.iBitmap = Scaled(kSeparatorWidth);
@@ -312,6 +304,58 @@ void TForm1::OnCreate() {
   DragAcceptFiles(hwnd_, TRUE);
   Layout();
   UpdateCommands();
+}
+
+void TForm1::MakeFont() {
+  HFONT old = font_;
+  font_ = CreateFontW(-Scaled(11), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                      OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
+                      DEFAULT_PITCH | FF_SWISS, L"Tahoma");
+  for (HWND control : {list_, status_}) {
+    if (control != nullptr) ApplyFont(control);
+  }
+  if (old != nullptr) DeleteObject(old);
+}
+
+void TForm1::MakePictures() {
+  const SIZE picture{Scaled(kPictureSize.cx), Scaled(kPictureSize.cy)};
+  HIMAGELIST old = pictures_;
+  pictures_ = ImageList_Create(picture.cx, picture.cy, ILC_COLOR24 | ILC_MASK, 3, 0);
+  AddPicture(pictures_, SIID_DOCNOASSOC, 0, picture);
+  AddPicture(pictures_, SIID_FOLDEROPEN, 4, picture);
+  AddPicture(pictures_, SIID_FOLDER, 3, picture);
+  SendMessageW(toolbar_, TB_SETBITMAPSIZE, 0, MAKELPARAM(picture.cx, picture.cy));
+  SendMessageW(toolbar_, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(pictures_));
+  if (old != nullptr) ImageList_Destroy(old);
+}
+
+void TForm1::Rescale(UINT dpi) {
+  if (dpi == 0 || dpi == dpi_) return;
+  const UINT old = dpi_;
+  dpi_ = dpi;
+  MakeFont();
+  MakePictures();
+  SendMessageW(toolbar_, TB_SETBUTTONSIZE, 0,
+               MAKELPARAM(Scaled(kButtonSize.cx), Scaled(kButtonSize.cy)));
+  // Separators keep their described width too.
+  for (int i = 0; i < static_cast<int>(SendMessageW(toolbar_, TB_BUTTONCOUNT, 0, 0)); ++i) {
+    TBBUTTON button{};
+    SendMessageW(toolbar_, TB_GETBUTTON, i, reinterpret_cast<LPARAM>(&button));
+    if ((button.fsStyle & BTNS_SEP) == 0) continue;
+    TBBUTTONINFOW info{};
+    info.cbSize = sizeof info;
+    info.dwMask = TBIF_BYINDEX | TBIF_SIZE;
+    info.cx = static_cast<WORD>(Scaled(kSeparatorWidth));
+    SendMessageW(toolbar_, TB_SETBUTTONINFOW, i, reinterpret_cast<LPARAM>(&info));
+  }
+  // Columns keep the widths the user gave them, in the new pixels.
+  for (int column = 0; column < 2; ++column) {
+    ListView_SetColumnWidth(list_, column,
+                            MulDiv(ListView_GetColumnWidth(list_, column), static_cast<int>(dpi),
+                                   static_cast<int>(old)));
+  }
+  SendMessageW(status_, SB_SETMINHEIGHT, Scaled(kStatusBarHeight), 0);
+  Layout();
 }
 
 void TForm1::Layout() {

@@ -94,6 +94,10 @@ class TForm1 {
   // at each next; -1 brings back directory order.
   void SortBy(int column);
 
+  // Sizes everything for `dpi` dots per inch, as when the window moves to a
+  // monitor of another scale (WM_DPICHANGED).
+  void Rescale(UINT dpi);
+
   // The members the selected rows stand for, in directory order; every
   // member when nothing is selected.
   std::vector<std::size_t> SelectedMembers() const;
@@ -125,6 +129,8 @@ class TForm1 {
   LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
   void OnCreate();
   void Layout();
+  void MakeFont();
+  void MakePictures();
   int Scaled(int pixels) const;
   LRESULT OnNotify(const NMHDR& header);
   void OnCommand(int command);

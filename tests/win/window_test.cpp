@@ -428,3 +428,26 @@ TEST_F(WindowTest, DroppedFilesAreTaken) {
 }
 
 }  // namespace
+
+namespace {
+
+// Moved to a monitor at twice the scale, the window sizes its columns, its
+// progress bar and its toolbar buttons anew.
+TEST_F(WindowTest, AnotherMonitorsScaleResizesTheWindow) {
+  const UINT dpi = GetDpiForWindow(form1_.hwnd());
+  const int name_width = ListView_GetColumnWidth(form1_.list(), 0);
+  RECT frame{};
+  GetWindowRect(form1_.hwnd(), &frame);
+  RECT larger{frame.left, frame.top, frame.left + 2 * (frame.right - frame.left),
+              frame.top + 2 * (frame.bottom - frame.top)};
+  SendMessageW(form1_.hwnd(), WM_DPICHANGED, MAKEWPARAM(2 * dpi, 2 * dpi),
+               reinterpret_cast<LPARAM>(&larger));
+  EXPECT_EQ(ListView_GetColumnWidth(form1_.list(), 0), 2 * name_width);
+  RECT bar{};
+  GetWindowRect(form1_.progress_bar(), &bar);
+  EXPECT_EQ(bar.right - bar.left, MulDiv(150, 2 * static_cast<int>(dpi), 96));
+  const auto size = static_cast<DWORD>(SendMessageW(form1_.tool_bar(), TB_GETBUTTONSIZE, 0, 0));
+  EXPECT_EQ(HIWORD(size), MulDiv(42, 2 * static_cast<int>(dpi), 96));
+}
+
+}  // namespace
