@@ -39,6 +39,7 @@
 #include "jobs.h"
 #include "maf/check.h"
 #include "maf/codepage.h"
+#include "maf/edit.h"
 #include "maf/errors.h"
 #include "maf/extract.h"
 #include "maf/reader.h"
@@ -191,6 +192,9 @@ TForm1::TForm1(QWidget* parent)
   ListView1->setDefaultDropAction(Qt::CopyAction);
   model_->SetDragFiles(
       [this](const std::vector<std::size_t>& members) { return DragFiles(members); });
+  // An edited caption renames its member, once the editor has closed.
+  connect(model_, &ui::ArchiveModel::RenameRequested, this, &TForm1::RenameMember,
+          Qt::QueuedConnection);
   // Enter or a double click opens a member.
   connect(ListView1, &QAbstractItemView::activated, this, &TForm1::OpenMember);
   connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -512,14 +516,40 @@ void TForm1::DeleteSelected() {
     }
     auto job = std::make_unique<ui::DeleteJob>(
         ui::DeleteRequest{ArchiveName, std::move(members), CodePage()});
-    connect(job.get(), &ui::Job::Progress, this, [this](qint64 done, qint64 total) {
-      ProgressBar1->setValue(total <= 0 ? 0 : static_cast<int>(done * kProgressSteps / total));
-    });
+    connect(job.get(), &ui::Job::Progress, this, &TForm1::ShowWriteProgress);
     connect(job.get(), &ui::DeleteJob::Finished, this, &TForm1::FinishDelete);
     SetStatusText(QString::fromUtf16(kDeletingText));
     ResetProgress();
     StartJob(std::move(job), QStringLiteral("Остановить удаление"));
   });
+}
+
+void TForm1::RenameMember(std::size_t member, const QString& name) {
+  ui::Guarded([&] {
+    if (Busy() || ArchiveName.empty() || model_->Damaged()) return;
+    if (member >= static_cast<std::size_t>(model_->rowCount()) || !ui::AcceptFileName(name)) {
+      return;
+    }
+    // The folders of the stored name stay; only its last part, the caption,
+    // changes.
+    const QString stored = model_->StoredName(member);
+    const std::u16string new_name =
+        (stored.left(stored.size() - model_->DisplayName(member).size()) + name).toStdU16String();
+    // Refused now, as `maf rename` refuses it, rather than after the copy.
+    maf::StoredNameFor(new_name, CodePage());
+    auto job = std::make_unique<ui::RenameJob>(
+        ui::RenameRequest{ArchiveName, member, new_name, CodePage()});
+    connect(job.get(), &ui::Job::Progress, this, &TForm1::ShowWriteProgress);
+    connect(job.get(), &ui::RenameJob::Finished, this,
+            [this, member](const ui::JobEnd& end) { FinishRename(end, member); });
+    SetStatusText(QString::fromUtf16(kRenamingText));
+    ResetProgress();
+    StartJob(std::move(job), QStringLiteral("Остановить переименование"));
+  });
+}
+
+void TForm1::ShowWriteProgress(qint64 done, qint64 total) {
+  ProgressBar1->setValue(total <= 0 ? 0 : static_cast<int>(done * kProgressSteps / total));
 }
 
 void TForm1::ShowExtractProgress(qint64 done, qint64 total, qint64 member) {
@@ -587,6 +617,23 @@ void TForm1::FinishDelete(const ui::JobEnd& end) {
     if (end.failure) ui::ShowFailure(end.failure);
   }
   emit DeleteFinished();
+  CloseIfAsked();
+}
+
+void TForm1::FinishRename(const ui::JobEnd& end, std::size_t member) {
+  UpdateActions();
+  if (end.done()) {
+    ReloadArchive();
+    if (!ArchiveName.empty() && member < static_cast<std::size_t>(model_->rowCount())) {
+      // The renamed member stays the current row, wherever its name puts it.
+      ListView1->setCurrentIndex(proxy_->mapFromSource(model_->index(static_cast<int>(member), 0)));
+      SetStatusText(QString::fromUtf16(kRenamedText));
+    }
+  } else {
+    SetStatusText(QString::fromUtf16(end.cancelled ? kRenameStoppedText : kRenameFailedText));
+    if (end.failure) ui::ShowFailure(end.failure);
+  }
+  emit RenameFinished();
   CloseIfAsked();
 }
 

@@ -55,6 +55,10 @@ inline constexpr char16_t kDamagedText[] = u"Архив повреждён";
 inline constexpr char16_t kDeletingText[] = u"Удаляются файлы из архива";
 inline constexpr char16_t kDeleteStoppedText[] = u"Удаление прервано";
 inline constexpr char16_t kDeleteFailedText[] = u"Удаление не удалось";
+inline constexpr char16_t kRenamingText[] = u"Переименовывается файл";
+inline constexpr char16_t kRenamedText[] = u"Файл переименован";
+inline constexpr char16_t kRenameStoppedText[] = u"Переименование прервано";
+inline constexpr char16_t kRenameFailedText[] = u"Переименование не удалось";
 
 // "1 файл", "3 файла", "5 файлов".
 QString FilesText(std::int64_t count);
@@ -102,6 +106,12 @@ class TForm1 : public QMainWindow {
   // deletes them if so; the archive is then listed again. A failure or a
   // stop leaves the archive, and the list, as they were.
   void DeleteSelected();
+
+  // Renames `member` in the archive: its display name becomes `name`, the
+  // folders of its stored name stay. A name with a separator, or one the
+  // archive's code page cannot hold, is refused in a box before anything is
+  // written; the archive is listed again once the member has its name.
+  void RenameMember(std::size_t member, const QString& name);
 
   // Lists the names in `code_page`, and extracts them so, until another
   // archive is opened.
@@ -164,6 +174,8 @@ class TForm1 : public QMainWindow {
   // A deletion has ended: done (the archive listed again), failed (after
   // its message box) or stopped.
   void DeleteFinished();
+  // A rename has ended, as a deletion does.
+  void RenameFinished();
   // The status bar's text has changed to `text`.
   void StatusTextChanged(const QString& text);
 
@@ -207,6 +219,9 @@ class TForm1 : public QMainWindow {
   void FinishOpenMember(const ui::JobEnd& end, const ui::Extraction& extraction);
   void FinishTest(const ui::JobEnd& end, const maf::ArchiveCheck& check);
   void FinishDelete(const ui::JobEnd& end);
+  void FinishRename(const ui::JobEnd& end, std::size_t member);
+  // Shows the progress of a job that rewrites the archive.
+  void ShowWriteProgress(qint64 done, qint64 total);
   // Shows how an extraction ended in the status bar, the progress bar and,
   // for a failure, a message box; true when it was done.
   bool ShowExtractEnd(const ui::JobEnd& end);

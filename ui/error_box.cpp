@@ -64,6 +64,13 @@ bool Ask(const QString& question, const QString& informative_text) {
   return box.exec() == QMessageBox::Yes;
 }
 
+bool AcceptFileName(const QString& name) {
+  if (!name.contains(u'\\') && !name.contains(u'/') && !name.contains(u':')) return true;
+  ShowBox(QMessageBox::Warning, QStringLiteral("В имени файла не может быть знаков \\ / :"),
+          QStringLiteral("Имя «%1» не подходит.").arg(name), {});
+  return false;
+}
+
 void ShowFailure(std::exception_ptr failure) noexcept {
   try {
     try {

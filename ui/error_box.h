@@ -38,6 +38,11 @@ void ShowReport(QMessageBox::Icon icon, const QString& text, const QString& info
 // No the default. True when the answer is Yes.
 bool Ask(const QString& question, const QString& informative_text);
 
+// True when `name` can be a file's name in an archive: it has none of the
+// characters that separate a stored name's parts (\ / :), which would
+// make part of it a folder. Otherwise says so in a box and returns false.
+bool AcceptFileName(const QString& name);
+
 // Runs `body`; whatever it throws goes to ShowFailure.
 template <typename Body>
 void Guarded(Body&& body) noexcept {

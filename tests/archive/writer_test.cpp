@@ -97,6 +97,33 @@ TEST_F(WriterTest, StoresAndReadsPathsWithDotsResolved) {
             BuildArchive({{up.string(), "top"}, {up.string(), "top"}}));
 }
 
+// Files renamed before packing are stored under their folder and the new
+// name, their data read from the file as always; the others keep theirs,
+// and two files given one name are told of.
+TEST_F(WriterTest, StoresFilesUnderTheNamesGiven) {
+  std::filesystem::create_directories(folder_ / "docs");
+  const auto a = Source("docs/a.txt", "alpha");
+  const auto b = Source("b.txt", "beta");
+  const auto c = Source("c.txt", "gamma");
+  WriteOptions options;
+  options.file_names = {u"отчёт.txt", u""};  // c.txt is beyond the names given
+  WriteArchive(folder_ / "out.MAF", {a, b, c}, options);
+  EXPECT_EQ(ReadBytes(folder_ / "out.MAF"),
+            BuildArchive({{EncodeName((folder_ / "docs").u16string() + u"/отчёт.txt"), "alpha"},
+                          {b.string(), "beta"},
+                          {c.string(), "gamma"}}));
+
+  // A file renamed to the name another file keeps is told of as a twin.
+  std::vector<std::string> notices;
+  options.file_names = {u"c.txt"};
+  options.notice = [&](std::string_view notice) { notices.emplace_back(notice); };
+  WriteArchive(folder_ / "twins.MAF", {b, c}, options);
+  EXPECT_EQ(ReadBytes(folder_ / "twins.MAF"),
+            BuildArchive({{c.string(), "beta"}, {c.string(), "gamma"}}));
+  EXPECT_EQ(notices, std::vector<std::string>{"Files \"" + b.string() + "\" and \"" + c.string() +
+                                              "\" are both stored as \"" + c.string() + "\""});
+}
+
 TEST_F(WriterTest, ReplacesALongerArchiveWithoutTrailingBytes) {
   WriteBytes(folder_ / "out.MAF", std::string(5000, 'z'));
   const auto a = Source("a.txt", "short");

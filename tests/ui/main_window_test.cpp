@@ -129,8 +129,8 @@ class MainWindowTest : public QObject {
   void openDamaged_data();
   void openDamaged();
   void usableAfterEachFailure();
-  void editCaption_data();
-  void editCaption();
+  void renameMember_data();
+  void renameMember();
   void mainListShowsArchiveAsWritten();
   void cancelExtract();
   void sortMainList_data();
@@ -794,43 +794,111 @@ void MainWindowTest::usableAfterEachFailure() {
   QCOMPARE(boxes, 4);
 }
 
-void MainWindowTest::editCaption_data() {
-  QTest::addColumn<int>("column");
-  QTest::addColumn<bool>("editable");
-  QTest::newRow("caption") << 0 << true;
-  QTest::newRow("size") << 1 << false;
+void MainWindowTest::renameMember_data() {
+  QTest::addColumn<bool>("sorted");  // by name, descending
+  QTest::addColumn<int>("row");      // as shown
+  QTest::addColumn<QString>("typed");
+  QTest::addColumn<QStringList>("stored");  // the archive's names afterwards
+  QTest::addColumn<QString>("refusal");     // the box's text; empty: renamed
+  const QStringList unchanged{"C:\\docs\\one.txt", "C:\\docs\\two.txt"};
+  QTest::newRow("renamed") << false << 0 << "renamed.txt"
+                           << QStringList{"C:\\docs\\renamed.txt", "C:\\docs\\two.txt"}
+                           << QString();
+  QTest::newRow("sorted list: the member of the row")
+      << true << 0 << "новое имя.txt" << QStringList{"C:\\docs\\one.txt", "C:\\docs\\новое имя.txt"}
+      << QString();
+  QTest::newRow("not in the code page")
+      << false << 1 << "日本.txt" << unchanged
+      << "Name \"C:\\docs\\日本.txt\" has characters that windows-1251 cannot hold.";
+  QTest::newRow("separator") << false << 1 << "sub/x.txt" << unchanged
+                             << "В имени файла не может быть знаков \\ / :";
+  QTest::newRow("unchanged") << false << 1 << "two.txt" << unchanged << QString();
 }
 
-void MainWindowTest::editCaption() {
-  QFETCH(int, column);
-  QFETCH(bool, editable);
-  QVERIFY(Pack({MakeFile(QStringLiteral("a.txt"), "abc")}, QStringLiteral("one")));
-  QStringList expected = MainState();
-
+// A caption edited in place (F2, a name, Enter) renames the member in the
+// archive, keeping its folders, as `maf rename` does; the list shows the
+// new name once the archive has it, and extraction writes it. A name the
+// code page cannot hold, or one with a separator, is refused in a box and
+// nothing changes.
+void MainWindowTest::renameMember() {
+  QFETCH(bool, sorted);
+  QFETCH(int, row);
+  QFETCH(QString, typed);
+  QFETCH(QStringList, stored);
+  QFETCH(QString, refusal);
+  const QString archive =
+      MakeFile(QStringLiteral("names.MAF"),
+               harness::ArchiveOf({"C:\\docs\\one.txt", "C:\\docs\\two.txt"}, {"first", "second"}));
+  QVERIFY(OpenArchive(archive));
   ui::ReportView* list = form1_->ListView1;
-  list->setCurrentIndex(list->model()->index(0, column));
-  QTest::keyClick(list, Qt::Key_F2);
-  auto* editor = list->viewport()->findChild<QLineEdit*>();
-  QCOMPARE(editor != nullptr, editable);
-  if (editor != nullptr) {
-    editor->selectAll();
-    QTest::keyClicks(editor, QStringLiteral("renamed"));
-    QTest::keyClick(editor, Qt::Key_Return);
-    // The delegate commits from the event loop.
-    QTRY_COMPARE(list->model()->index(0, 0).data().toString(), QStringLiteral("renamed"));
-    expected[6].replace(QStringLiteral("a.txt|"), QStringLiteral("renamed|"));
+  if (sorted) {
+    harness::ClickColumnTitle(list, 0);
+    harness::ClickColumnTitle(list, 0);
   }
-  // Only the caption changes; nothing else of the row or the window does.
-  QCOMPARE(MainState(), expected);
+  const QByteArray before = FileBytes(archive);
+  const QStringList rows_before = Rows(list);
+  const QString old_caption = list->model()->index(row, 0).data().toString();
+
+  QSignalSpy finished(form1_.get(), &TForm1::RenameFinished);
+  auto box = ReadMessageBox();
+  list->setCurrentIndex(list->model()->index(row, 0));
+  QVERIFY(harness::PressIn(form1_.get(), list, Qt::Key_F2));
+  auto* editor = list->viewport()->findChild<QLineEdit*>();
+  QVERIFY(editor != nullptr);
+  editor->setText(typed);
+  QTest::keyClick(editor, Qt::Key_Return);
+
+  if (!refusal.isEmpty()) {
+    QTRY_VERIFY(box->seen());
+    QCOMPARE(box->text, refusal);
+    QCOMPARE(box->icon, refusal.startsWith(u'В') ? QMessageBox::Warning : QMessageBox::Critical);
+  } else if (typed != old_caption) {
+    QVERIFY(finished.wait(10000));
+  }
+  QTRY_VERIFY(!form1_->Busy());
+  QCOMPARE(finished.count(), refusal.isEmpty() && typed != old_caption ? 1 : 0);
+  QStringList names;
+  for (const maf::TFileNfo& record : StoredDirectory(archive)) {
+    names << QString::fromStdU16String(maf::DecodeName(record.fn));
+  }
+  QCOMPARE(names, stored);
+  if (stored == QStringList{"C:\\docs\\one.txt", "C:\\docs\\two.txt"}) {
+    QCOMPARE(FileBytes(archive), before);
+    QCOMPARE(Rows(list), rows_before);
+    return;
+  }
+  bool well_formed = false;
+  const std::vector<Member> members = ReadArchiveFile(archive, &well_formed);
+  QVERIFY(well_formed);
+  QCOMPARE(members[0].data, QByteArray("first"));
+  QCOMPARE(members[1].data, QByteArray("second"));
+  // Listed again from the archive, the renamed member the current row.
+  QCOMPARE(list->currentIndex().data().toString(), typed);
+  QVERIFY(Rows(list).contains(typed + QStringLiteral("|") +
+                              (stored[0].endsWith(typed) ? "5 bytes" : "6 bytes")));
+  QCOMPARE(form1_->StatusText(), QString::fromUtf16(unit1::kRenamedText));
+  QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("dest")));
+  form1_->ListView1->clearSelection();
+  QVERIFY(Extract(Path(QStringLiteral("dest"))));
+  const QString renamed = stored[0].endsWith(typed) ? "first" : "second";
+  QCOMPARE(FileBytes(Path(QStringLiteral("dest/names/")) + typed), renamed.toLatin1());
 }
 
 void MainWindowTest::mainListShowsArchiveAsWritten() {
-  // The packer row keeps its own caption and the size measured when it was
-  // added; the main list shows what the archive holds.
+  // The packer row keeps its caption and the size measured when it was
+  // added; the main list shows what the archive holds: the file stored
+  // under the caption given, with the size it has when packed.
   const QString path = MakeFile(QStringLiteral("a.txt"), QByteArray(10, 'a'));
   form2_->AddFiles({path});
   QAbstractItemModel* packer_rows = form2_->ListView1->model();
-  QVERIFY(packer_rows->setData(packer_rows->index(0, 0), QStringLiteral("renamed")));
+  ui::ReportView* packer_list = form2_->ListView1;
+  packer_list->setCurrentIndex(packer_rows->index(0, 0));
+  packer_list->edit(packer_list->currentIndex());
+  auto* editor = packer_list->viewport()->findChild<QLineEdit*>();
+  QVERIFY(editor != nullptr);
+  editor->setText(QStringLiteral("renamed"));
+  QTest::keyClick(editor, Qt::Key_Return);
+  QTRY_COMPARE(packer_rows->index(0, 0).data().toString(), QStringLiteral("renamed"));
   {
     QFile file(path);
     QVERIFY(file.open(QIODevice::Append));
@@ -841,12 +909,13 @@ void MainWindowTest::mainListShowsArchiveAsWritten() {
   form2_->BitBtn4Click();
   QVERIFY(answered->done && (finished.count() == 1 || finished.wait(10000)));
   QCOMPARE(Rows(form2_->ListView1), QStringList{QStringLiteral("renamed|10 bytes|") + path});
-  QCOMPARE(Rows(form1_->ListView1), QStringList{QStringLiteral("a.txt|15 bytes")});
+  QCOMPARE(Rows(form1_->ListView1), QStringList{QStringLiteral("renamed|15 bytes")});
   bool well_formed = false;
   const auto members = ReadArchiveFile(Path(QStringLiteral("p.MAF")), &well_formed);
   QVERIFY(well_formed);
   QCOMPARE(members.size(), std::size_t{1});
   QCOMPARE(members[0].size, 15);
+  QCOMPARE(members[0].name, QFileInfo(path).absolutePath() + QStringLiteral("/renamed"));
 }
 
 void MainWindowTest::cancelExtract() {
