@@ -165,7 +165,7 @@ void TForm2::showEvent(QShowEvent* event) {
 
 void TForm2::resizeEvent(QResizeEvent* event) {
   QDialog::resizeEvent(event);
-  ListView1->FitLastColumn(width(), kClientSize.width());
+  ListView1->FitGrowingColumn(width(), kClientSize.width());
 }
 
 void TForm2::BitBtn1Click() {

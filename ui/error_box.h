@@ -29,6 +29,10 @@ QString Sentence(const QString& line);
 // text names none. maf::Cancelled is no failure and shows nothing.
 void ShowFailure(std::exception_ptr failure) noexcept;
 
+// ShowFailure with a second button, `offer`, beside OK (none when `offer`
+// is empty). True when the user chose the offer.
+bool ShowFailureOffering(std::exception_ptr failure, const QString& offer) noexcept;
+
 // Shows a report that is no failure in the same kind of box, with `icon`.
 // `details`, when given, can be unfolded under the text.
 void ShowReport(QMessageBox::Icon icon, const QString& text, const QString& informative_text,
