@@ -22,6 +22,7 @@ namespace {
 using test::BuildArchive;
 using test::Member;
 using test::ReadBytes;
+using test::ScopedLimit;
 using test::TempFolder;
 using test::Tree;
 using test::WriteBytes;
@@ -34,24 +35,6 @@ void MakeSparse(const std::filesystem::path& path, std::uint64_t size) {
   WriteBytes(path, "");
   std::filesystem::resize_file(path, size);
 }
-
-// Sets a resource limit for the life of the object.
-class ScopedLimit {
- public:
-  ScopedLimit(int resource, rlim_t soft) : resource_(resource) {
-    getrlimit(resource_, &saved_);
-    rlimit limit = saved_;
-    limit.rlim_cur = soft;
-    ok_ = setrlimit(resource_, &limit) == 0;
-  }
-  ~ScopedLimit() { setrlimit(resource_, &saved_); }
-  bool ok() const { return ok_; }
-
- private:
-  int resource_;
-  rlimit saved_{};
-  bool ok_ = false;
-};
 
 class WriterTest : public test::FolderTest {};
 

@@ -4,6 +4,7 @@
 // the list, the status bar, the progress bar and the files on disk are
 // checked.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,6 +31,7 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <QUrl>
+#include <csignal>
 #include <memory>
 
 #include "Unit1.h"
@@ -229,6 +231,7 @@ class MainWindowTest : public QObject {
   void qtTextsInRussian();
   void extractFullPaths_data();
   void extractFullPaths();
+  void failedExtractLeavesNoFolders();
   void addToArchive_data();
   void addToArchive();
   void deleteMembers_data();
@@ -2170,6 +2173,40 @@ void MainWindowTest::extractFullPaths() {
   QTest::mouseClick(form1_->ToolButton6, Qt::LeftButton);
   QVERIFY(again->done);
   QCOMPARE(checked_next_time, full_paths);
+}
+
+// An extraction with "Сохранять пути папок" that fails while writing (the
+// file-size limit stands in for a full disk) leaves no empty folders: not
+// those of the stored path, nor the one named after the archive.
+void MainWindowTest::failedExtractLeavesNoFolders() {
+  QVERIFY(OpenArchive(
+      MakeFile(QStringLiteral("sound.MAF"),
+               harness::ArchiveOf({"/home/user/data/big.wav"}, {QByteArray(256 * 1024, 'w')}))));
+  const QString destination = Path(QStringLiteral("dest"));
+  QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("dest")));
+  const auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{};
+  QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit limit = saved;
+  limit.rlim_cur = 64 * 1024;
+  QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+  const auto restore = qScopeGuard([&] {
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous_handler);
+  });
+
+  auto box = ReadMessageBox();
+  QSignalSpy finished(form1_.get(), &TForm1::ExtractFinished);
+  auto answered = AnswerFileDialog(destination, [](QFileDialog* dialog) {
+    dialog->findChild<QCheckBox*>(QStringLiteral("FullPaths"))->setChecked(true);
+  });
+  QTest::mouseClick(form1_->ToolButton6, Qt::LeftButton);
+  QVERIFY(answered->done);
+  QVERIFY(finished.count() == 1 || finished.wait(10000));
+  QVERIFY(box->seen());
+  QVERIFY2(box->text.startsWith(QStringLiteral("Cannot write file")), qPrintable(box->text));
+  QCOMPARE(Listing(destination), QStringList());
+  QCOMPARE(form1_->StatusText(), QStringLiteral("Извлечение не удалось"));
 }
 
 void MainWindowTest::addToArchive_data() {
