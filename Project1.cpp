@@ -1,12 +1,14 @@
 // Start-up of the desktop program: the application object, the main window,
 // then the packer window (hidden until asked for), the signals between them,
-// and the message loop until the main window closes.
+// and the message loop until the main window closes or a stopping signal
+// comes.
 #include <QApplication>
 #include <QIcon>
 
 #include "Unit1.h"
 #include "Unit2.h"
 #include "startup.h"
+#include "stopping_signals.h"
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
@@ -14,6 +16,10 @@ int main(int argc, char* argv[]) {
   QApplication::setDesktopFileName(QStringLiteral("quorvel"));
   QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("quorvel")));
   startup::LoadQtTranslations(application);
+
+  // A stopping signal ends the program as closing it does: the windows go,
+  // and with them what they made on the way.
+  ui::StoppingSignals stopping([] { QCoreApplication::exit(0); });
 
   unit1::TForm1 form1;
   // A child of the main window, so it stays over it and off the taskbar.

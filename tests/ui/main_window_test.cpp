@@ -43,6 +43,7 @@
 #include "maf/reader.h"
 #include "startup.h"
 #include "status_panels.h"
+#include "stopping_signals.h"
 #include "worker.h"
 
 using harness::AnswerFileDialog;
@@ -200,6 +201,8 @@ class MainWindowTest : public QObject {
   void extractSelected();
   void openMember_data();
   void openMember();
+  void stoppingSignalEndsCleanly_data();
+  void stoppingSignalEndsCleanly();
   void openMemberFails_data();
   void openMemberFails();
   void noApplicationOffersChooser_data();
@@ -1212,6 +1215,45 @@ void MainWindowTest::openMember() {
   form1_.reset();
   QVERIFY(!QFile::exists(file));
   QVERIFY(!QFileInfo::exists(folder.absoluteFilePath()));
+}
+
+void MainWindowTest::stoppingSignalEndsCleanly_data() {
+  QTest::addColumn<int>("signal_number");
+  QTest::newRow("SIGTERM") << int{SIGTERM};
+  QTest::newRow("SIGINT") << int{SIGINT};
+  QTest::newRow("SIGHUP") << int{SIGHUP};
+}
+
+// A signal that asks the program to stop reaches the windows' thread and
+// ends the program in order: the windows go, and with them the private
+// folder of members opened.
+void MainWindowTest::stoppingSignalEndsCleanly() {
+  QFETCH(int, signal_number);
+  DesktopStandIn desktop;
+  QVERIFY(OpenArchive(
+      MakeFile(QStringLiteral("docs.MAF"), harness::ArchiveOf({"C:\\one.txt"}, {"first"}))));
+  QSignalSpy finished(form1_.get(), &TForm1::ExtractFinished);
+  ui::ReportView* list = form1_->ListView1;
+  list->setCurrentIndex(list->model()->index(0, 0));
+  QVERIFY(harness::PressIn(form1_.get(), list, Qt::Key_Return));
+  QVERIFY(finished.count() == 1 || finished.wait(10000));
+  QTRY_COMPARE(desktop.Opened().size(), 1);
+  // The member's own folder, inside the private one.
+  const QString folder =
+      QFileInfo(QFileInfo(desktop.Opened().front()).absolutePath()).absolutePath();
+  QVERIFY(QFileInfo(folder).isDir());
+
+  bool stopped = false;
+  ui::StoppingSignals stopping([&] {
+    stopped = true;
+    // As start-up's event loop ends: the windows go.
+    form2_.reset();
+    form1_.reset();
+  });
+  QVERIFY(stopping.active());
+  QCOMPARE(::kill(::getpid(), signal_number), 0);
+  QTRY_VERIFY(stopped);
+  QVERIFY(!QFileInfo::exists(folder));
 }
 
 void MainWindowTest::openMemberFails_data() {
