@@ -1,6 +1,7 @@
 // Start-up of the desktop program: the application object, the main window,
 // then the packer window (hidden until asked for), the signals between them,
-// and the message loop until the main window closes.
+// and the message loop until the main window closes or a stopping signal
+// comes.
 #include <QApplication>
 #include <QIcon>
 
@@ -8,6 +9,7 @@
 #include "Unit2.h"
 #include "desktop_actions.h"
 #include "startup.h"
+#include "stopping_signals.h"
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
@@ -15,6 +17,10 @@ int main(int argc, char* argv[]) {
   QApplication::setDesktopFileName(QStringLiteral("quorvel"));
   QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("quorvel")));
   startup::LoadQtTranslations(application);
+
+  // A stopping signal ends the program as closing it does: the windows go,
+  // and with them what they made on the way.
+  ui::StoppingSignals stopping([] { QCoreApplication::exit(0); });
 
   // A file manager's action on files: a progress window alone.
   const ui::DesktopAction action = ui::ParseDesktopAction(QApplication::arguments());

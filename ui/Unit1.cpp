@@ -5,13 +5,13 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QEventLoop>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -33,12 +33,14 @@
 #include <utility>
 
 #include "code_page_text.h"
+#include "desktop.h"
 #include "dropped_files.h"
 #include "error_box.h"
 #include "form_look.h"
 #include "jobs.h"
 #include "maf/check.h"
 #include "maf/codepage.h"
+#include "maf/edit.h"
 #include "maf/errors.h"
 #include "maf/extract.h"
 #include "maf/reader.h"
@@ -185,22 +187,31 @@ TForm1::TForm1(QWidget* parent)
   ListView1 = new ui::ReportView(QAbstractItemView::ExtendedSelection, Panel2);
   ListView1->setModel(proxy_);
   ListView1->SetColumnWidths({250, 200});
+  // Names, not sizes, need the room a larger window gives.
+  ListView1->SetGrowingColumn(ui::ArchiveModel::kName);
   ListView1->SetSortable();
   // Members are dragged out as copies extracted for the drag.
   ListView1->setDragDropMode(QAbstractItemView::DragOnly);
   ListView1->setDefaultDropAction(Qt::CopyAction);
   model_->SetDragFiles(
       [this](const std::vector<std::size_t>& members) { return DragFiles(members); });
+  // An edited caption renames its member, once the editor has closed.
+  connect(model_, &ui::ArchiveModel::RenameRequested, this, &TForm1::RenameMember,
+          Qt::QueuedConnection);
   // Enter or a double click opens a member.
   connect(ListView1, &QAbstractItemView::activated, this, &TForm1::OpenMember);
-  connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-          &TForm1::UpdateActions);
+  connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+    UpdateActions();
+    ShowExtractionChoice();
+  });
   layout->addWidget(ListView1, 1);
 
   // The commands beyond the toolbar's: in the list's context menu, and on keys.
   open_member_action_ = MakeAction(this, QStringLiteral("Открыть"));
   connect(open_member_action_, &QAction::triggered, this,
           [this] { OpenMember(ListView1->currentIndex()); });
+  open_folder_action_ = MakeAction(this, QStringLiteral("Открыть папку с извлечёнными файлами"));
+  connect(open_folder_action_, &QAction::triggered, this, &TForm1::OpenExtractedFolder);
   test_action_ =
       MakeAction(this, QStringLiteral("Проверить архив"), QKeySequence(Qt::CTRL | Qt::Key_T));
   connect(test_action_, &QAction::triggered, this, &TForm1::TestArchive);
@@ -220,14 +231,16 @@ TForm1::TForm1(QWidget* parent)
   connect(delete_action_, &QAction::triggered, this, &TForm1::DeleteSelected);
   MakeCodePageMenu();
   ListView1->setContextMenuPolicy(Qt::ActionsContextMenu);
-  ListView1->addActions({open_member_action_, extract_action_, MakeSeparator(this),
-                         add_to_archive_action_, delete_action_, MakeSeparator(this),
-                         code_page_action_, MakeSeparator(this), test_action_});
+  ListView1->addActions({open_member_action_, extract_action_, open_folder_action_,
+                         MakeSeparator(this), add_to_archive_action_, delete_action_,
+                         MakeSeparator(this), code_page_action_, MakeSeparator(this),
+                         test_action_});
 
   StatusBar1 = new QStatusBar(Panel2);
   StatusBar1->setFixedHeight(19);
-  status_panel_ = new QLabel(StatusBar1);
-  StatusBar1->addWidget(status_panel_, 1);
+  StatusPanels1 = new ui::StatusPanels(StatusBar1);
+  StatusBar1->addWidget(StatusPanels1, 1);
+  connect(StatusPanels1, &ui::StatusPanels::LinkActivated, this, &TForm1::OpenExtractedFolder);
   layout->addWidget(StatusBar1);
 
   // Lies over the status bar, outside the layout; kept in place against the
@@ -238,6 +251,7 @@ TForm1::TForm1(QWidget* parent)
   ProgressBar1->setTextVisible(false);
   ProgressBar1->setGeometry(kProgressBarPlace);
   ProgressBar1->raise();
+  StatusPanels1->KeepClearOf(ProgressBar1);
   Panel2->installEventFilter(this);
 
   setAcceptDrops(true);
@@ -248,12 +262,23 @@ TForm1::~TForm1() {
   if (Form1 == this) Form1 = nullptr;
 }
 
-QString TForm1::StatusText() const { return status_panel_->text(); }
+QString TForm1::StatusText() const { return StatusPanels1->Message(); }
 
-void TForm1::SetStatusText(const QString& text) {
-  if (text == status_panel_->text()) return;
-  status_panel_->setText(text);
-  emit StatusTextChanged(text);
+QString TForm1::ArchiveSummary() const { return StatusPanels1->ArchiveText(); }
+
+void TForm1::SetStatusText(const QString& text, const QString& tip) {
+  // A link belongs to the message it follows.
+  StatusPanels1->SetLink({});
+  const bool changed = text != StatusText();
+  StatusPanels1->SetMessage(text, tip);
+  if (changed) emit StatusTextChanged(text);
+}
+
+void TForm1::ShowExtractionChoice() {
+  if (Busy() || ArchiveName.empty()) return;
+  const std::size_t selected = ui::SelectedRows(ListView1->selectionModel()->selection()).size();
+  SetStatusText(selected == 0 ? QStringLiteral("Будут извлечены все файлы")
+                              : QStringLiteral("Будут извлечены выбранные: %1").arg(selected));
 }
 
 void TForm1::FormCreate() {
@@ -268,7 +293,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   if (watched == Panel2 && event->type() == QEvent::Resize) {
     const QSize grown = Panel2->size() - kClientSize;
     ProgressBar1->move(kProgressBarPlace.topLeft() + QPoint(grown.width(), grown.height()));
-    ListView1->FitLastColumn(Panel2->width(), kClientSize.width());
+    ListView1->FitGrowingColumn(Panel2->width(), kClientSize.width());
+    StatusPanels1->Arrange();
   }
   return QMainWindow::eventFilter(watched, event);
 }
@@ -387,13 +413,13 @@ void TForm1::ShowPackedArchive(const QString& archive) {
 void TForm1::ShowOpenArchive() {
   if (ArchiveName.empty()) {
     model_->Clear();
-    SetStatusText({});
+    StatusPanels1->SetArchive({}, {}, {});
   } else {
-    SetStatusText(ui::PathText(ArchiveName.filename()) + QStringLiteral(" — ") +
-                  FilesText(model_->rowCount()) + QStringLiteral(", ") +
-                  ui::SizeText(static_cast<std::int64_t>(model_->TotalSize())));
+    StatusPanels1->SetArchive(ui::PathText(ArchiveName.filename()), ui::PathText(ArchiveName),
+                              FilesText(model_->rowCount()) + QStringLiteral(", ") +
+                                  ui::SizeText(static_cast<std::int64_t>(model_->TotalSize())));
   }
-  status_panel_->setToolTip(ui::PathText(ArchiveName));
+  SetStatusText({});
   ProgressBar1->setRange(0, 100);
   ProgressBar1->setValue(0);
   UpdateActions();
@@ -512,14 +538,40 @@ void TForm1::DeleteSelected() {
     }
     auto job = std::make_unique<ui::DeleteJob>(
         ui::DeleteRequest{ArchiveName, std::move(members), CodePage()});
-    connect(job.get(), &ui::Job::Progress, this, [this](qint64 done, qint64 total) {
-      ProgressBar1->setValue(total <= 0 ? 0 : static_cast<int>(done * kProgressSteps / total));
-    });
+    connect(job.get(), &ui::Job::Progress, this, &TForm1::ShowWriteProgress);
     connect(job.get(), &ui::DeleteJob::Finished, this, &TForm1::FinishDelete);
     SetStatusText(QString::fromUtf16(kDeletingText));
     ResetProgress();
     StartJob(std::move(job), QStringLiteral("Остановить удаление"));
   });
+}
+
+void TForm1::RenameMember(std::size_t member, const QString& name) {
+  ui::Guarded([&] {
+    if (Busy() || ArchiveName.empty() || model_->Damaged()) return;
+    if (member >= static_cast<std::size_t>(model_->rowCount()) || !ui::AcceptFileName(name)) {
+      return;
+    }
+    // The folders of the stored name stay; only its last part, the caption,
+    // changes.
+    const QString stored = model_->StoredName(member);
+    const std::u16string new_name =
+        (stored.left(stored.size() - model_->DisplayName(member).size()) + name).toStdU16String();
+    // Refused now, as `maf rename` refuses it, rather than after the copy.
+    maf::StoredNameFor(new_name, CodePage());
+    auto job = std::make_unique<ui::RenameJob>(
+        ui::RenameRequest{ArchiveName, member, new_name, CodePage()});
+    connect(job.get(), &ui::Job::Progress, this, &TForm1::ShowWriteProgress);
+    connect(job.get(), &ui::RenameJob::Finished, this,
+            [this, member](const ui::JobEnd& end) { FinishRename(end, member); });
+    SetStatusText(QString::fromUtf16(kRenamingText));
+    ResetProgress();
+    StartJob(std::move(job), QStringLiteral("Остановить переименование"));
+  });
+}
+
+void TForm1::ShowWriteProgress(qint64 done, qint64 total) {
+  ProgressBar1->setValue(total <= 0 ? 0 : static_cast<int>(done * kProgressSteps / total));
 }
 
 void TForm1::ShowExtractProgress(qint64 done, qint64 total, qint64 member) {
@@ -538,32 +590,60 @@ void TForm1::TestArchive() {
   });
 }
 
-bool TForm1::ShowExtractEnd(const ui::JobEnd& end) {
+bool TForm1::ShowExtractEnd(const ui::JobEnd& end, const QString& done_text, const QString& tip) {
   UpdateActions();
   if (end.done()) {
     ProgressBar1->setValue(ProgressBar1->maximum());
-    SetStatusText(QString::fromUtf16(kDoneText));
+    SetStatusText(done_text.isEmpty() ? QString::fromUtf16(kDoneText) : done_text, tip);
     return true;
   }
+  // The bar is not left part-filled by work that did not end.
+  ProgressBar1->setValue(0);
   SetStatusText(QString::fromUtf16(end.cancelled ? kStoppedText : kFailedText));
   if (end.failure) ui::ShowFailure(end.failure);
   return false;
 }
 
-void TForm1::FinishExtract(const ui::JobEnd& end, const ui::Extraction&) {
-  ShowExtractEnd(end);
+void TForm1::FinishExtract(const ui::JobEnd& end, const ui::Extraction& extraction) {
+  // How many files went where: the folder's name, the whole path as the
+  // tooltip, and a link that opens it.
+  const QString done =
+      QString::fromUtf16(kDoneText) +
+      QStringLiteral(": %1 в папке %2")
+          .arg(FilesText(extraction.count), QFileInfo(extraction.folder).fileName());
+  if (ShowExtractEnd(end, done, extraction.folder)) {
+    extracted_folder_ = extraction.folder;
+    StatusPanels1->SetLink(QStringLiteral("Открыть папку"), extraction.folder);
+    UpdateActions();
+  }
   emit ExtractFinished();
   CloseIfAsked();
 }
 
+void TForm1::OpenExtractedFolder() {
+  if (extracted_folder_.isEmpty()) return;
+  const QString folder = extracted_folder_;
+  ui::OpenWithDesktop(folder, this, [folder] {
+    ui::ShowFailure(std::make_exception_ptr(maf::NoApplicationError(ui::TextPath(folder))));
+  });
+}
+
 void TForm1::FinishOpenMember(const ui::JobEnd& end, const ui::Extraction& extraction) {
-  if (ShowExtractEnd(end) && !extraction.first.isEmpty() &&
-      !QDesktopServices::openUrl(QUrl::fromLocalFile(extraction.first))) {
-    ui::ShowFailure(
-        std::make_exception_ptr(maf::NoApplicationError(ui::TextPath(extraction.first))));
+  if (ShowExtractEnd(end) && !extraction.first.isEmpty()) {
+    const QString file = extraction.first;
+    ui::OpenWithDesktop(file, this, [this, file] { ShowNoApplication(file); });
   }
   emit ExtractFinished();
   CloseIfAsked();
+}
+
+void TForm1::ShowNoApplication(const QString& file) {
+  const QString offer =
+      ui::HasApplicationChooser() ? QStringLiteral("Открыть с помощью...") : QString();
+  if (ui::ShowFailureOffering(std::make_exception_ptr(maf::NoApplicationError(ui::TextPath(file))),
+                              offer)) {
+    ui::ChooseApplication(file, this);
+  }
 }
 
 void TForm1::FinishTest(const ui::JobEnd& end, const maf::ArchiveCheck& check) {
@@ -583,10 +663,29 @@ void TForm1::FinishDelete(const ui::JobEnd& end) {
   if (end.done()) {
     ReloadArchive();
   } else {
+    ProgressBar1->setValue(0);
     SetStatusText(QString::fromUtf16(end.cancelled ? kDeleteStoppedText : kDeleteFailedText));
     if (end.failure) ui::ShowFailure(end.failure);
   }
   emit DeleteFinished();
+  CloseIfAsked();
+}
+
+void TForm1::FinishRename(const ui::JobEnd& end, std::size_t member) {
+  UpdateActions();
+  if (end.done()) {
+    ReloadArchive();
+    if (!ArchiveName.empty() && member < static_cast<std::size_t>(model_->rowCount())) {
+      // The renamed member stays the current row, wherever its name puts it.
+      ListView1->setCurrentIndex(proxy_->mapFromSource(model_->index(static_cast<int>(member), 0)));
+      SetStatusText(QString::fromUtf16(kRenamedText));
+    }
+  } else {
+    ProgressBar1->setValue(0);
+    SetStatusText(QString::fromUtf16(end.cancelled ? kRenameStoppedText : kRenameFailedText));
+    if (end.failure) ui::ShowFailure(end.failure);
+  }
+  emit RenameFinished();
   CloseIfAsked();
 }
 
@@ -748,9 +847,19 @@ void TForm1::UpdateActions() {
   extract_action_->setEnabled(busy || open);
   extract_action_->setIcon(busy ? stop_icon_ : extract_icon_);
   extract_action_->setText(busy ? stop_text_ : QStringLiteral("Извлечь файлы"));
-  extract_action_->setToolTip(ui::WithShortcut(extract_action_->text(), extract_action_));
+  // Says what an extraction would take: a row the keyboard left selected
+  // is all it writes.
+  QString extract_tip = extract_action_->text();
+  if (!busy) {
+    const std::size_t selected =
+        open ? ui::SelectedRows(ListView1->selectionModel()->selection()).size() : 0;
+    extract_tip = selected == 0 ? QStringLiteral("Извлечь все файлы")
+                                : QStringLiteral("Извлечь выбранные: %1").arg(selected);
+  }
+  extract_action_->setToolTip(ui::WithShortcut(extract_tip, extract_action_));
   const bool idle_open = !busy && open;
   open_member_action_->setEnabled(idle_open && ListView1->currentIndex().isValid());
+  open_folder_action_->setEnabled(!extracted_folder_.isEmpty());
   test_action_->setEnabled(idle_open);
   add_to_archive_action_->setEnabled(idle_open);
   delete_action_->setEnabled(idle_open && ListView1->selectionModel()->hasSelection());

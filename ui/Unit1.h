@@ -23,6 +23,7 @@
 #include "maf/salvage.h"
 #include "maf/survey.h"
 #include "report_view.h"
+#include "status_panels.h"
 #include "worker.h"
 
 class QAction;
@@ -55,6 +56,10 @@ inline constexpr char16_t kDamagedText[] = u"Архив повреждён";
 inline constexpr char16_t kDeletingText[] = u"Удаляются файлы из архива";
 inline constexpr char16_t kDeleteStoppedText[] = u"Удаление прервано";
 inline constexpr char16_t kDeleteFailedText[] = u"Удаление не удалось";
+inline constexpr char16_t kRenamingText[] = u"Переименовывается файл";
+inline constexpr char16_t kRenamedText[] = u"Файл переименован";
+inline constexpr char16_t kRenameStoppedText[] = u"Переименование прервано";
+inline constexpr char16_t kRenameFailedText[] = u"Переименование не удалось";
 
 // "1 файл", "3 файла", "5 файлов".
 QString FilesText(std::int64_t count);
@@ -103,6 +108,12 @@ class TForm1 : public QMainWindow {
   // stop leaves the archive, and the list, as they were.
   void DeleteSelected();
 
+  // Renames `member` in the archive: its display name becomes `name`, the
+  // folders of its stored name stay. A name with a separator, or one the
+  // archive's code page cannot hold, is refused in a box before anything is
+  // written; the archive is listed again once the member has its name.
+  void RenameMember(std::size_t member, const QString& name);
+
   // Lists the names in `code_page`, and extracts them so, until another
   // archive is opened.
   void SetCodePage(maf::CodePage code_page);
@@ -122,8 +133,14 @@ class TForm1 : public QMainWindow {
   // True while a job (extracting, opening a member, testing, deleting) runs.
   bool Busy() const { return worker_.busy(); }
 
-  // The text of the status bar's one panel.
+  // The text of the status bar's message panel: what the last command
+  // did, or what is under way.
   QString StatusText() const;
+  // The status bar's archive panels: "photos.MAF — 3 файла, 534 bytes";
+  // empty while no archive is open.
+  QString ArchiveSummary() const;
+  // The folder the last extraction wrote to; empty before one is done.
+  QString ExtractedFolder() const { return extracted_folder_; }
 
   // The list's models: the open archive's entries, and their sorted view.
   ui::ArchiveModel* Model() const { return model_; }
@@ -144,6 +161,7 @@ class TForm1 : public QMainWindow {
   QToolButton* ToolButton6;
   ui::ReportView* ListView1;
   QStatusBar* StatusBar1;
+  ui::StatusPanels* StatusPanels1;  // the status bar's panels
   QProgressBar* ProgressBar1;
   // Made on first use: a file dialog starts reading its folder (and the
   // file types of its entries) as soon as it exists, which would cost the
@@ -164,6 +182,8 @@ class TForm1 : public QMainWindow {
   // A deletion has ended: done (the archive listed again), failed (after
   // its message box) or stopped.
   void DeleteFinished();
+  // A rename has ended, as a deletion does.
+  void RenameFinished();
   // The status bar's text has changed to `text`.
   void StatusTextChanged(const QString& text);
 
@@ -180,7 +200,12 @@ class TForm1 : public QMainWindow {
   // What an extraction's end goes to: ExtractJob::Finished's receiver.
   using ExtractEnd = void (TForm1::*)(const ui::JobEnd&, const ui::Extraction&);
 
-  void SetStatusText(const QString& text);
+  void SetStatusText(const QString& text, const QString& tip = {});
+  // Says in the message panel what an extraction would take: every member,
+  // or the rows selected.
+  void ShowExtractionChoice();
+  // Opens the folder of the last extraction with the desktop's file manager.
+  void OpenExtractedFolder();
   void Extract();
   // `request` for those of its members that can be taken out of the open
   // archive, in the code page chosen for it; nullopt when it is damaged and
@@ -205,11 +230,20 @@ class TForm1 : public QMainWindow {
   // if it was asked to while the job ran.
   void FinishExtract(const ui::JobEnd& end, const ui::Extraction& extraction);
   void FinishOpenMember(const ui::JobEnd& end, const ui::Extraction& extraction);
+  // Says that the desktop has no application for the member `file`
+  // extracted to be opened, offering its chooser of applications where it
+  // has one.
+  void ShowNoApplication(const QString& file);
   void FinishTest(const ui::JobEnd& end, const maf::ArchiveCheck& check);
   void FinishDelete(const ui::JobEnd& end);
-  // Shows how an extraction ended in the status bar, the progress bar and,
+  void FinishRename(const ui::JobEnd& end, std::size_t member);
+  // Shows the progress of a job that rewrites the archive.
+  void ShowWriteProgress(qint64 done, qint64 total);
+  // Shows how an extraction ended in the status bar (`done_text` with its
+  // `tip` when it was done, "Готово" by default), the progress bar and,
   // for a failure, a message box; true when it was done.
-  bool ShowExtractEnd(const ui::JobEnd& end);
+  bool ShowExtractEnd(const ui::JobEnd& end, const QString& done_text = {},
+                      const QString& tip = {});
   void CloseIfAsked();
   void ShowCheck(const maf::ArchiveCheck& check);
   void ShowDamage(const maf::ArchiveDamage& damage);
@@ -232,6 +266,7 @@ class TForm1 : public QMainWindow {
   QAction* open_action_;
   QAction* extract_action_;
   QAction* open_member_action_;
+  QAction* open_folder_action_;
   QAction* test_action_;
   QAction* add_to_archive_action_;
   QAction* delete_action_;
@@ -240,7 +275,7 @@ class TForm1 : public QMainWindow {
   QAction* detect_action_;
   QIcon extract_icon_;
   QIcon stop_icon_;
-  QLabel* status_panel_;
+  QString extracted_folder_;
   bool close_when_idle_ = false;
   // The extract dialog's choice to keep the stored folders, for the next
   // time it is shown.

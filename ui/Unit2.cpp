@@ -18,6 +18,7 @@
 #include "error_box.h"
 #include "form_look.h"
 #include "jobs.h"
+#include "maf/edit.h"
 #include "qt_text.h"
 
 namespace unit2 {
@@ -110,6 +111,10 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent), model_(new ui::PackerModel(th
   addAction(quit_action);
   connect(quit_action, &QAction::triggered, this, &TForm2::QuitRequested);
 
+  // A caption edited is the name its file is stored under, once checked.
+  connect(model_, &ui::PackerModel::RenameRequested, this, &TForm2::RenameRow,
+          Qt::QueuedConnection);
+
   ListView1->AcceptFileDrops([this](const QStringList&) { return !Busy(); },
                              [this](const QStringList& files) {
                                if (!Busy()) ui::Guarded([&] { AddFiles(files); });
@@ -160,7 +165,7 @@ void TForm2::showEvent(QShowEvent* event) {
 
 void TForm2::resizeEvent(QResizeEvent* event) {
   QDialog::resizeEvent(event);
-  ListView1->FitLastColumn(width(), kClientSize.width());
+  ListView1->FitGrowingColumn(width(), kClientSize.width());
 }
 
 void TForm2::BitBtn1Click() {
@@ -208,6 +213,20 @@ void TForm2::AddFiles(const QStringList& files) {
   model_->Append(measured);
 }
 
+void TForm2::RenameRow(int row, const QString& caption) {
+  ui::Guarded([&] {
+    if (Busy() || !ui::AcceptFileName(caption)) return;
+    // Refused in the words of a rename in the archive, rather than changed
+    // to a best fit when packed.
+    maf::StoredNameFor(caption.toStdU16String(), PackCodePage());
+    model_->SetCaption(row, caption);
+  });
+}
+
+maf::CodePage TForm2::PackCodePage() const {
+  return append_to_.empty() ? maf::CodePage::Default() : append_code_page_;
+}
+
 void TForm2::BitBtn2Click() {
   ui::Guarded([this] {
     if (Busy()) return;
@@ -235,7 +254,8 @@ void TForm2::BitBtn4Click() {
 }
 
 void TForm2::StartPack(const std::filesystem::path& archive) {
-  auto job = std::make_unique<ui::PackJob>(ui::PackRequest{archive, model_->PathList()});
+  auto job = std::make_unique<ui::PackJob>(
+      ui::PackRequest{archive, model_->PathList(), model_->FileNames()});
   connect(job.get(), &ui::PackJob::Packed, this, &TForm2::Packed);
   connect(job.get(), &ui::PackJob::Noticed, this,
           [this](const QStringList& notices) { notices_ = notices; });
@@ -244,7 +264,7 @@ void TForm2::StartPack(const std::filesystem::path& archive) {
 
 void TForm2::StartAppend() {
   auto job = std::make_unique<ui::AddJob>(
-      ui::AddRequest{append_to_, model_->PathList(), append_code_page_});
+      ui::AddRequest{append_to_, model_->PathList(), append_code_page_, model_->FileNames()});
   connect(job.get(), &ui::AddJob::Added, this, [this](const QString& archive) {
     appended_ = true;
     emit Appended(archive);

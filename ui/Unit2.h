@@ -102,6 +102,10 @@ class TForm2 : public QDialog {
  private:
   QFileDialog* open_dialog_ = nullptr;
   ui::ArchiveSaveDialog* save_dialog_ = nullptr;
+  // Stores the file of `row` under `caption` when the name can be stored.
+  void RenameRow(int row, const QString& caption);
+  // The code page the list's names are stored in by the pack command.
+  maf::CodePage PackCodePage() const;
   void StartPack(const std::filesystem::path& archive);
   void StartAppend();
   // Runs `job`, a pack or an append, with a progress dialog.

@@ -36,6 +36,7 @@ maf::ArchiveDamage ArchiveModel::Open(const std::filesystem::path& path, maf::Co
   captions_.clear();
   lost_.clear();
   total_size_ = 0;
+  damaged_ = false;
   maf::ArchiveDamage damage;
   try {
     damage = maf::ReadArchiveAsFarAsItGoes(path);
@@ -47,6 +48,7 @@ maf::ArchiveDamage ArchiveModel::Open(const std::filesystem::path& path, maf::Co
     endResetModel();
     throw;
   }
+  damaged_ = !damage.sound();
   lost_.reserve(static_cast<qsizetype>(damage.lost.size()));
   for (const std::string& reason : damage.lost) {
     lost_ << Sentence(QString::fromStdString(reason));
@@ -77,6 +79,7 @@ void ArchiveModel::Clear() {
   captions_.clear();
   lost_.clear();
   total_size_ = 0;
+  damaged_ = false;
   endResetModel();
 }
 
@@ -109,6 +112,11 @@ maf::CodePageGuess ArchiveModel::GuessCodePage() const {
 QString ArchiveModel::DisplayName(std::size_t member) const {
   if (member >= static_cast<std::size_t>(rowCount())) return {};
   return DisplayNameText(maf::DecodeName(maf::FileTable[member].fn, code_page_));
+}
+
+QString ArchiveModel::StoredName(std::size_t member) const {
+  if (member >= static_cast<std::size_t>(rowCount())) return {};
+  return ToQString(maf::DecodeName(maf::FileTable[member].fn, code_page_));
 }
 
 std::int32_t ArchiveModel::Size(int row) const {
@@ -158,15 +166,18 @@ Qt::ItemFlags ArchiveModel::flags(const QModelIndex& index) const {
   if (!index.isValid()) return Qt::NoItemFlags;
   Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
   if (drag_files_) flags |= Qt::ItemIsDragEnabled;
-  if (index.column() == kName) flags |= Qt::ItemIsEditable;
+  if (index.column() == kName && !damaged_) flags |= Qt::ItemIsEditable;
   return flags;
 }
 
 bool ArchiveModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-  if (!index.isValid() || index.column() != kName || role != Qt::EditRole) return false;
-  captions_[index.row()] = value.toString();
-  emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole, kSortRole});
-  return true;
+  if (!index.isValid() || index.column() != kName || role != Qt::EditRole || damaged_) {
+    return false;
+  }
+  const QString name = value.toString();
+  if (name.isEmpty() || name == captions_[index.row()]) return false;
+  emit RenameRequested(static_cast<std::size_t>(index.row()), name);
+  return false;
 }
 
 QStringList ArchiveModel::mimeTypes() const { return {QStringLiteral("text/uri-list")}; }

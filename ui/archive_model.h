@@ -60,7 +60,7 @@ class ArchiveModel : public QAbstractTableModel {
   // shows no archive then.
   maf::ArchiveDamage Open(const std::filesystem::path& path, maf::CodePage code_page);
   // Shows the open archive's entries again, their names read in
-  // code_page(); captions the user edited go back to the display names.
+  // code_page().
   void Reload();
   // The code page the stored names are read in; Reload shows them in it.
   maf::CodePage code_page() const { return code_page_; }
@@ -68,8 +68,13 @@ class ArchiveModel : public QAbstractTableModel {
   // Shows no archive.
   void Clear();
 
-  // The caption of `row` (its display name unless the user edited it).
+  // The caption of `row`: its member's display name.
   QString Caption(int row) const { return captions_.value(row); }
+  // The stored name of `member`, read in code_page().
+  QString StoredName(std::size_t member) const;
+  // True when the open archive is damaged: it can be read from, but not
+  // changed.
+  bool Damaged() const { return damaged_; }
   // The size of the member of `row` as its record gives it.
   std::int32_t Size(int row) const;
   // The display name of `member`, as the status bar names it.
@@ -95,8 +100,11 @@ class ArchiveModel : public QAbstractTableModel {
   int columnCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+  // The caption can be edited while the archive is sound: a new caption is
+  // the member's new name in the archive.
   Qt::ItemFlags flags(const QModelIndex& index) const override;
-  // Only the caption can be edited; the edit changes nothing else.
+  // Asks for the member of a caption edited to be renamed (RenameRequested)
+  // and changes nothing itself: the caption changes once the archive has.
   bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
   QStringList mimeTypes() const override;
@@ -105,6 +113,11 @@ class ArchiveModel : public QAbstractTableModel {
   // their making was stopped.
   QMimeData* mimeData(const QModelIndexList& indexes) const override;
   Qt::DropActions supportedDragActions() const override { return Qt::CopyAction; }
+
+ signals:
+  // The caption of `member` was edited to `name`, another text than its
+  // display name.
+  void RenameRequested(std::size_t member, const QString& name);
 
  private:
   // Shows maf::FileTable with the reasons of `lost_`; inside a reset.
@@ -115,6 +128,7 @@ class ArchiveModel : public QAbstractTableModel {
   // those that can; empty as a whole when all can.
   QStringList lost_;
   std::uint64_t total_size_ = 0;
+  bool damaged_ = false;
   maf::CodePage code_page_ = maf::CodePage::Default();
   DragFiles drag_files_;
 };

@@ -1,9 +1,11 @@
 #include "error_box.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QWidget>
 
 #include "maf/errors.h"
@@ -28,8 +30,17 @@ void ShowBox(QMessageBox::Icon icon, const QString& text, const QString& informa
   box.exec();
 }
 
-void ShowMessageBox(const QString& text, const QString& informative_text) {
-  ShowBox(QMessageBox::Critical, WithFullStop(text), informative_text, {});
+// Shows the box and returns the button chosen: OK, or `offer` when given.
+QAbstractButton* ShowMessageBox(const QString& text, const QString& informative_text,
+                                const QString& offer = {}) {
+  QMessageBox box(QMessageBox::Critical, BoxTitle(), WithFullStop(text), QMessageBox::Ok,
+                  BoxParent());
+  box.setInformativeText(informative_text);
+  QAbstractButton* offered =
+      offer.isEmpty() ? nullptr : box.addButton(offer, QMessageBox::AcceptRole);
+  box.setDefaultButton(QMessageBox::Ok);
+  box.exec();
+  return box.clickedButton() == offered && offered != nullptr ? offered : nullptr;
 }
 
 }  // namespace
@@ -64,22 +75,33 @@ bool Ask(const QString& question, const QString& informative_text) {
   return box.exec() == QMessageBox::Yes;
 }
 
-void ShowFailure(std::exception_ptr failure) noexcept {
+bool AcceptFileName(const QString& name) {
+  if (!name.contains(u'\\') && !name.contains(u'/') && !name.contains(u':')) return true;
+  ShowBox(QMessageBox::Warning, QStringLiteral("В имени файла не может быть знаков \\ / :"),
+          QStringLiteral("Имя «%1» не подходит.").arg(name), {});
+  return false;
+}
+
+void ShowFailure(std::exception_ptr failure) noexcept { ShowFailureOffering(failure, {}); }
+
+bool ShowFailureOffering(std::exception_ptr failure, const QString& offer) noexcept {
   try {
     try {
       std::rethrow_exception(failure);
     } catch (const maf::Cancelled&) {
     } catch (const maf::SourceError& error) {
-      ShowMessageBox(QString::fromUtf8(error.what()),
-                     QString::fromStdString(maf::ExpandedPath(error.path())));
+      return ShowMessageBox(QString::fromUtf8(error.what()),
+                            QString::fromStdString(maf::ExpandedPath(error.path())),
+                            offer) != nullptr;
     } catch (const std::exception& error) {
-      ShowMessageBox(QString::fromUtf8(error.what()), {});
+      return ShowMessageBox(QString::fromUtf8(error.what()), {}, offer) != nullptr;
     } catch (...) {
-      ShowMessageBox(QStringLiteral("Unknown error"), {});
+      return ShowMessageBox(QStringLiteral("Unknown error"), {}, offer) != nullptr;
     }
   } catch (...) {
     // Showing the box failed too (out of memory); there is nobody left to tell.
   }
+  return false;
 }
 
 }  // namespace ui

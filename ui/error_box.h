@@ -29,6 +29,10 @@ QString Sentence(const QString& line);
 // text names none. maf::Cancelled is no failure and shows nothing.
 void ShowFailure(std::exception_ptr failure) noexcept;
 
+// ShowFailure with a second button, `offer`, beside OK (none when `offer`
+// is empty). True when the user chose the offer.
+bool ShowFailureOffering(std::exception_ptr failure, const QString& offer) noexcept;
+
 // Shows a report that is no failure in the same kind of box, with `icon`.
 // `details`, when given, can be unfolded under the text.
 void ShowReport(QMessageBox::Icon icon, const QString& text, const QString& informative_text,
@@ -37,6 +41,11 @@ void ShowReport(QMessageBox::Icon icon, const QString& text, const QString& info
 // Asks `question` in a box with the same title, question icon, Yes and No,
 // No the default. True when the answer is Yes.
 bool Ask(const QString& question, const QString& informative_text);
+
+// True when `name` can be a file's name in an archive: it has none of the
+// characters that separate a stored name's parts (\ / :), which would
+// make part of it a folder. Otherwise says so in a box and returns false.
+bool AcceptFileName(const QString& name);
 
 // Runs `body`; whatever it throws goes to ShowFailure.
 template <typename Body>

@@ -27,14 +27,18 @@ maf::WriteOptions WritingJob::Options(maf::CodePage code_page, QStringList& noti
 
 void PackJob::Run() {
   QStringList notices;
-  maf::WriteArchive(request_.archive, request_.paths, Options(maf::CodePage::Default(), notices));
+  maf::WriteOptions options = Options(maf::CodePage::Default(), notices);
+  options.file_names = request_.file_names;
+  maf::WriteArchive(request_.archive, request_.paths, options);
   if (!notices.isEmpty()) emit Noticed(notices);
   emit Packed(PathText(request_.archive));
 }
 
 void AddJob::Run() {
   QStringList notices;
-  maf::AddToArchive(request_.archive, request_.paths, Options(request_.code_page, notices));
+  maf::WriteOptions options = Options(request_.code_page, notices);
+  options.file_names = request_.file_names;
+  maf::AddToArchive(request_.archive, request_.paths, options);
   if (!notices.isEmpty()) emit Noticed(notices);
   emit Added(PathText(request_.archive));
 }
@@ -42,6 +46,12 @@ void AddJob::Run() {
 void DeleteJob::Run() {
   QStringList notices;  // deleting shortens no name
   maf::DeleteFromArchive(request_.archive, request_.members, Options(request_.code_page, notices));
+}
+
+void RenameJob::Run() {
+  QStringList notices;  // a name that cannot be stored exactly is refused, not noted
+  maf::RenameMember(request_.archive, request_.member, request_.name,
+                    Options(request_.code_page, notices));
 }
 
 std::size_t ExtractRequested(const ExtractRequest& request, const std::filesystem::path& folder,

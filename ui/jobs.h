@@ -1,13 +1,15 @@
 // The windows' long work, each a job for the worker: packing a list of files,
-// adding files to an archive or deleting members from it, extracting members
-// of an archive, testing an archive. Deleting, extracting and testing each
-// send a finished signal with how the job ended and what it brought.
+// adding files to an archive, deleting or renaming members of it,
+// extracting members of an archive, testing an archive. Deleting, renaming,
+// extracting and testing each send a finished signal with how the job ended
+// and what it brought.
 #pragma once
 
 #include <QString>
 #include <QStringList>
 #include <cstddef>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "maf/check.h"
@@ -32,6 +34,8 @@ class WritingJob : public Job {
 struct PackRequest {
   std::filesystem::path archive;  // the final name, written as given
   maf::PathList paths;
+  // The names the files were given in the list, as WriteOptions::file_names.
+  std::vector<std::u16string> file_names;
 };
 
 // Writes a new archive with WriteArchive. What the writer notes on the way
@@ -54,7 +58,8 @@ class PackJob : public WritingJob {
 struct AddRequest {
   std::filesystem::path archive;  // an existing archive, changed in place
   maf::PathList paths;
-  maf::CodePage code_page;  // the code page the archive's names are in
+  maf::CodePage code_page;                 // the code page the archive's names are in
+  std::vector<std::u16string> file_names;  // as PackRequest's
 };
 
 // Appends files to an archive with AddToArchive, their names stored in the
@@ -101,6 +106,34 @@ class DeleteJob : public WritingJob {
 
  private:
   const DeleteRequest request_;
+};
+
+struct RenameRequest {
+  std::filesystem::path archive;
+  std::size_t member = 0;  // position in the directory
+  std::u16string name;     // the whole new stored name
+  maf::CodePage code_page;
+};
+
+// Gives a member another stored name with RenameMember, which copies the
+// archive into a new one that takes its place; progress counts the bytes
+// copied. A failure or a cancel leaves the archive as it was.
+class RenameJob : public WritingJob {
+  Q_OBJECT
+
+ public:
+  explicit RenameJob(RenameRequest request) : request_(std::move(request)) {}
+  void Run() override;
+
+ signals:
+  // The member has its new name when `end` is done.
+  void Finished(const ui::JobEnd& end);
+
+ protected:
+  void Finish(const JobEnd& end) override { emit Finished(end); }
+
+ private:
+  const RenameRequest request_;
 };
 
 struct ExtractRequest {

@@ -107,9 +107,29 @@ Qt::ItemFlags PackerModel::flags(const QModelIndex& index) const {
 
 bool PackerModel::setData(const QModelIndex& index, const QVariant& value, int role) {
   if (!index.isValid() || index.column() != kName || role != Qt::EditRole) return false;
-  rows_[index.row()].caption = value.toString();
-  emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
-  return true;
+  const QString caption = value.toString();
+  if (caption.isEmpty() || caption == rows_[index.row()].caption) return false;
+  emit RenameRequested(index.row(), caption);
+  return false;
+}
+
+void PackerModel::SetCaption(int row, const QString& caption) {
+  if (row < 0 || row >= rowCount()) return;
+  Row& shown = rows_[row];
+  shown.caption = caption;
+  shown.renamed = caption != DisplayNameText(shown.path_text.toStdU16String());
+  const QModelIndex changed = index(row, kName);
+  emit dataChanged(changed, changed, {Qt::DisplayRole, Qt::EditRole});
+}
+
+std::vector<std::u16string> PackerModel::FileNames() const {
+  std::vector<std::u16string> names;
+  for (qsizetype row = 0; row < rows_.size(); ++row) {
+    if (!rows_[row].renamed) continue;
+    names.resize(static_cast<std::size_t>(row) + 1);
+    names.back() = rows_[row].caption.toStdU16String();
+  }
+  return names;
 }
 
 }  // namespace ui

@@ -9,6 +9,8 @@
 #include <QString>
 #include <cstdint>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "maf/writer.h"
 
@@ -31,6 +33,14 @@ class PackerModel : public QAbstractTableModel {
   const maf::PathList& PathList() const { return path_list_; }
   // The number of rows.
   std::int32_t RowCount() const { return static_cast<std::int32_t>(path_list_.size()); }
+  // The names the files are to be stored under, one per row, as
+  // maf::WriteOptions::file_names wants them: a caption the user changed,
+  // or empty for a file that keeps its own name.
+  std::vector<std::u16string> FileNames() const;
+
+  // Makes `caption` the caption of `row` and the name its file is stored
+  // under; the caption must be a file name (no separator).
+  void SetCaption(int row, const QString& caption);
 
   // Appends a row per file, in order, in one change of the list.
   void Append(const QList<File>& files);
@@ -44,14 +54,20 @@ class PackerModel : public QAbstractTableModel {
   QVariant data(const QModelIndex& index, int role) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
-  // Only the caption can be edited; the size text and the path stay.
+  // Only the caption can be edited: an edit asks for the file of its row to
+  // be stored under that name (RenameRequested) and changes nothing itself.
   bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+
+ signals:
+  // The caption of `row` was edited to `caption`, another text than it had.
+  void RenameRequested(int row, const QString& caption);
 
  private:
   struct Row {
     QString caption;
     QString size_text;
     QString path_text;
+    bool renamed = false;  // the caption is not the file's own name
   };
 
   maf::PathList path_list_;

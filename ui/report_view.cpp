@@ -4,6 +4,9 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QHeaderView>
+#include <QHelpEvent>
+#include <QStyleOptionViewItem>
+#include <QToolTip>
 #include <algorithm>
 #include <utility>
 
@@ -36,10 +39,35 @@ void ReportView::SetColumnWidths(const QList<int>& widths) {
   for (int i = 0; i < widths.size(); ++i) setColumnWidth(i, widths[i]);
 }
 
-void ReportView::FitLastColumn(int window_width, int described_width) {
+void ReportView::FitGrowingColumn(int window_width, int described_width) {
   if (widths_.isEmpty()) return;
   const int last = static_cast<int>(widths_.size()) - 1;
-  setColumnWidth(last, widths_[last] + std::max(0, window_width - described_width));
+  const int column = growing_column_ >= 0 && growing_column_ <= last ? growing_column_ : last;
+  setColumnWidth(column, widths_[column] + std::max(0, window_width - described_width));
+}
+
+bool ReportView::TextCut(const QModelIndex& index) const {
+  if (!index.isValid() || index.data(Qt::DisplayRole).toString().isEmpty()) return false;
+  QStyleOptionViewItem option;
+  initViewItemOption(&option);
+  return itemDelegateForIndex(index)->sizeHint(option, index).width() > columnWidth(index.column());
+}
+
+bool ReportView::viewportEvent(QEvent* event) {
+  if (event->type() == QEvent::ToolTip) {
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QModelIndex index = indexAt(help->pos());
+    if (index.isValid() && !index.data(Qt::ToolTipRole).isValid()) {
+      if (TextCut(index)) {
+        QToolTip::showText(help->globalPos(), index.data(Qt::DisplayRole).toString(), viewport(),
+                           visualRect(index));
+      } else {
+        QToolTip::hideText();
+      }
+      return true;
+    }
+  }
+  return QTreeView::viewportEvent(event);
 }
 
 void ReportView::SetSortable() {

@@ -1,7 +1,8 @@
 // A list in report style over a table model: rows under column titles, whole
 // rows selected, editing as the model allows (the caption only). It can sort
 // through its model when a column title is clicked, take files dropped on it,
-// and let its last column grow with the window.
+// and let one of its columns grow with the window. A text cut short in its
+// cell shows whole as a tooltip, unless the model gives the cell one.
 #pragma once
 
 #include <QList>
@@ -24,10 +25,15 @@ class ReportView : public QTreeView {
   // The columns' widths at the window's described size.
   void SetColumnWidths(const QList<int>& widths);
 
-  // The last column gets the width the window has beyond `described_width`,
-  // so that the list's columns grow with the window and stay as described
-  // at its described size.
-  void FitLastColumn(int window_width, int described_width);
+  // The column that takes up a change of the window's width: the last one
+  // unless set.
+  void SetGrowingColumn(int column) { growing_column_ = column; }
+  // The growing column gets the width the window has beyond
+  // `described_width`, so that the list's columns grow with the window and
+  // stay as described at its described size.
+  void FitGrowingColumn(int window_width, int described_width);
+  // True when the text of `index` does not fit in its cell.
+  bool TextCut(const QModelIndex& index) const;
 
   // Lets a click on a column title sort the rows by that column through the
   // model, a second click the other way round.
@@ -45,12 +51,14 @@ class ReportView : public QTreeView {
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
 
  private:
   void SortBy(int column);
 
   QList<int> widths_;
-  int sort_column_ = -1;  // none: the model's own order
+  int growing_column_ = -1;  // the last
+  int sort_column_ = -1;     // none: the model's own order
   Qt::SortOrder sort_order_ = Qt::AscendingOrder;
   std::function<bool(const QStringList&)> drop_accepts_;
   std::function<void(const QStringList&)> dropped_;

@@ -266,7 +266,9 @@ class FolderTree {
       if (!chosen.empty()) folder = parent.OpenSubfolder(chosen);
       for (int n = 1; !folder; ++n) {
         chosen = n == 1 ? wanted[k] : NumberedName(wanted[k], n);
+        const bool existed = parent.Exists(chosen);
         folder = parent.OpenSubfolder(chosen);
+        if (folder && !existed) created_.push_back(folder->path());
       }
       wanted_.push_back(wanted[k]);
       keys_.push_back(parent_key + '/' + chosen);
@@ -285,13 +287,52 @@ class FolderTree {
     return names_[wanted.empty() ? std::string() : keys_[wanted.size() - 1]];
   }
 
+  // Closes the folders held open and removes those this tree created that
+  // are empty, the deepest first: on the way out of a failure or a cancel,
+  // so that a member that never came leaves no folders for it behind.
+  void RemoveEmptyCreated() noexcept {
+    open_.clear();
+    wanted_.clear();
+    keys_.clear();
+    for (auto folder = created_.rbegin(); folder != created_.rend(); ++folder) {
+      RemoveIfEmptyFolder(*folder);
+    }
+  }
+
  private:
+  // Removes `path` when it is a folder with nothing in it, never anything
+  // else.
+  static void RemoveIfEmptyFolder(const std::filesystem::path& path) noexcept {
+    std::error_code error;
+    if (std::filesystem::is_directory(std::filesystem::symlink_status(path, error)) &&
+        std::filesystem::is_empty(path, error) && !error) {
+      std::filesystem::remove(path, error);
+    }
+  }
+
   Folder& root_;
   std::vector<std::string> wanted_;
   std::vector<std::unique_ptr<Folder>> open_;
   std::vector<std::string> keys_;  // "/a/b (2)": the folders' names as created
   std::unordered_map<std::string, std::string> chosen_;  // parent key + "/" + wanted -> name
   std::unordered_map<std::string, NumberedNames> names_;
+  std::vector<std::filesystem::path> created_;  // in the order created
+};
+
+// Calls FolderTree::RemoveEmptyCreated when it goes while an exception
+// leaves.
+class RemoveEmptyOnFailure {
+ public:
+  explicit RemoveEmptyOnFailure(FolderTree& tree) : tree_(tree) {}
+  RemoveEmptyOnFailure(const RemoveEmptyOnFailure&) = delete;
+  RemoveEmptyOnFailure& operator=(const RemoveEmptyOnFailure&) = delete;
+  ~RemoveEmptyOnFailure() {
+    if (std::uncaught_exceptions() > exceptions_) tree_.RemoveEmptyCreated();
+  }
+
+ private:
+  FolderTree& tree_;
+  const int exceptions_ = std::uncaught_exceptions();
 };
 
 // A directory the caller holds whole.
@@ -361,6 +402,8 @@ std::size_t ExtractFrom(FileSource& source, Directory& directory,
 
   Folder folder(destination);
   FolderTree tree(folder);
+  // Goes after the files made ahead, which leave nothing of themselves.
+  RemoveEmptyOnFailure cleanup(tree);
   MadeAhead ahead(detail::FileOf(source), archive_size);
   std::uint64_t finished = 0;  // bytes of the files named
   bool naming = false;

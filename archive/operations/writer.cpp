@@ -11,6 +11,7 @@
 #include "maf/codepage.h"
 #include "maf/errors.h"
 #include "maf/format.h"
+#include "maf/names.h"
 #include "maf/stored_name.h"
 #include "operations/writer_private.h"
 #include "system/file_io.h"
@@ -47,7 +48,8 @@ class ArchiveWriter {
       : path_list_(path_list),
         progress_(options.progress),
         notice_(options.notice),
-        code_page_(options.code_page) {}
+        code_page_(options.code_page),
+        file_names_(options.file_names) {}
 
   // Members to copy from `old_archive` before the files of the list; the
   // archive replaced must still be `old_identity` when the new one is put
@@ -106,6 +108,18 @@ class ArchiveWriter {
     return AbsolutePath(std::filesystem::path(path_list_[i - kept_.size()]));
   }
 
+  // The path stored for member `i`, the file `source` of the list: its own,
+  // or with the file name the options give it in place of its last part.
+  std::u16string StoredPath(std::size_t i, const std::filesystem::path& source) const {
+    std::u16string path = PathToUtf16(source);
+    const std::size_t item = i - kept_.size();
+    if (item < file_names_.size() && !file_names_[item].empty()) {
+      path.resize(path.size() - DisplayName(path).size());
+      path += file_names_[item];
+    }
+    return path;
+  }
+
   // Measures every source before anything is written, so that a source that
   // is missing, not a file or too large leaves the disk as it was.
   void MeasureSources(const std::filesystem::path& archive_path) {
@@ -153,7 +167,7 @@ class ArchiveWriter {
           record.fn = kept_[first + i].name;
         } else {
           const std::filesystem::path source = Source(first + i);
-          const std::u16string path = PathToUtf16(source);
+          const std::u16string path = StoredPath(first + i, source);
           StoredName stored = MakeStoredName(path, code_page_);
           if (notice_) Notice(first + i, source, path, stored);
           record.fn = std::move(stored.bytes);
@@ -197,7 +211,9 @@ class ArchiveWriter {
         return;
       }
       const std::filesystem::path earlier_source = Source(earlier);
-      if (MakeStoredName(PathToUtf16(earlier_source), code_page_).bytes != stored.bytes) continue;
+      if (MakeStoredName(StoredPath(earlier, earlier_source), code_page_).bytes != stored.bytes) {
+        continue;
+      }
       if (earlier_source != source)
         notice_(SameStoredNameNotice(source, earlier_source, stored_text));
       return;
@@ -345,6 +361,7 @@ class ArchiveWriter {
   const ProgressCallback& progress_;
   const NoticeCallback& notice_;
   const CodePage code_page_;
+  const std::vector<std::u16string>& file_names_;
   File old_;
   std::optional<FileIdentity> old_identity_;  // set for an edit
   std::vector<KeptMember> kept_;

@@ -2,7 +2,9 @@
 // destination, never through a link and never over a file; and member data
 // handed to a sink, for `maf cat`.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -208,8 +210,52 @@ TEST_F(ExtractOptionsTest, CancelKeepsOnlyCompleteFiles) {
     return name != "b.bin" || ++calls < 2;
   };
   EXPECT_THROW(ExtractMembers(archive_, {0, 1, 2}, dest_, options), Cancelled);
-  // The folder of the member in hand stays, empty; nothing of the member.
-  EXPECT_EQ(Tree(dest_), (std::set<std::string>{"one", "one/a.txt", "two"}));
+  // Nothing of the member in hand, nor the folder made for it.
+  EXPECT_EQ(Tree(dest_), (std::set<std::string>{"one", "one/a.txt"}));
+}
+
+// An extraction that fails while writing (here the file-size limit stands
+// in for a full disk) removes the folders it made and left empty, deepest
+// first, and keeps the folders that hold files or were there before.
+TEST_F(ExtractOptionsTest, FailureRemovesTheEmptyFoldersItMade) {
+  struct Case {
+    const char* label;
+    std::vector<std::string> existing;  // folders in the destination before
+    std::vector<Member> members;        // the last one fails
+    std::set<std::string> left;
+  };
+  const std::string big(256 * 1024, 'b');
+  const Case cases[] = {
+      {"OnlyTheFailedMember", {}, {{"/home/user/data/deep/big.bin", big}}, {}},
+      {"FoldersThatWereThere",
+       {"home/user/data"},
+       {{"/home/user/data/deep/big.bin", big}},
+       {"home", "home/user", "home/user/data"}},
+      {"FoldersOfMembersWritten",
+       {},
+       {{"/home/user/docs/a.txt", "alpha"}, {"/home/user/data/deep/big.bin", big}},
+       {"home", "home/user", "home/user/docs", "home/user/docs/a.txt"}},
+  };
+  const auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::filesystem::remove_all(dest_);
+    std::filesystem::create_directory(dest_);
+    for (const std::string& folder : c.existing)
+      std::filesystem::create_directories(dest_ / folder);
+    WriteBytes(archive_, BuildArchive(c.members));
+    std::vector<std::size_t> all(c.members.size());
+    for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
+    ExtractOptions options;
+    options.full_paths = true;
+    {
+      test::ScopedLimit limit(RLIMIT_FSIZE, 64 * 1024);
+      ASSERT_TRUE(limit.ok());
+      EXPECT_THROW(ExtractMembers(archive_, all, dest_, options), WriteError);
+    }
+    EXPECT_EQ(Tree(dest_), c.left);
+  }
+  std::signal(SIGXFSZ, previous_handler);
 }
 
 TEST(ReadMemberDataTest, HandsOverTheDataInPieces) {

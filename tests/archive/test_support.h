@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -83,5 +84,25 @@ inline std::set<std::string> Tree(const std::filesystem::path& folder) {
   }
   return names;
 }
+
+// Sets a resource limit (setrlimit) for the life of the object.
+class ScopedLimit {
+ public:
+  ScopedLimit(int resource, rlim_t soft) : resource_(resource) {
+    getrlimit(resource_, &saved_);
+    rlimit limit = saved_;
+    limit.rlim_cur = soft;
+    ok_ = setrlimit(resource_, &limit) == 0;
+  }
+  ScopedLimit(const ScopedLimit&) = delete;
+  ScopedLimit& operator=(const ScopedLimit&) = delete;
+  ~ScopedLimit() { setrlimit(resource_, &saved_); }
+  bool ok() const { return ok_; }
+
+ private:
+  int resource_;
+  rlimit saved_{};
+  bool ok_ = false;
+};
 
 }  // namespace maf::test

@@ -22,6 +22,7 @@ namespace {
 using test::BuildArchive;
 using test::Member;
 using test::ReadBytes;
+using test::ScopedLimit;
 using test::TempFolder;
 using test::Tree;
 using test::WriteBytes;
@@ -34,24 +35,6 @@ void MakeSparse(const std::filesystem::path& path, std::uint64_t size) {
   WriteBytes(path, "");
   std::filesystem::resize_file(path, size);
 }
-
-// Sets a resource limit for the life of the object.
-class ScopedLimit {
- public:
-  ScopedLimit(int resource, rlim_t soft) : resource_(resource) {
-    getrlimit(resource_, &saved_);
-    rlimit limit = saved_;
-    limit.rlim_cur = soft;
-    ok_ = setrlimit(resource_, &limit) == 0;
-  }
-  ~ScopedLimit() { setrlimit(resource_, &saved_); }
-  bool ok() const { return ok_; }
-
- private:
-  int resource_;
-  rlimit saved_{};
-  bool ok_ = false;
-};
 
 class WriterTest : public test::FolderTest {};
 
@@ -95,6 +78,33 @@ TEST_F(WriterTest, StoresAndReadsPathsWithDotsResolved) {
   WriteArchive(folder_ / "out.MAF", {via_link, folder_ / "top/./sub/../up.txt"});
   EXPECT_EQ(ReadBytes(folder_ / "out.MAF"),
             BuildArchive({{up.string(), "top"}, {up.string(), "top"}}));
+}
+
+// Files renamed before packing are stored under their folder and the new
+// name, their data read from the file as always; the others keep theirs,
+// and two files given one name are told of.
+TEST_F(WriterTest, StoresFilesUnderTheNamesGiven) {
+  std::filesystem::create_directories(folder_ / "docs");
+  const auto a = Source("docs/a.txt", "alpha");
+  const auto b = Source("b.txt", "beta");
+  const auto c = Source("c.txt", "gamma");
+  WriteOptions options;
+  options.file_names = {u"отчёт.txt", u""};  // c.txt is beyond the names given
+  WriteArchive(folder_ / "out.MAF", {a, b, c}, options);
+  EXPECT_EQ(ReadBytes(folder_ / "out.MAF"),
+            BuildArchive({{EncodeName((folder_ / "docs").u16string() + u"/отчёт.txt"), "alpha"},
+                          {b.string(), "beta"},
+                          {c.string(), "gamma"}}));
+
+  // A file renamed to the name another file keeps is told of as a twin.
+  std::vector<std::string> notices;
+  options.file_names = {u"c.txt"};
+  options.notice = [&](std::string_view notice) { notices.emplace_back(notice); };
+  WriteArchive(folder_ / "twins.MAF", {b, c}, options);
+  EXPECT_EQ(ReadBytes(folder_ / "twins.MAF"),
+            BuildArchive({{c.string(), "beta"}, {c.string(), "gamma"}}));
+  EXPECT_EQ(notices, std::vector<std::string>{"Files \"" + b.string() + "\" and \"" + c.string() +
+                                              "\" are both stored as \"" + c.string() + "\""});
 }
 
 TEST_F(WriterTest, ReplacesALongerArchiveWithoutTrailingBytes) {

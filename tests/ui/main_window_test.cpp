@@ -4,12 +4,15 @@
 // the list, the status bar, the progress bar and the files on disk are
 // checked.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QAction>
 #include <QCheckBox>
-#include <QDesktopServices>
+#include <QDBusConnection>
+#include <QDBusObjectPath>
+#include <QDBusUnixFileDescriptor>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QFile>
@@ -26,7 +29,9 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
 #include <QUrl>
+#include <csignal>
 #include <memory>
 
 #include "Unit1.h"
@@ -37,6 +42,8 @@
 #include "maf/codepage.h"
 #include "maf/reader.h"
 #include "startup.h"
+#include "status_panels.h"
+#include "stopping_signals.h"
 #include "worker.h"
 
 using harness::AnswerFileDialog;
@@ -61,6 +68,11 @@ QString ArchiveNameText() {
 
 QString Extracting(const QString& name) {
   return QString::fromUtf16(unit1::kExtractingText) + name;
+}
+
+// The status an extraction of `count` files into `folder` ends on.
+QString Done(qsizetype count, const QString& folder) {
+  return QStringLiteral("Готово: %1 в папке %2").arg(unit1::FilesText(count), folder);
 }
 
 // The bytes of an archive whose members are named `names`, stored in
@@ -88,24 +100,74 @@ std::vector<maf::TFileNfo> StoredDirectory(const QString& path) {
 
 }  // namespace
 
-// Stands in for the desktop's default applications: receives the files the
-// window asks the desktop to open. Without an application, the handler
-// names a method it does not have, so that QDesktopServices::openUrl fails
-// as it does where no application is set up for a file.
-class DesktopStandIn : public QObject {
+// Stands in for the desktop's opener: an xdg-open first on the PATH that
+// notes each file it is asked to open and ends with `status`, as xdg-open
+// does (3: no application is set up for such a file).
+class DesktopStandIn {
+ public:
+  explicit DesktopStandIn(int status = 0) : path_(qgetenv("PATH")) {
+    const QString script = folder_.filePath(QStringLiteral("xdg-open"));
+    QFile file(script);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '%1'\nexit %2\n")
+                       .arg(Log())
+                       .arg(status)
+                       .toUtf8()) < 0 ||
+        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner)) {
+      qWarning("cannot make the stand-in xdg-open");
+    }
+    qputenv("PATH", QFile::encodeName(folder_.path()) + ':' + path_);
+  }
+  ~DesktopStandIn() { qputenv("PATH", path_); }
+
+  // The files it was asked to open, in order.
+  QStringList Opened() const {
+    QFile log(Log());
+    if (!log.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(log.readAll()).split(u'\n', Qt::SkipEmptyParts);
+  }
+
+ private:
+  QString Log() const { return folder_.filePath(QStringLiteral("opened")); }
+
+  QTemporaryDir folder_;
+  QByteArray path_;
+};
+
+// Stands in for the desktop portal on the session bus: notes the files its
+// chooser of applications is asked for, read from the descriptors it gets.
+class PortalStandIn : public QObject {
   Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.OpenURI")
 
  public:
-  explicit DesktopStandIn(bool has_application = true) {
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), this,
-                                    has_application ? "Open" : "NoApplication");
-  }
-  ~DesktopStandIn() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+  static constexpr char kService[] = "org.freedesktop.portal.Desktop";
 
-  QList<QUrl> opened;
+  // False when there is no session bus to stand on.
+  bool Register() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    return bus.isConnected() &&
+           bus.registerObject(QStringLiteral("/org/freedesktop/portal/desktop"), this,
+                              QDBusConnection::ExportAllSlots) &&
+           bus.registerService(QString::fromLatin1(kService));
+  }
+  ~PortalStandIn() override {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    bus.unregisterService(QString::fromLatin1(kService));
+    bus.unregisterObject(QStringLiteral("/org/freedesktop/portal/desktop"));
+  }
+
+  QStringList chosen;   // the files, by the paths their descriptors lead to
+  QList<bool> offered;  // the "ask" option of each request
 
  public slots:
-  void Open(const QUrl& url) { opened << url; }
+  QDBusObjectPath OpenFile(const QString& /*parent_window*/, const QDBusUnixFileDescriptor& fd,
+                           const QVariantMap& options) {
+    chosen
+        << QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(fd.fileDescriptor())).symLinkTarget();
+    offered << options.value(QStringLiteral("ask")).toBool();
+    return QDBusObjectPath(QStringLiteral("/org/freedesktop/portal/desktop/request/1"));
+  }
 };
 
 class MainWindowTest : public QObject {
@@ -129,8 +191,8 @@ class MainWindowTest : public QObject {
   void openDamaged_data();
   void openDamaged();
   void usableAfterEachFailure();
-  void editCaption_data();
-  void editCaption();
+  void renameMember_data();
+  void renameMember();
   void mainListShowsArchiveAsWritten();
   void cancelExtract();
   void sortMainList_data();
@@ -139,14 +201,26 @@ class MainWindowTest : public QObject {
   void extractSelected();
   void openMember_data();
   void openMember();
+  void stoppingSignalEndsCleanly_data();
+  void stoppingSignalEndsCleanly();
   void openMemberFails_data();
   void openMemberFails();
+  void noApplicationOffersChooser_data();
+  void noApplicationOffersChooser();
   void dragOut();
   void dragOutKeepsWindowLive_data();
   void dragOutKeepsWindowLive();
   void testArchive_data();
   void testArchive();
   void archiveShownInStatus();
+  void statusPanelsShareTheWidth_data();
+  void statusPanelsShareTheWidth();
+  void summaryStays_data();
+  void summaryStays();
+  void extractionSaysWhat_data();
+  void extractionSaysWhat();
+  void cutNamesShowWhole_data();
+  void cutNamesShowWhole();
   void filesText_data();
   void filesText();
   void progressWithinLargeMember();
@@ -160,6 +234,7 @@ class MainWindowTest : public QObject {
   void qtTextsInRussian();
   void extractFullPaths_data();
   void extractFullPaths();
+  void failedExtractLeavesNoFolders();
   void addToArchive_data();
   void addToArchive();
   void deleteMembers_data();
@@ -343,7 +418,7 @@ void MainWindowTest::layout() {
 }
 
 // When the window grows, the toolbar keeps to the top, the status bar to the
-// bottom, the list and its last column take up the change, and the progress
+// bottom, the list and its name column take up the change, and the progress
 // bar keeps its place against the bottom-right corner, over the status bar.
 void MainWindowTest::grownWindow() {
   TForm1& form = *form1_;
@@ -353,11 +428,12 @@ void MainWindowTest::grownWindow() {
   QCOMPARE(form.ListView1->geometry(), QRect(0, 42, 700, 439));
   QCOMPARE(form.ProgressBar1->geometry(), QRect(330 + 217, 350 + 133, 150, 15));
   QVERIFY(form.StatusBar1->geometry().contains(form.ProgressBar1->geometry()));
-  QCOMPARE(form.ListView1->columnWidth(0), 250);
-  QCOMPARE(form.ListView1->columnWidth(1), 200 + 217);
+  QCOMPARE(form.ListView1->columnWidth(0), 250 + 217);
+  QCOMPARE(form.ListView1->columnWidth(1), 200);
 
   form.resize(483, 367);
   QTRY_COMPARE(form.ProgressBar1->geometry(), QRect(330, 350, 150, 15));
+  QCOMPARE(form.ListView1->columnWidth(0), 250);
   QCOMPARE(form.ListView1->columnWidth(1), 200);
 }
 
@@ -439,7 +515,7 @@ void MainWindowTest::typicalRun() {
     QCOMPARE(start_folder, Path(QStringLiteral("out")));
     QCOMPARE(statuses,
              QStringList({Extracting(names[0]), Extracting(names[1]), Extracting(names[2])}));
-    QCOMPARE(form1_->StatusText(), QStringLiteral("Готово"));
+    QCOMPARE(form1_->StatusText(), Done(3, folder));
     QCOMPARE(form1_->ProgressBar1->value(), form1_->ProgressBar1->maximum());
     const QString out = destination + u'/' + folder;
     QCOMPARE(Listing(out), QStringList({names[0], names[1], names[2]}));
@@ -457,10 +533,10 @@ void MainWindowTest::packEmptyList() {
   QCOMPARE(form1_->LtvIndex, 0);
   QCOMPARE(ArchiveNameText(), archive);
 
-  // Extracting nothing ends at once on "Готово" with a full bar.
+  // Extracting nothing ends at once on "Готово" with a full bar, naming no files.
   QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("dest")));
   QVERIFY(Extract(Path(QStringLiteral("dest"))));
-  QCOMPARE(form1_->StatusText(), QStringLiteral("Готово"));
+  QCOMPARE(form1_->StatusText(), Done(0, QStringLiteral("empty")));
   QCOMPARE(form1_->ProgressBar1->value(), form1_->ProgressBar1->maximum());
   QCOMPARE(Listing(Path(QStringLiteral("dest"))), QStringList{QStringLiteral("empty")});
 }
@@ -511,7 +587,7 @@ void MainWindowTest::failedOpen() {
   QVERIFY(Pack({MakeFile(QStringLiteral("a.txt"), "abc")}, QStringLiteral("good")));
   QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("dest")));
   QVERIFY(Extract(Path(QStringLiteral("dest"))));
-  QCOMPARE(form1_->StatusText(), QStringLiteral("Готово"));
+  QCOMPARE(form1_->StatusText(), Done(1, QStringLiteral("good")));
 
   const QString archive = MakeFile(QStringLiteral("bad.MAF"), bytes);
   auto box = ReadMessageBox();
@@ -592,7 +668,7 @@ void MainWindowTest::failedExtract() {
   const QString destination = Path(QStringLiteral("dest"));
   QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("before")));
   QVERIFY(Extract(Path(QStringLiteral("before"))));
-  QCOMPARE(form1_->StatusText(), QStringLiteral("Готово"));
+  QCOMPARE(form1_->StatusText(), Done(2, QStringLiteral("damaged")));
   // The archive is cut short behind the window's back.
   if (cut >= 0) QVERIFY(QFile::resize(archive, cut));
 
@@ -629,7 +705,7 @@ void MainWindowTest::failedExtract() {
   }
   QVERIFY(OpenArchive(archive));
   QCOMPARE(
-      form1_->StatusText(),
+      form1_->ArchiveSummary(),
       QStringLiteral("damaged.MAF — 2 файла, %1 bytes").arg(records[0].size + records[1].size));
   QCOMPARE(form1_->ProgressBar1->value(), 0);
 }
@@ -731,7 +807,7 @@ void MainWindowTest::openDamaged() {
   // None selected: every member that can be taken out.
   form1_->ListView1->clearSelection();
   QVERIFY(Extract(Path(QStringLiteral("dest"))));
-  QCOMPARE(form1_->StatusText(), QStringLiteral("Готово"));
+  QCOMPARE(form1_->StatusText(), Done(written.size() - 1, QStringLiteral("cut")));
   QCOMPARE(Listing(Path(QStringLiteral("dest"))), written);
   for (const QString& file : written.mid(1)) {
     const QString name = file.mid(4);
@@ -790,47 +866,115 @@ void MainWindowTest::usableAfterEachFailure() {
   QVERIFY(OpenArchive(Path(QStringLiteral("second.MAF"))));
   QVERIFY(Extract(Path(QStringLiteral("dest"))));
   QCOMPARE(FileBytes(Path(QStringLiteral("dest/second/c.txt"))), QByteArray("hello"));
-  QCOMPARE(form1_->StatusText(), QStringLiteral("Готово"));
+  QCOMPARE(form1_->StatusText(), Done(1, QStringLiteral("second")));
   QCOMPARE(boxes, 4);
 }
 
-void MainWindowTest::editCaption_data() {
-  QTest::addColumn<int>("column");
-  QTest::addColumn<bool>("editable");
-  QTest::newRow("caption") << 0 << true;
-  QTest::newRow("size") << 1 << false;
+void MainWindowTest::renameMember_data() {
+  QTest::addColumn<bool>("sorted");  // by name, descending
+  QTest::addColumn<int>("row");      // as shown
+  QTest::addColumn<QString>("typed");
+  QTest::addColumn<QStringList>("stored");  // the archive's names afterwards
+  QTest::addColumn<QString>("refusal");     // the box's text; empty: renamed
+  const QStringList unchanged{"C:\\docs\\one.txt", "C:\\docs\\two.txt"};
+  QTest::newRow("renamed") << false << 0 << "renamed.txt"
+                           << QStringList{"C:\\docs\\renamed.txt", "C:\\docs\\two.txt"}
+                           << QString();
+  QTest::newRow("sorted list: the member of the row")
+      << true << 0 << "новое имя.txt" << QStringList{"C:\\docs\\one.txt", "C:\\docs\\новое имя.txt"}
+      << QString();
+  QTest::newRow("not in the code page")
+      << false << 1 << "日本.txt" << unchanged
+      << "Name \"C:\\docs\\日本.txt\" has characters that windows-1251 cannot hold.";
+  QTest::newRow("separator") << false << 1 << "sub/x.txt" << unchanged
+                             << "В имени файла не может быть знаков \\ / :";
+  QTest::newRow("unchanged") << false << 1 << "two.txt" << unchanged << QString();
 }
 
-void MainWindowTest::editCaption() {
-  QFETCH(int, column);
-  QFETCH(bool, editable);
-  QVERIFY(Pack({MakeFile(QStringLiteral("a.txt"), "abc")}, QStringLiteral("one")));
-  QStringList expected = MainState();
-
+// A caption edited in place (F2, a name, Enter) renames the member in the
+// archive, keeping its folders, as `maf rename` does; the list shows the
+// new name once the archive has it, and extraction writes it. A name the
+// code page cannot hold, or one with a separator, is refused in a box and
+// nothing changes.
+void MainWindowTest::renameMember() {
+  QFETCH(bool, sorted);
+  QFETCH(int, row);
+  QFETCH(QString, typed);
+  QFETCH(QStringList, stored);
+  QFETCH(QString, refusal);
+  const QString archive =
+      MakeFile(QStringLiteral("names.MAF"),
+               harness::ArchiveOf({"C:\\docs\\one.txt", "C:\\docs\\two.txt"}, {"first", "second"}));
+  QVERIFY(OpenArchive(archive));
   ui::ReportView* list = form1_->ListView1;
-  list->setCurrentIndex(list->model()->index(0, column));
-  QTest::keyClick(list, Qt::Key_F2);
-  auto* editor = list->viewport()->findChild<QLineEdit*>();
-  QCOMPARE(editor != nullptr, editable);
-  if (editor != nullptr) {
-    editor->selectAll();
-    QTest::keyClicks(editor, QStringLiteral("renamed"));
-    QTest::keyClick(editor, Qt::Key_Return);
-    // The delegate commits from the event loop.
-    QTRY_COMPARE(list->model()->index(0, 0).data().toString(), QStringLiteral("renamed"));
-    expected[6].replace(QStringLiteral("a.txt|"), QStringLiteral("renamed|"));
+  if (sorted) {
+    harness::ClickColumnTitle(list, 0);
+    harness::ClickColumnTitle(list, 0);
   }
-  // Only the caption changes; nothing else of the row or the window does.
-  QCOMPARE(MainState(), expected);
+  const QByteArray before = FileBytes(archive);
+  const QStringList rows_before = Rows(list);
+  const QString old_caption = list->model()->index(row, 0).data().toString();
+
+  QSignalSpy finished(form1_.get(), &TForm1::RenameFinished);
+  auto box = ReadMessageBox();
+  list->setCurrentIndex(list->model()->index(row, 0));
+  QVERIFY(harness::PressIn(form1_.get(), list, Qt::Key_F2));
+  auto* editor = list->viewport()->findChild<QLineEdit*>();
+  QVERIFY(editor != nullptr);
+  editor->setText(typed);
+  QTest::keyClick(editor, Qt::Key_Return);
+
+  if (!refusal.isEmpty()) {
+    QTRY_VERIFY(box->seen());
+    QCOMPARE(box->text, refusal);
+    QCOMPARE(box->icon, refusal.startsWith(u'В') ? QMessageBox::Warning : QMessageBox::Critical);
+  } else if (typed != old_caption) {
+    QVERIFY(finished.wait(10000));
+  }
+  QTRY_VERIFY(!form1_->Busy());
+  QCOMPARE(finished.count(), refusal.isEmpty() && typed != old_caption ? 1 : 0);
+  QStringList names;
+  for (const maf::TFileNfo& record : StoredDirectory(archive)) {
+    names << QString::fromStdU16String(maf::DecodeName(record.fn));
+  }
+  QCOMPARE(names, stored);
+  if (stored == QStringList{"C:\\docs\\one.txt", "C:\\docs\\two.txt"}) {
+    QCOMPARE(FileBytes(archive), before);
+    QCOMPARE(Rows(list), rows_before);
+    return;
+  }
+  bool well_formed = false;
+  const std::vector<Member> members = ReadArchiveFile(archive, &well_formed);
+  QVERIFY(well_formed);
+  QCOMPARE(members[0].data, QByteArray("first"));
+  QCOMPARE(members[1].data, QByteArray("second"));
+  // Listed again from the archive, the renamed member the current row.
+  QCOMPARE(list->currentIndex().data().toString(), typed);
+  QVERIFY(Rows(list).contains(typed + QStringLiteral("|") +
+                              (stored[0].endsWith(typed) ? "5 bytes" : "6 bytes")));
+  QCOMPARE(form1_->StatusText(), QString::fromUtf16(unit1::kRenamedText));
+  QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("dest")));
+  form1_->ListView1->clearSelection();
+  QVERIFY(Extract(Path(QStringLiteral("dest"))));
+  const QString renamed = stored[0].endsWith(typed) ? "first" : "second";
+  QCOMPARE(FileBytes(Path(QStringLiteral("dest/names/")) + typed), renamed.toLatin1());
 }
 
 void MainWindowTest::mainListShowsArchiveAsWritten() {
-  // The packer row keeps its own caption and the size measured when it was
-  // added; the main list shows what the archive holds.
+  // The packer row keeps its caption and the size measured when it was
+  // added; the main list shows what the archive holds: the file stored
+  // under the caption given, with the size it has when packed.
   const QString path = MakeFile(QStringLiteral("a.txt"), QByteArray(10, 'a'));
   form2_->AddFiles({path});
   QAbstractItemModel* packer_rows = form2_->ListView1->model();
-  QVERIFY(packer_rows->setData(packer_rows->index(0, 0), QStringLiteral("renamed")));
+  ui::ReportView* packer_list = form2_->ListView1;
+  packer_list->setCurrentIndex(packer_rows->index(0, 0));
+  packer_list->edit(packer_list->currentIndex());
+  auto* editor = packer_list->viewport()->findChild<QLineEdit*>();
+  QVERIFY(editor != nullptr);
+  editor->setText(QStringLiteral("renamed"));
+  QTest::keyClick(editor, Qt::Key_Return);
+  QTRY_COMPARE(packer_rows->index(0, 0).data().toString(), QStringLiteral("renamed"));
   {
     QFile file(path);
     QVERIFY(file.open(QIODevice::Append));
@@ -841,12 +985,13 @@ void MainWindowTest::mainListShowsArchiveAsWritten() {
   form2_->BitBtn4Click();
   QVERIFY(answered->done && (finished.count() == 1 || finished.wait(10000)));
   QCOMPARE(Rows(form2_->ListView1), QStringList{QStringLiteral("renamed|10 bytes|") + path});
-  QCOMPARE(Rows(form1_->ListView1), QStringList{QStringLiteral("a.txt|15 bytes")});
+  QCOMPARE(Rows(form1_->ListView1), QStringList{QStringLiteral("renamed|15 bytes")});
   bool well_formed = false;
   const auto members = ReadArchiveFile(Path(QStringLiteral("p.MAF")), &well_formed);
   QVERIFY(well_formed);
   QCOMPARE(members.size(), std::size_t{1});
   QCOMPARE(members[0].size, 15);
+  QCOMPARE(members[0].name, QFileInfo(path).absolutePath() + QStringLiteral("/renamed"));
 }
 
 void MainWindowTest::cancelExtract() {
@@ -891,7 +1036,7 @@ void MainWindowTest::cancelExtract() {
   }
   QVERIFY(!form1_->Busy());
   QVERIFY(form1_->ToolButton4->isEnabled());
-  QCOMPARE(form1_->ToolButton6->toolTip(), QStringLiteral("Извлечь файлы (Ctrl+E)"));
+  QCOMPARE(form1_->ToolButton6->toolTip(), QStringLiteral("Извлечь все файлы (Ctrl+E)"));
 }
 
 void MainWindowTest::sortMainList_data() {
@@ -1007,7 +1152,7 @@ void MainWindowTest::extractSelected() {
   });
   QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("dest")));
   QVERIFY(Extract(Path(QStringLiteral("dest"))));
-  QCOMPARE(form1_->StatusText(), QStringLiteral("Готово"));
+  QCOMPARE(form1_->StatusText(), Done(written.size(), QStringLiteral("four")));
   QStringList expected_listing{QStringLiteral("four")};
   QStringList expected_statuses;
   for (const QString& name : written) {
@@ -1055,10 +1200,8 @@ void MainWindowTest::openMember() {
     QVERIFY(harness::PressIn(form1_.get(), list, Qt::Key_Return));
   }
   QVERIFY(finished.count() == 1 || finished.wait(10000));
-  QCOMPARE(desktop.opened.size(), 1);
-  const QUrl url = desktop.opened.front();
-  QVERIFY(url.isLocalFile());
-  const QString file = url.toLocalFile();
+  QTRY_COMPARE(desktop.Opened().size(), 1);
+  const QString file = desktop.Opened().front();
   QCOMPARE(QFileInfo(file).fileName(), QStringLiteral("two.txt"));
   QCOMPARE(FileBytes(file), QByteArray("second"));
   QVERIFY(!file.startsWith(dir_->path()));
@@ -1072,6 +1215,45 @@ void MainWindowTest::openMember() {
   form1_.reset();
   QVERIFY(!QFile::exists(file));
   QVERIFY(!QFileInfo::exists(folder.absoluteFilePath()));
+}
+
+void MainWindowTest::stoppingSignalEndsCleanly_data() {
+  QTest::addColumn<int>("signal_number");
+  QTest::newRow("SIGTERM") << int{SIGTERM};
+  QTest::newRow("SIGINT") << int{SIGINT};
+  QTest::newRow("SIGHUP") << int{SIGHUP};
+}
+
+// A signal that asks the program to stop reaches the windows' thread and
+// ends the program in order: the windows go, and with them the private
+// folder of members opened.
+void MainWindowTest::stoppingSignalEndsCleanly() {
+  QFETCH(int, signal_number);
+  DesktopStandIn desktop;
+  QVERIFY(OpenArchive(
+      MakeFile(QStringLiteral("docs.MAF"), harness::ArchiveOf({"C:\\one.txt"}, {"first"}))));
+  QSignalSpy finished(form1_.get(), &TForm1::ExtractFinished);
+  ui::ReportView* list = form1_->ListView1;
+  list->setCurrentIndex(list->model()->index(0, 0));
+  QVERIFY(harness::PressIn(form1_.get(), list, Qt::Key_Return));
+  QVERIFY(finished.count() == 1 || finished.wait(10000));
+  QTRY_COMPARE(desktop.Opened().size(), 1);
+  // The member's own folder, inside the private one.
+  const QString folder =
+      QFileInfo(QFileInfo(desktop.Opened().front()).absolutePath()).absolutePath();
+  QVERIFY(QFileInfo(folder).isDir());
+
+  bool stopped = false;
+  ui::StoppingSignals stopping([&] {
+    stopped = true;
+    // As start-up's event loop ends: the windows go.
+    form2_.reset();
+    form1_.reset();
+  });
+  QVERIFY(stopping.active());
+  QCOMPARE(::kill(::getpid(), signal_number), 0);
+  QTRY_VERIFY(stopped);
+  QVERIFY(!QFileInfo::exists(folder));
 }
 
 void MainWindowTest::openMemberFails_data() {
@@ -1088,7 +1270,7 @@ void MainWindowTest::openMemberFails_data() {
 void MainWindowTest::openMemberFails() {
   QFETCH(bool, has_application);
   QFETCH(bool, temporary_folder);
-  DesktopStandIn desktop(has_application);
+  DesktopStandIn desktop(has_application ? 0 : 3);
   QVERIFY(OpenArchive(MakeFile(
       QStringLiteral("docs.MAF"),
       harness::ArchiveOf({"C:\\docs\\one.txt", "C:\\docs\\two.txt"}, {"first", "second"}))));
@@ -1105,9 +1287,6 @@ void MainWindowTest::openMemberFails() {
   };
   const auto restored_at_end = qScopeGuard(restore_tmpdir);
   if (!temporary_folder) qputenv("TMPDIR", QFile::encodeName(not_a_folder));
-  if (!has_application) {
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("NoApplication")));
-  }
 
   ui::ReportView* list = form1_->ListView1;
   QSignalSpy finished(form1_.get(), &TForm1::ExtractFinished);
@@ -1117,7 +1296,7 @@ void MainWindowTest::openMemberFails() {
   QTRY_VERIFY(box->seen());
   QCOMPARE(box->title, kBoxTitle);
   QCOMPARE(box->icon, QMessageBox::Critical);
-  QVERIFY(desktop.opened.isEmpty());
+  QCOMPARE(desktop.Opened().size(), has_application ? 0 : 1);
   QCOMPARE(Listing(dir_->path()), QStringList({"docs.MAF", "not a folder"}));
   if (!temporary_folder) {
     QCOMPARE(box->text,
@@ -1129,8 +1308,8 @@ void MainWindowTest::openMemberFails() {
     restore_tmpdir();
     QVERIFY(harness::PressIn(form1_.get(), list, Qt::Key_Return));
     QVERIFY(finished.wait(10000));
-    QCOMPARE(desktop.opened.size(), 1);
-    QCOMPARE(FileBytes(desktop.opened.front().toLocalFile()), QByteArray("second"));
+    QTRY_COMPARE(desktop.Opened().size(), 1);
+    QCOMPARE(FileBytes(desktop.Opened().front()), QByteArray("second"));
     return;
   }
   QVERIFY(finished.count() == 1 || finished.wait(10000));
@@ -1144,6 +1323,57 @@ void MainWindowTest::openMemberFails() {
   QVERIFY(QFileInfo(file).isAbsolute());
   QCOMPARE(FileBytes(file), QByteArray("second"));
   QCOMPARE(form1_->StatusText(), QStringLiteral("Готово"));
+}
+
+void MainWindowTest::noApplicationOffersChooser_data() {
+  QTest::addColumn<bool>("chooser");  // the desktop has one
+  QTest::addColumn<bool>("chosen");   // the offer is taken
+  QTest::newRow("chooser taken") << true << true;
+  QTest::newRow("chooser declined") << true << false;
+  QTest::newRow("no chooser") << false << false;
+}
+
+// A member with no application for its type (xdg-open ends with status 3)
+// is said to have none, in a box that offers the desktop's chooser of
+// applications where there is one; taken, the chooser is asked for that
+// file.
+void MainWindowTest::noApplicationOffersChooser() {
+  QFETCH(bool, chooser);
+  QFETCH(bool, chosen);
+  DesktopStandIn desktop(3);
+  PortalStandIn portal;
+  if (chooser && !portal.Register()) QSKIP("no session bus for the desktop portal");
+  QVERIFY(OpenArchive(MakeFile(QStringLiteral("docs.MAF"),
+                               harness::ArchiveOf({"C:\\docs\\report.pdf"}, {"%PDF-1.4"}))));
+  QString text;
+  QStringList buttons;
+  auto seen = harness::WhenModal<QMessageBox>([&](QMessageBox* box) {
+    text = box->text();
+    QAbstractButton* offer = nullptr;
+    for (QAbstractButton* button : box->buttons()) {
+      buttons << button->text();
+      if (button->text() == QStringLiteral("Открыть с помощью...")) offer = button;
+    }
+    (chosen && offer != nullptr ? offer : box->button(QMessageBox::Ok))->click();
+  });
+  ui::ReportView* list = form1_->ListView1;
+  list->setCurrentIndex(list->model()->index(0, 0));
+  QVERIFY(harness::PressIn(form1_.get(), list, Qt::Key_Return));
+  QTRY_VERIFY(seen->done);
+  QCOMPARE(desktop.Opened().size(), 1);
+  const QString file = desktop.Opened().front();
+  QCOMPARE(
+      text,
+      QStringLiteral("Cannot open file \"%1\". No application is set up to open it.").arg(file));
+  QCOMPARE(buttons.size(), chooser ? 2 : 1);
+  QCOMPARE(buttons.contains(QStringLiteral("Открыть с помощью...")), chooser);
+  if (chosen) {
+    QTRY_COMPARE(portal.chosen, QStringList{QFileInfo(file).canonicalFilePath()});
+    QCOMPARE(portal.offered, QList<bool>{true});
+  } else {
+    QTest::qWait(50);  // a request would come back through the bus
+    QVERIFY(portal.chosen.isEmpty());
+  }
 }
 
 // Members dragged out of the list are extracted, with the names extraction
@@ -1275,7 +1505,7 @@ void MainWindowTest::dragOutKeepsWindowLive() {
 
   QVERIFY(!form1_->Busy());
   QVERIFY(form1_->ToolButton4->isEnabled());
-  QCOMPARE(form1_->ToolButton6->toolTip(), QStringLiteral("Извлечь файлы (Ctrl+E)"));
+  QCOMPARE(form1_->ToolButton6->toolTip(), QStringLiteral("Извлечь выбранные: 1 (Ctrl+E)"));
   QCOMPARE(Listing(dir_->path()), QStringList{QStringLiteral("many.MAF")});
   QVERIFY(!statuses.isEmpty());
   for (const QString& status : statuses.mid(0, statuses.size() - 1)) {
@@ -1396,11 +1626,231 @@ void MainWindowTest::archiveShownInStatus() {
   QVERIFY(Pack({MakeFile(QStringLiteral("a.txt"), QByteArray(100, 'a')),
                 MakeFile(QStringLiteral("b.txt"), QByteArray(23, 'b'))},
                QStringLiteral("info")));
-  QCOMPARE(form1_->StatusText(), QStringLiteral("info.MAF — 2 файла, 123 bytes"));
+  QCOMPARE(form1_->ArchiveSummary(), QStringLiteral("info.MAF — 2 файла, 123 bytes"));
   const QString one = MakeFile(QStringLiteral("one.MAF"), harness::ArchiveOf({"x"}, {"12345"}));
   QVERIFY(OpenArchive(one));
-  QCOMPARE(form1_->StatusText(), QStringLiteral("one.MAF — 1 файл, 5 bytes"));
+  QCOMPARE(form1_->ArchiveSummary(), QStringLiteral("one.MAF — 1 файл, 5 bytes"));
   QCOMPARE(form1_->windowTitle(), QStringLiteral("Quorvel"));
+}
+
+void MainWindowTest::statusPanelsShareTheWidth_data() {
+  QTest::addColumn<QString>("name");  // the archive's
+  QTest::addColumn<bool>("cut");      // at the described size
+  QTest::newRow("short name") << "one.MAF" << false;
+  QTest::newRow("long name") << QStringLiteral(
+                                    "архив с очень длинным именем, которое не помещается в строку "
+                                    "состояния целиком.MAF")
+                             << true;
+}
+
+// The status bar's panels share its width left of the progress bar: the
+// archive's count and size stay whole and clear of the bar, a long name
+// loses its middle and shows whole as the panel's tooltip, and the window
+// can be made narrower than the name.
+void MainWindowTest::statusPanelsShareTheWidth() {
+  QFETCH(QString, name);
+  QFETCH(bool, cut);
+  const QString archive = MakeFile(name, harness::ArchiveOf({"C:\\x.txt"}, {"12345"}));
+  QVERIFY(OpenArchive(archive));
+  QCOMPARE(form1_->ArchiveSummary(), name + QStringLiteral(" — 1 файл, 5 bytes"));
+  const ui::StatusPanels* panels = form1_->StatusPanels1;
+  const int bar_left = form1_->ProgressBar1->geometry().left();
+  for (const int width : {483, 320}) {
+    form1_->resize(width, 367);
+    QTRY_COMPARE(form1_->width(), width);
+    QTRY_COMPARE(form1_->ProgressBar1->geometry().right(), width - 4);
+    const ui::ElidedLabel* summary = panels->SummaryPanel();
+    const ui::ElidedLabel* shown_name = panels->NamePanel();
+    QCOMPARE(summary->ShownText(), QStringLiteral("— 1 файл, 5 bytes"));
+    const QRect summary_place(summary->mapTo(form1_->Panel2, QPoint()), summary->size());
+    QVERIFY2(summary_place.right() < form1_->ProgressBar1->geometry().left(),
+             qPrintable(QStringLiteral("%1 %2").arg(summary_place.right()).arg(bar_left)));
+    QVERIFY(shown_name->geometry().right() < summary->geometry().left());
+    QCOMPARE(shown_name->toolTip(), archive);
+    if (width == 483) {
+      QCOMPARE(shown_name->ShownText() != name, cut);
+      if (cut) {
+        QVERIFY(shown_name->ShownText().contains(u'…'));
+        QVERIFY(shown_name->ShownText().endsWith(QStringLiteral(".MAF")));
+      }
+    }
+  }
+}
+
+void MainWindowTest::summaryStays_data() {
+  QTest::addColumn<QString>("command");
+  QTest::addColumn<QString>("status");  // afterwards
+  QTest::addColumn<int>("progress");    // the bar afterwards; -1: full
+  QTest::newRow("extraction") << "extract" << Done(3000, QStringLiteral("many")) << -1;
+  QTest::newRow("stopped extraction") << "stop"
+                                      << "Извлечение прервано" << 0;
+  QTest::newRow("failed extraction") << "fail"
+                                     << "Извлечение не удалось" << 0;
+  QTest::newRow("test") << "test"
+                        << "Архив в порядке" << 0;
+  QTest::newRow("code page") << "code page" << QString() << 0;
+  QTest::newRow("code page detected") << "detect" << QString() << 0;
+}
+
+// The archive's name, count and size stay in the status bar whatever
+// command runs after the open; a command that does not end leaves no
+// part-filled progress bar.
+void MainWindowTest::summaryStays() {
+  QFETCH(QString, command);
+  QFETCH(QString, status);
+  QFETCH(int, progress);
+  QStringList names;
+  QList<QByteArray> data;
+  for (int i = 0; i < 3000; ++i) {
+    names << QStringLiteral("C:\\m%1").arg(i, 5, 10, QLatin1Char('0'));
+    data << QByteArray(3, 'x');
+  }
+  QVERIFY(OpenArchive(MakeFile(QStringLiteral("many.MAF"), harness::ArchiveOf(names, data))));
+  const QString summary = QStringLiteral("many.MAF — 3000 файлов, 9000 bytes");
+  QCOMPARE(form1_->ArchiveSummary(), summary);
+  const QString destination = Path(QStringLiteral("dest"));
+  QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("dest")));
+
+  std::shared_ptr<harness::SeenBox> box = ReadMessageBox();
+  if (command == QStringLiteral("extract")) {
+    QVERIFY(Extract(destination));
+  } else if (command == QStringLiteral("stop")) {
+    bool stopped = false;
+    connect(form1_.get(), &TForm1::StatusTextChanged, form1_.get(), [&](const QString& text) {
+      if (stopped || !text.startsWith(Extracting({}))) return;
+      stopped = true;
+      QTest::mouseClick(form1_->ToolButton6, Qt::LeftButton);
+    });
+    QVERIFY(Extract(destination));
+  } else if (command == QStringLiteral("fail")) {
+    QSignalSpy finished(form1_.get(), &TForm1::ExtractFinished);
+    auto answered =
+        AnswerFileDialog(destination, {}, [&] { QDir(destination).removeRecursively(); });
+    QTest::mouseClick(form1_->ToolButton6, Qt::LeftButton);
+    QVERIFY(answered->done);
+    QVERIFY(finished.count() == 1 || finished.wait(10000));
+    QVERIFY(box->seen());
+  } else if (command == QStringLiteral("test")) {
+    QVERIFY(RunCommand(QStringLiteral("Проверить архив")));
+    QVERIFY(box->seen());
+  } else if (command == QStringLiteral("code page")) {
+    CodePageAction(ui::CodePageText(maf::CodePage(866)))->trigger();
+  } else {
+    if (!maf::CanDetectCodePage()) QSKIP("this build has no code-page detector");
+    CodePageAction(QStringLiteral("Определить автоматически"))->trigger();
+    QTRY_VERIFY(box->seen());  // plain names: nothing to tell the code page by
+  }
+  QVERIFY(!form1_->Busy());
+  QCOMPARE(form1_->ArchiveSummary(), summary);
+  if (!status.isEmpty()) QCOMPARE(form1_->StatusText(), status);
+  QCOMPARE(form1_->ProgressBar1->value(),
+           progress < 0 ? form1_->ProgressBar1->maximum() : progress);
+}
+
+void MainWindowTest::extractionSaysWhat_data() {
+  QTest::addColumn<QList<int>>("keys");  // pressed in the list, in turn
+  QTest::addColumn<QString>("choice");   // what the status says extract takes
+  QTest::addColumn<QString>("tip");      // the extract button's tooltip
+  QTest::addColumn<QStringList>("written");
+  QTest::newRow("none selected") << QList<int>{} << "Будут извлечены все файлы"
+                                 << "Извлечь все файлы (Ctrl+E)"
+                                 << QStringList{"a.txt", "b.txt", "c.txt", "d.txt"};
+  QTest::newRow("a row Page Down left selected")
+      << QList<int>{Qt::Key_Home, Qt::Key_PageDown} << "Будут извлечены выбранные: 1"
+      << "Извлечь выбранные: 1 (Ctrl+E)" << QStringList{"d.txt"};
+  QTest::newRow("all selected, then none")
+      << QList<int>{Qt::Key_Home, Qt::Key_PageDown, Qt::Key_A | Qt::ControlModifier,
+                    Qt::Key_Space | Qt::ControlModifier}
+      << "Будут извлечены выбранные: 3"
+      << "Извлечь выбранные: 3 (Ctrl+E)" << QStringList{"a.txt", "b.txt", "c.txt"};
+}
+
+// What an extraction takes is said before it starts, in the extract
+// button's tooltip and in the status bar; it ends by saying how many files
+// it wrote into which folder, with a link that opens that folder.
+void MainWindowTest::extractionSaysWhat() {
+  QFETCH(QList<int>, keys);
+  QFETCH(QString, choice);
+  QFETCH(QString, tip);
+  QFETCH(QStringList, written);
+  DesktopStandIn desktop;
+  const QString archive =
+      MakeFile(QStringLiteral("four.MAF"),
+               harness::ArchiveOf({"C:\\a.txt", "C:\\b.txt", "C:\\c.txt", "C:\\d.txt"},
+                                  {"1", "22", "333", "4444"}));
+  QVERIFY(OpenArchive(archive));
+  ui::ReportView* list = form1_->ListView1;
+  QCOMPARE(form1_->ToolButton6->toolTip(), QStringLiteral("Извлечь все файлы (Ctrl+E)"));
+  list->setFocus();
+  for (const int key : keys) {
+    QVERIFY(harness::PressIn(form1_.get(), list, Qt::Key(key & ~Qt::KeyboardModifierMask),
+                             Qt::KeyboardModifiers(key & Qt::KeyboardModifierMask)));
+  }
+  if (!keys.isEmpty()) QCOMPARE(form1_->StatusText(), choice);
+  QCOMPARE(form1_->ToolButton6->toolTip(), tip);
+
+  const QString destination = Path(QStringLiteral("dest"));
+  QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("dest")));
+  QVERIFY(Extract(destination));
+  QStringList listing{QStringLiteral("four")};
+  for (const QString& name : written) listing << QStringLiteral("four/") + name;
+  QCOMPARE(Listing(destination), listing);
+  const QString folder = destination + QStringLiteral("/four");
+  QCOMPARE(form1_->StatusText(), Done(written.size(), QStringLiteral("four")));
+  QCOMPARE(form1_->StatusPanels1->MessagePanel()->toolTip(), folder);
+  QCOMPARE(form1_->ExtractedFolder(), folder);
+
+  // The link opens the folder with the desktop's file manager.
+  QLabel* link = form1_->StatusPanels1->LinkPanel();
+  QVERIFY(link->isVisible());
+  QCOMPARE(link->accessibleName(), QStringLiteral("Открыть папку"));
+  QTest::mouseClick(link, Qt::LeftButton, Qt::NoModifier, QPoint(4, link->height() / 2));
+  QTRY_COMPARE(desktop.Opened(), QStringList{folder});
+  // So does the list's menu.
+  QAction* open_folder = ListAction(QStringLiteral("Открыть папку с извлечёнными файлами"));
+  QVERIFY(open_folder != nullptr && open_folder->isEnabled());
+  open_folder->trigger();
+  QTRY_COMPARE(desktop.Opened(), QStringList({folder, folder}));
+  // The next message takes the link's place.
+  QVERIFY(harness::PressIn(form1_.get(), list, Qt::Key_Home));
+  QCOMPARE(form1_->StatusText(), QStringLiteral("Будут извлечены выбранные: 1"));
+  QVERIFY(!link->isVisible());
+}
+
+void MainWindowTest::cutNamesShowWhole_data() {
+  QTest::addColumn<QSize>("size");  // the window's
+  QTest::addColumn<int>("name_width");
+  QTest::addColumn<bool>("long_cut");
+  QTest::newRow("described size") << QSize(483, 367) << 250 << true;
+  QTest::newRow("900 by 700") << QSize(900, 700) << 250 + 417 << false;
+}
+
+// The name column takes the width the window grows by; a name cut short in
+// its cell shows whole as a tooltip, a name shown whole has none.
+void MainWindowTest::cutNamesShowWhole() {
+  QFETCH(QSize, size);
+  QFETCH(int, name_width);
+  QFETCH(bool, long_cut);
+  const QString long_name = QStringLiteral(
+      "Отчёт о продажах за первый квартал две тысячи "
+      "двадцать третьего года.docx");
+  QVERIFY(OpenArchive(
+      MakeFile(QStringLiteral("names.MAF"),
+               harness::ArchiveOf({"C:\\a.txt", "C:\\docs\\" + long_name}, {"a", "long"}))));
+  form1_->resize(size);
+  ui::ReportView* list = form1_->ListView1;
+  QTRY_COMPARE(list->columnWidth(0), name_width);
+  QCOMPARE(list->columnWidth(1), 200);
+  const auto tip_at = [&](int row) {
+    QToolTip::hideText();
+    const QPoint at = list->visualRect(list->model()->index(row, 0)).center();
+    QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(list->viewport(), &help);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+  };
+  QCOMPARE(tip_at(0), QString());
+  QCOMPARE(tip_at(1), long_cut ? long_name : QString());
+  QToolTip::hideText();
 }
 
 void MainWindowTest::filesText_data() {
@@ -1438,7 +1888,7 @@ void MainWindowTest::progressWithinLargeMember() {
   });
   QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("dest")));
   QVERIFY(Extract(Path(QStringLiteral("dest"))));
-  QCOMPARE(form1_->StatusText(), QStringLiteral("Готово"));
+  QCOMPARE(form1_->StatusText(), Done(1, QStringLiteral("large")));
   QCOMPARE(QFileInfo(Path(QStringLiteral("dest/large/large.bin"))).size(), qint64{size});
   const int maximum = form1_->ProgressBar1->maximum();
   QList<int> between;
@@ -1474,10 +1924,10 @@ void MainWindowTest::progressCoalesced() {
   form1_->ExtractTo(Path(QStringLiteral("dest")).toStdU16String());
   QVERIFY(finished.wait(60000));
   const qint64 elapsed = timer.elapsed();
-  QCOMPARE(form1_->StatusText(), QStringLiteral("Готово"));
+  QCOMPARE(form1_->StatusText(), Done(count, QStringLiteral("many")));
   QCOMPARE(Listing(Path(QStringLiteral("dest/many"))).size(), count);
 
-  QCOMPARE(statuses.takeLast(), QStringLiteral("Готово"));
+  QCOMPARE(statuses.takeLast(), Done(count, QStringLiteral("many")));
   QVERIFY2(statuses.size() <= elapsed / 40 + 3,
            qPrintable(QStringLiteral("%1 updates in %2 ms").arg(statuses.size()).arg(elapsed)));
   QString previous;
@@ -1580,7 +2030,7 @@ void MainWindowTest::keys() {
     QString tip;
   } tips[] = {{form1_->ToolButton2, QStringLiteral("Добавить файлы в новый архив (Ctrl+N)")},
               {form1_->ToolButton4, QStringLiteral("Открыть архив (Ctrl+O)")},
-              {form1_->ToolButton6, QStringLiteral("Извлечь файлы (Ctrl+E)")}};
+              {form1_->ToolButton6, QStringLiteral("Извлечь все файлы (Ctrl+E)")}};
   for (const auto& expected : tips) QCOMPARE(expected.button->toolTip(), expected.tip);
 
   // Ctrl+Q ends the program: no window is left open, which quits it.
@@ -1749,7 +2199,7 @@ void MainWindowTest::extractFullPaths() {
   QVERIFY(answered->done);
   QVERIFY(finished.count() == 1 || finished.wait(10000));
   QVERIFY(offered_unchecked);
-  QCOMPARE(form1_->StatusText(), QStringLiteral("Готово"));
+  QCOMPARE(form1_->StatusText(), Done(4, QStringLiteral("docs")));
   QCOMPARE(Listing(destination), listing);
   const QString a = full_paths ? QStringLiteral("dest/docs/docs/a.txt") : "dest/docs/a.txt";
   const QString b = full_paths ? QStringLiteral("dest/docs/docs/sub/b.txt") : "dest/docs/b.txt";
@@ -1765,6 +2215,40 @@ void MainWindowTest::extractFullPaths() {
   QTest::mouseClick(form1_->ToolButton6, Qt::LeftButton);
   QVERIFY(again->done);
   QCOMPARE(checked_next_time, full_paths);
+}
+
+// An extraction with "Сохранять пути папок" that fails while writing (the
+// file-size limit stands in for a full disk) leaves no empty folders: not
+// those of the stored path, nor the one named after the archive.
+void MainWindowTest::failedExtractLeavesNoFolders() {
+  QVERIFY(OpenArchive(
+      MakeFile(QStringLiteral("sound.MAF"),
+               harness::ArchiveOf({"/home/user/data/big.wav"}, {QByteArray(256 * 1024, 'w')}))));
+  const QString destination = Path(QStringLiteral("dest"));
+  QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("dest")));
+  const auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{};
+  QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit limit = saved;
+  limit.rlim_cur = 64 * 1024;
+  QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+  const auto restore = qScopeGuard([&] {
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous_handler);
+  });
+
+  auto box = ReadMessageBox();
+  QSignalSpy finished(form1_.get(), &TForm1::ExtractFinished);
+  auto answered = AnswerFileDialog(destination, [](QFileDialog* dialog) {
+    dialog->findChild<QCheckBox*>(QStringLiteral("FullPaths"))->setChecked(true);
+  });
+  QTest::mouseClick(form1_->ToolButton6, Qt::LeftButton);
+  QVERIFY(answered->done);
+  QVERIFY(finished.count() == 1 || finished.wait(10000));
+  QVERIFY(box->seen());
+  QVERIFY2(box->text.startsWith(QStringLiteral("Cannot write file")), qPrintable(box->text));
+  QCOMPARE(Listing(destination), QStringList());
+  QCOMPARE(form1_->StatusText(), QStringLiteral("Извлечение не удалось"));
 }
 
 void MainWindowTest::addToArchive_data() {
@@ -1836,7 +2320,7 @@ void MainWindowTest::addToArchive() {
   // Listed again, in the code page chosen.
   QCOMPARE(Rows(form1_->ListView1), old_rows + QStringList{QStringLiteral("жук.txt|6 bytes")});
   QCOMPARE(ArchiveNameText(), archive);
-  QCOMPARE(form1_->StatusText(), QStringLiteral("photos.MAF — 3 файла, 20 bytes"));
+  QCOMPARE(form1_->ArchiveSummary(), QStringLiteral("photos.MAF — 3 файла, 20 bytes"));
   QVERIFY(CodePageAction(ui::CodePageText(chosen))->isChecked());
 
   // The add-files button packs into a new archive again.
@@ -1900,6 +2384,7 @@ void MainWindowTest::deleteMembers() {
     harness::ClickColumnTitle(form1_->ListView1, 1);
   }
   const QByteArray before = FileBytes(archive);
+  harness::SelectRows(form1_->ListView1, selected);
   const QStringList state_before = MainState();
 
   std::shared_ptr<harness::SeenBox> box;
@@ -1940,7 +2425,7 @@ void MainWindowTest::deleteMembers() {
   QCOMPARE(Rows(form1_->ListView1), rows);
   QCOMPARE(maf::FileCount, left.size());
   QCOMPARE(ArchiveNameText(), archive);
-  QCOMPARE(form1_->StatusText(),
+  QCOMPARE(form1_->ArchiveSummary(),
            QStringLiteral("four.MAF — %1, %2 bytes").arg(unit1::FilesText(left.size())).arg(total));
   QCOMPARE(Listing(dir_->path()), QStringList{QStringLiteral("four.MAF")});
 }
@@ -2043,7 +2528,7 @@ void MainWindowTest::cancelDelete() {
   QCOMPARE(FileBytes(archive).left(start), head);
   QCOMPARE(Listing(dir_->path()), QStringList{QStringLiteral("large.MAF")});
   QCOMPARE(Rows(form1_->ListView1), rows_before);
-  QCOMPARE(form1_->ToolButton6->toolTip(), QStringLiteral("Извлечь файлы (Ctrl+E)"));
+  QCOMPARE(form1_->ToolButton6->toolTip(), QStringLiteral("Извлечь выбранные: 1 (Ctrl+E)"));
 }
 
 // The menu "Кодировка имён" lists every code page the library reads, each
@@ -2099,7 +2584,7 @@ void MainWindowTest::codePageSwitch() {
   QCOMPARE(Rows(form1_->ListView1), QStringList{shown + QStringLiteral("|4 bytes")});
   QVERIFY(action->isChecked());
   QVERIFY(!CodePageAction(default_text)->isChecked());
-  QCOMPARE(form1_->StatusText(), QStringLiteral("names.MAF — 1 файл, 4 bytes"));
+  QCOMPARE(form1_->ArchiveSummary(), QStringLiteral("names.MAF — 1 файл, 4 bytes"));
 
   // A drag carries a copy named so.
   QAbstractItemModel* rows = form1_->ListView1->model();

@@ -560,41 +560,63 @@ void PackerWindowTest::shortenedNameReported() {
 void PackerWindowTest::editCaption_data() {
   QTest::addColumn<int>("column");
   QTest::addColumn<bool>("editable");
-  QTest::newRow("caption") << 0 << true;
-  QTest::newRow("size") << 1 << false;
-  QTest::newRow("path") << 2 << false;
+  QTest::addColumn<QString>("typed");
+  QTest::addColumn<QString>("refusal");  // the box's text; empty: taken
+  QTest::newRow("caption") << 0 << true << "renamed" << QString();
+  QTest::newRow("caption in Cyrillic") << 0 << true << "отчёт.txt" << QString();
+  QTest::newRow("caption not in the code page")
+      << 0 << true << "日本.txt"
+      << "Name \"日本.txt\" has characters that windows-1251 cannot hold.";
+  QTest::newRow("caption with a separator") << 0 << true << "sub\\x.txt"
+                                            << "В имени файла не может быть знаков \\ / :";
+  QTest::newRow("size") << 1 << false << QString() << QString();
+  QTest::newRow("path") << 2 << false << QString() << QString();
 }
 
+// The caption is the name its file is stored under: edited, it is what the
+// archive records in place of the file's own name, in the file's folder;
+// the size text and the path read stay. A name the code page cannot hold,
+// or one with a separator, is refused in a box.
 void PackerWindowTest::editCaption() {
   QFETCH(int, column);
   QFETCH(bool, editable);
+  QFETCH(QString, typed);
+  QFETCH(QString, refusal);
   const QString path = MakeFile(QStringLiteral("a.txt"), "abc");
   QVERIFY(AddFile(path));
   QStringList expected = State();
 
   ui::ReportView* list = form_->ListView1;
   list->setCurrentIndex(list->model()->index(0, column));
+  auto box = ReadMessageBox();
   QTest::keyClick(list, Qt::Key_F2);
   auto* editor = list->viewport()->findChild<QLineEdit*>();
   QCOMPARE(editor != nullptr, editable);
+  const bool renamed = editable && refusal.isEmpty();
   if (editor != nullptr) {
-    editor->selectAll();
-    QTest::keyClicks(editor, QStringLiteral("renamed"));
+    editor->setText(typed);
     QTest::keyClick(editor, Qt::Key_Return);
-    // The delegate commits from the event loop.
-    QTRY_COMPARE(list->model()->index(0, 0).data().toString(), QStringLiteral("renamed"));
-    expected[1].replace(QStringLiteral("a.txt|"), QStringLiteral("renamed|"));
+    if (renamed) {
+      // Taken from the event loop, once the editor has closed.
+      QTRY_COMPARE(list->model()->index(0, 0).data().toString(), typed);
+      expected[1].replace(QStringLiteral("a.txt|"), typed + u'|');
+    } else {
+      QTRY_VERIFY(box->seen());
+      QCOMPARE(box->text, refusal);
+    }
   }
+  QVERIFY(!box->seen() || !refusal.isEmpty());
   // Only the caption changes: the size text and the path to pack stay.
   QCOMPARE(State(), expected);
 
-  // The archive records the path, whatever the caption says.
+  // The archive records the file under the caption, in its own folder.
   QVERIFY(Pack(QStringLiteral("edited")));
   bool well_formed = false;
   const auto members = ReadArchiveFile(Path(QStringLiteral("edited.MAF")), &well_formed);
   QVERIFY(well_formed);
   QCOMPARE(members.size(), std::size_t{1});
-  QCOMPARE(members[0].name, path);
+  QCOMPARE(members[0].name, renamed ? dir_->path() + u'/' + typed : path);
+  QCOMPARE(members[0].data, QByteArray("abc"));
 }
 
 void PackerWindowTest::newShowingKeepsRows() {

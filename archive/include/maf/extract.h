@@ -77,7 +77,9 @@ struct ExtractOptions {
 // ExtractMembers with options: the members at `indices` (positions in
 // directory order, each at most once) in the order given. Files are never
 // overwritten and only complete files get a name, as ExtractArchive
-// promises; with `full_paths`, the folders created before a failure stay.
+// promises; with `full_paths`, a failure or a cancel removes the folders
+// this extraction created that it left empty (those of the member in hand,
+// and of members it never reached), and keeps every other.
 // Throws as ExtractMembers does, and CreateError when a folder cannot be
 // created or opened.
 std::size_t ExtractMembers(const std::filesystem::path& archive_path,

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "maf/callbacks.h"
@@ -49,6 +50,13 @@ struct WriteOptions {
   CodePage code_page = CodePage::Default();
   ProgressCallback progress;
   NoticeCallback notice;
+  // File names to store files of the list under instead of their own, for
+  // files renamed before packing: entry i (UTF-16, no separator) stands for
+  // the i-th file of the list, which is stored under its absolute path with
+  // the last part (what DisplayName gives) replaced by it. An empty entry,
+  // and a file beyond the vector's end, keep their own names. The data is
+  // read from the file itself as always.
+  std::vector<std::u16string> file_names;
 };
 
 // WriteArchive with the names stored in `options.code_page`.
