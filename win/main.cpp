@@ -1,7 +1,7 @@
 // Start-up of the Windows program: the common controls and COM, the main
 // window, then the packer window (hidden until asked for), and the message
 // loop with the windows' keys until the main window closes.
-#include <objbase.h>
+#include <ole2.h>
 #include <shellapi.h>
 #include <windows.h>
 
@@ -9,7 +9,8 @@
 #include "packer_window.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
-  if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE))) return 1;
+  // OLE, for dragging members out to Explorer; it starts COM too.
+  if (FAILED(OleInitialize(nullptr))) return 1;
   if (!win::RegisterWindowClasses(instance)) return 1;
   win::TForm1 form1(instance);
   if (!form1.Create()) return 1;
@@ -27,6 +28,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
     LocalFree(arguments);
   }
   const int code = win::RunMessageLoop(form1, form2);
-  CoUninitialize();
+  OleUninitialize();
   return code;
 }

@@ -11,6 +11,7 @@
 
 #include "app/texts.h"
 #include "dialogs.h"
+#include "drag_out.h"
 #include "maf/errors.h"
 #include "maf/extract.h"
 #include "maf/names.h"
@@ -421,6 +422,9 @@ LRESULT TForm1::OnNotify(const NMHDR& header) {
         return 0;
       case LVN_ITEMACTIVATE:  // Enter, a double click
         OpenSelectedMember();
+        return 0;
+      case LVN_BEGINDRAG:
+        DragSelectedMembers();
         return 0;
       case LVN_COLUMNCLICK:
         SortBy(reinterpret_cast<const NMLISTVIEW*>(&header)->iSubItem);
@@ -841,19 +845,16 @@ void TForm1::OpenSelectedMember() {
     ShowReport(hwnd_, app::kNothingToExtractText, MB_ICONWARNING);
     return;
   }
+  app::ExtractRequest request;
   try {
-    if (opened_folder_.empty()) {
-      opened_folder_ = maf::CreateUniqueFolder(std::filesystem::temp_directory_path(), "quorvel");
-    }
+    request.destination = OpenedFolder();
   } catch (...) {
     ShowFailure(hwnd_, std::current_exception());
     return;
   }
-  app::ExtractRequest request;
   request.archive = archive_.path();
   request.members = set->members;
   request.records = set->records;
-  request.destination = opened_folder_;
   request.code_page = archive_.code_page();
   auto job = std::make_unique<app::ExtractJob>(std::move(request));
   job->on_member_progress = [this](std::int64_t done, std::int64_t total, std::size_t shown) {
@@ -872,6 +873,79 @@ void TForm1::OpenSelectedMember() {
     const bool opened = open_file ? open_file(file) : ShellOpen(hwnd_, file);
     if (!opened) ShowFailure(hwnd_, std::make_exception_ptr(maf::NoApplicationError(file)));
   });
+}
+
+const std::filesystem::path& TForm1::OpenedFolder() {
+  if (opened_folder_.empty()) {
+    opened_folder_ = maf::CreateUniqueFolder(std::filesystem::temp_directory_path(), "quorvel");
+  }
+  return opened_folder_;
+}
+
+void TForm1::DragSelectedMembers() {
+  if (busy() || !archive_.is_open() || ListView_GetSelectedCount(list_) == 0) return;
+  const std::optional<app::MemberSet> set = archive_.RecoverableMembers(SelectedMembers());
+  if (!set) return;
+  app::ExtractRequest request;
+  try {
+    // A folder of its own for each drag: the target copies from it while
+    // the program goes on.
+    request.destination = maf::CreateUniqueFolder(OpenedFolder(), "drag");
+  } catch (...) {
+    ShowFailure(hwnd_, std::current_exception());
+    return;
+  }
+  request.archive = archive_.path();
+  request.members = set->members;
+  request.records = set->records;
+  request.code_page = archive_.code_page();
+  request.list_files = true;
+  auto job = std::make_unique<app::ExtractJob>(std::move(request));
+  job->on_member_progress = [this](std::int64_t done, std::int64_t total, std::size_t shown) {
+    SetStatusText(app::kExtractingText + archive_.DisplayName(shown));
+    ShowProgress(done, total);
+  };
+  // What the job brings, kept apart from this frame: the window may close
+  // before the job ends.
+  struct Copies {
+    bool ended = false;
+    bool done = false;
+    std::vector<std::filesystem::path> files;
+  };
+  const auto copies = std::make_shared<Copies>();
+  StartJob(std::move(job), [this, copies](app::Job& finished, const app::JobEnd& end) {
+    copies->ended = true;
+    copies->done = end.done();
+    if (end.done()) copies->files = static_cast<app::ExtractJob&>(finished).extraction().files;
+    if (!end.done()) ShowFailure(hwnd_, end.failure);
+  });
+  // The drag waits for the copies, the window going on meanwhile: its
+  // messages are delivered here until the job has ended (its stop button
+  // stops it).
+  MSG message;
+  while (!copies->ended) {
+    const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+    if (got <= 0) {
+      // The program ends: the quit goes on to the main loop.
+      if (got == 0) PostQuitMessage(static_cast<int>(message.wParam));
+      return;
+    }
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  const bool done = copies->done;
+  const std::vector<std::filesystem::path> files = copies->files;
+  SendMessageW(progress_, PBM_SETPOS, 0, 0);
+  ShowSummary();
+  if (!done || files.empty()) return;
+  IDataObject* data = FilesDataObject(files);
+  if (data == nullptr) return;
+  if (drag_files) {
+    drag_files(data);
+  } else {
+    DragFiles(data);
+  }
+  data->Release();
 }
 
 }  // namespace win

@@ -8,6 +8,7 @@
 #include <windows.h>
 // After windows.h, which it needs.
 #include <commctrl.h>
+#include <objidl.h>
 #include <shellapi.h>
 
 #include <filesystem>
@@ -86,6 +87,10 @@ class TForm1 {
   void DeleteSelected();
 
   void OpenSelectedMember();
+  // Drags the selected members out: extracts them to the program's own
+  // folder (a job; the window goes on), then hands them to the shell's
+  // drag loop.
+  void DragSelectedMembers();
   void AddToArchive();
   // Shows the names in `code_page`.
   void SetCodePage(maf::CodePage code_page);
@@ -124,6 +129,9 @@ class TForm1 {
   // Opens a file with the desktop's application for its type; the shell by
   // default, tests watch instead. Returns false when no application could.
   std::function<bool(const std::filesystem::path& file)> open_file;
+  // Runs the drag of the extracted files' data object; the shell's drag
+  // loop by default, tests look at what it carries instead.
+  std::function<void(IDataObject* files)> drag_files;
 
  private:
   LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
@@ -161,6 +169,9 @@ class TForm1 {
   // Where opened members are extracted to; made on the first open and
   // removed with the window.
   std::filesystem::path opened_folder_;
+  // The folder for opened members, made on first use; throws what making it
+  // throws.
+  const std::filesystem::path& OpenedFolder();
   std::wstring shown_text_;  // what a row's cell hands the list, kept until the next
   WindowTasks tasks_;        // before worker_: it outlives the worker's thread
   app::Worker worker_{tasks_.post()};

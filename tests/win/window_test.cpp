@@ -22,6 +22,7 @@
 
 #include "app/texts.h"
 #include "app/worker.h"
+#include "drag_out.h"
 #include "main_window.h"
 #include "message_box.h"
 #include "packer_window.h"
@@ -42,20 +43,22 @@ void WriteAll(const std::filesystem::path& path, std::string_view bytes) {
       .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-// Delivers the messages waiting for this thread's windows until `done`
-// holds or ten seconds have passed; returns whether it holds.
+// Delivers the messages waiting for this thread's windows, at least once
+// and until `done` holds or ten seconds have passed; returns whether it
+// holds. A quit left by an earlier test's window is dropped.
 bool PumpUntil(const std::function<bool()>& done) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
+  for (;;) {
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_QUIT) continue;
       TranslateMessage(&message);
       DispatchMessageW(&message);
     }
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
     Sleep(5);
   }
-  return true;
 }
 
 std::wstring CellText(HWND list, int row, int column) {
@@ -448,6 +451,26 @@ TEST_F(WindowTest, AnotherMonitorsScaleResizesTheWindow) {
   EXPECT_EQ(bar.right - bar.left, MulDiv(150, 2 * static_cast<int>(dpi), 96));
   const auto size = static_cast<DWORD>(SendMessageW(form1_.tool_bar(), TB_GETBUTTONSIZE, 0, 0));
   EXPECT_EQ(HIWORD(size), MulDiv(42, 2 * static_cast<int>(dpi), 96));
+}
+
+}  // namespace
+
+namespace {
+
+// Dragging members out extracts them first and hands the shell their
+// copies as files.
+TEST_F(WindowTest, DraggingOutCarriesExtractedCopies) {
+  form1_.OpenArchive(Archive(L"drag.MAF", {{"C:\\a.txt", "alpha"}, {"C:\\d\\b.txt", "beta"}}));
+  std::vector<std::filesystem::path> carried;
+  form1_.drag_files = [&](IDataObject* data) { carried = win::DroppedFiles(data); };
+  ListView_SetItemState(form1_.list(), 0, LVIS_SELECTED, LVIS_SELECTED);
+  ListView_SetItemState(form1_.list(), 1, LVIS_SELECTED, LVIS_SELECTED);
+  form1_.DragSelectedMembers();
+  ASSERT_EQ(carried.size(), 2u);
+  EXPECT_EQ(carried[0].filename(), L"a.txt");
+  EXPECT_EQ(ReadAll(carried[0]), "alpha");
+  EXPECT_EQ(ReadAll(carried[1]), "beta");
+  EXPECT_FALSE(form1_.busy());
 }
 
 }  // namespace
