@@ -2,9 +2,11 @@
 #include "maf/writer.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <csignal>
 #include <cstdint>
@@ -35,6 +37,7 @@ void MakeSparse(const std::filesystem::path& path, std::uint64_t size) {
   std::filesystem::resize_file(path, size);
 }
 
+#ifndef _WIN32
 // Sets a resource limit for the life of the object.
 class ScopedLimit {
  public:
@@ -52,6 +55,7 @@ class ScopedLimit {
   rlimit saved_{};
   bool ok_ = false;
 };
+#endif
 
 class WriterTest : public test::FolderTest {};
 
@@ -89,10 +93,17 @@ TEST_F(WriterTest, StoresAndReadsPathsWithDotsResolved) {
   std::filesystem::create_directories(folder_ / "elsewhere/deep");
   const auto up = Source("top/up.txt", "top");
   Source("elsewhere/up.txt", "elsewhere");
+  const std::filesystem::path by_name = folder_ / "top/./sub/../up.txt";
+  WriteArchive(folder_ / "out.MAF", {by_name});
+  EXPECT_EQ(ReadBytes(folder_ / "out.MAF"), BuildArchive({{up.string(), "top"}}));
+
+  if (const std::string why = test::NoSymbolicLinks(folder_.path()); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
   std::filesystem::create_directory_symlink(folder_ / "elsewhere/deep", folder_ / "top/link");
   const std::filesystem::path via_link = folder_ / "top/link/../up.txt";
   ASSERT_EQ(ReadBytes(via_link), "elsewhere");  // as the system resolves it
-  WriteArchive(folder_ / "out.MAF", {via_link, folder_ / "top/./sub/../up.txt"});
+  WriteArchive(folder_ / "out.MAF", {via_link, by_name});
   EXPECT_EQ(ReadBytes(folder_ / "out.MAF"),
             BuildArchive({{up.string(), "top"}, {up.string(), "top"}}));
 }
@@ -166,6 +177,17 @@ void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.label; }
 
 std::string Quoted(const std::filesystem::path& path) { return "\"" + path.string() + "\""; }
 
+// A source whose folder is missing, or is a file: POSIX has no number of
+// its own for the first, and its number for the second is not in the
+// source-file table; Windows has one for both.
+#ifdef _WIN32
+const std::string kMissingFolderSource = "The specified path was not found";
+const std::string kSourceUnderAFile = "The specified path was not found";
+#else
+const std::string kMissingFolderSource = "The specified file was not found";
+const std::string kSourceUnderAFile = "I/O error 20";
+#endif
+
 const FailureCase kFailures[] = {
     {"ArchiveInMissingFolder",
      [](const auto& f) {
@@ -173,8 +195,8 @@ const FailureCase kFailures[] = {
        return std::pair(f / "missing" / "out.MAF", PathList{f / "a"});
      },
      [](const auto& f) {
-       return "Cannot create file " + Quoted(f / "missing" / "out.MAF") +
-              ". No such file or directory";
+       return "Cannot create file " + Quoted(f / "missing" / "out.MAF") + ". " +
+              test::NoSuchPathText();
      },
      FailureCase::kCreate, "missing/out.MAF"},
     {"ArchiveUnderAFile",
@@ -183,7 +205,7 @@ const FailureCase kFailures[] = {
        return std::pair(f / "a" / "out.MAF", PathList{f / "a"});
      },
      [](const auto& f) {
-       return "Cannot create file " + Quoted(f / "a" / "out.MAF") + ". Not a directory";
+       return "Cannot create file " + Quoted(f / "a" / "out.MAF") + ". " + test::NotAFolderText();
      },
      FailureCase::kCreate, "a/out.MAF"},
     {"ArchiveIsAFolder",
@@ -193,7 +215,7 @@ const FailureCase kFailures[] = {
        return std::pair(f / "dir.MAF", PathList{f / "a"});
      },
      [](const auto& f) {
-       return "Cannot create file " + Quoted(f / "dir.MAF") + ". Is a directory";
+       return "Cannot create file " + Quoted(f / "dir.MAF") + ". " + test::IsAFolderText();
      },
      FailureCase::kCreate, "dir.MAF"},
     {"MissingSource",
@@ -205,8 +227,7 @@ const FailureCase kFailures[] = {
      FailureCase::kSource, "missing.txt"},
     {"SourceInMissingFolder",
      [](const auto& f) { return std::pair(f / "out.MAF", PathList{f / "nowhere" / "a.txt"}); },
-     [](const auto&) { return std::string("The specified file was not found"); },
-     FailureCase::kSource, "nowhere/a.txt"},
+     [](const auto&) { return kMissingFolderSource; }, FailureCase::kSource, "nowhere/a.txt"},
     {"FolderAsSource",
      [](const auto& f) {
        std::filesystem::create_directory(f / "folder");
@@ -219,7 +240,7 @@ const FailureCase kFailures[] = {
        WriteBytes(f / "a", "a");
        return std::pair(f / "out.MAF", PathList{f / "a" / "b"});
      },
-     [](const auto&) { return std::string("I/O error 20"); }, FailureCase::kSource, "a/b"},
+     [](const auto&) { return kSourceUnderAFile; }, FailureCase::kSource, "a/b"},
     {"SourceOf2GiB",
      [](const auto& f) {
        MakeSparse(f / "big", 2 * kGiB);
@@ -382,6 +403,9 @@ TEST_F(WriterTest, AcceptsDataEndingExactlyAt2GiB) {
 }
 
 TEST_F(WriterTest, TooManyOpenFiles) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no per-process limit of open handles to lower (RLIMIT_NOFILE)";
+#else
   const auto a = Source("a", "a");
   WriteBytes(folder_ / "out.MAF", kPrevious);
   // Two descriptors above the lowest free one: the archive's folder and the
@@ -405,13 +429,19 @@ TEST_F(WriterTest, TooManyOpenFiles) {
   EXPECT_EQ(blamed, a);
   EXPECT_EQ(ReadBytes(folder_ / "out.MAF"), kPrevious);
   EXPECT_EQ(Tree(folder_.path()), (std::set<std::string>{"a", "out.MAF"}));
+#endif
 }
 
-// A write that fails (here: the file-size limit, as a full disk would) is
 // An archive name that is a symbolic link: the file it leads to is
 // replaced, beside itself, and the link stays a link. A dangling link
 // creates the file it names.
 TEST_F(WriterTest, LinkTargetIsWrittenWhereItLeads) {
+  if (const std::string why = test::NoSymbolicLinks(folder_.path()); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+#ifdef _WIN32
+  GTEST_SKIP() << "on Windows an archive name that is a link is replaced as the link itself";
+#endif
   const auto a = Source("a", "alpha");
   std::filesystem::create_directory(folder_ / "real");
   WriteBytes(folder_ / "real" / "target.MAF", kPrevious);
@@ -436,6 +466,10 @@ TEST_F(WriterTest, LinkTargetIsWrittenWhereItLeads) {
 // Packing over an archive keeps who may read it, and (where the system lets
 // us, as for the superuser) whose it is.
 TEST_F(WriterTest, ReplacedArchiveKeepsPermissionsAndOwner) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no POSIX permission bits and owners; what it keeps of the file "
+                  "replaced (attributes, security descriptor) is tested in windows_archive_tests";
+#else
   const auto a = Source("a", "alpha");
   const std::filesystem::path out = folder_ / "out.MAF";
   WriteBytes(out, kPrevious);
@@ -455,6 +489,7 @@ TEST_F(WriterTest, ReplacedArchiveKeepsPermissionsAndOwner) {
     EXPECT_EQ(st.st_gid, 5678u);
   }
   EXPECT_EQ(ReadBytes(out), BuildArchive({{a.string(), "alpha"}}));
+#endif
 }
 
 // A large source that grows while it is copied is refused when its copy
@@ -482,8 +517,13 @@ TEST_F(WriterTest, LargeSourceThatGrowsWhileCopiedIsRefused) {
   EXPECT_EQ(Tree(folder_.path()), (std::set<std::string>{"big", "out.MAF"}));
 }
 
+// A write that fails (here: the file-size limit, as a full disk would) is
 // reported, and leaves neither a partial archive nor a temporary file.
 TEST_F(WriterTest, FailedWriteIsReported) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no per-process file-size limit (RLIMIT_FSIZE) to fail a write "
+                  "as a full disk does";
+#else
   const auto big = Source("big", std::string(256 * 1024, 'b'));
   WriteBytes(folder_ / "out.MAF", kPrevious);
   const auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
@@ -501,6 +541,7 @@ TEST_F(WriterTest, FailedWriteIsReported) {
   EXPECT_EQ(message, "Cannot write file " + Quoted(folder_ / "out.MAF") + ". File too large");
   EXPECT_EQ(ReadBytes(folder_ / "out.MAF"), kPrevious);
   EXPECT_EQ(Tree(folder_.path()), (std::set<std::string>{"big", "out.MAF"}));
+#endif
 }
 
 // What happens to the second of three sources while the pack runs. The
