@@ -27,7 +27,7 @@ void PackJob::Run() {
   maf::WriteArchive(request_.archive, request_.paths, Options(maf::CodePage::Default()));
 }
 
-void AddJob::Run() {
+void AddFilesJob::Run() {
   maf::AddToArchive(request_.archive, request_.paths, Options(request_.code_page));
 }
 

@@ -335,7 +335,7 @@ void TForm2::BitBtn4Click() {
 void TForm2::Pack(const std::filesystem::path& archive) {
   std::unique_ptr<app::WritingJob> job;
   if (append_to_) {
-    job = std::make_unique<app::AddJob>(app::AddRequest{archive, paths_, code_page_});
+    job = std::make_unique<app::AddFilesJob>(app::AddRequest{archive, paths_, code_page_});
   } else {
     job = std::make_unique<app::PackJob>(app::PackRequest{archive, paths_});
   }

@@ -68,7 +68,7 @@ class ArchiveWriter {
     const std::filesystem::path parent = target.parent_path();
     Folder folder(parent.empty() ? std::filesystem::path(".") : parent, target);
     const std::string name = NameInFolder(target.filename());
-    const std::string stem = "." + name.substr(0, 100);
+    const std::string stem = TemporaryStem(name);
     for (const std::string& leftover : folder.RemoveLeftovers(stem)) {
       if (notice_) notice_(LeftoverRemovedNotice(folder.path() / Utf8ToPath(leftover)));
     }

@@ -74,6 +74,8 @@ std::uint64_t LeftoverPid(const std::string& name, const std::string& stem) {
   return pid;
 }
 
+std::string TemporaryStem(const std::string& name) { return "." + name.substr(0, 100); }
+
 std::string TemporaryName(const std::string& stem) {
   return stem + "." + std::to_string(CurrentProcessId()) + "." + RandomSuffix() + ".tmp";
 }

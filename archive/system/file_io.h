@@ -124,6 +124,11 @@ class File {
   // its successor in place, without waiting: false when another open file
   // holds it. Advisory: readers are never stopped by it (on Windows it
   // covers a byte far beyond any data). Given up when the file is closed.
+  // On Windows, where an archive must be closed before another file can
+  // take its name, a file being written (kOutput) holds a second lock that
+  // says so, and an archive's lock is refused (false) while a temporary
+  // file of the archive's (TemporaryStem) holds that one: a writer has let
+  // go of the archive only to put its successor in place.
   bool TryLock() noexcept;
 
   // The identity of the open file now.
@@ -266,6 +271,11 @@ void RemoveQuietly(const std::filesystem::path& path) noexcept;
 
 // A short random text for temporary names.
 std::string RandomSuffix();
+
+// The stem of the temporary names of a file written to take the place of
+// the file `name` (UTF-8 on Windows) in its folder: a leading dot, which
+// hides the file where it hides anything, and the name, cut short.
+std::string TemporaryStem(const std::string& name);
 
 // The temporary name PendingFile gives a file built under `stem`:
 // `stem`.PID.RANDOM.tmp, the process id telling a leftover from a live one.

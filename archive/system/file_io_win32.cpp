@@ -52,7 +52,39 @@ bool IsDevicePath(const std::filesystem::path& path) {
   return full.starts_with(L"\\\\.\\") && full.find(L'\\', 4) == std::wstring::npos;
 }
 
+// Whether `path` names a named pipe, which Windows keeps in a namespace of
+// its own (\\.\pipe\NAME): opening one connects to it, and takes one of
+// the instances its server offers.
+bool IsPipePath(const std::filesystem::path& path) {
+  const std::wstring full = AbsolutePath(path).native();
+  return full.size() > 9 && (full.starts_with(L"\\\\.\\") || full.starts_with(L"\\\\?\\")) &&
+         CompareStringOrdinal(full.c_str() + 4, 5, L"pipe\\", 5, TRUE) == CSTR_EQUAL;
+}
+
+// What a source that is no file on a disk is, by its name alone, so that it
+// is refused unopened: "named pipe", "device", or nothing.
+const char* SpecialSourceKind(const std::filesystem::path& path) {
+  if (IsPipePath(path)) return "named pipe";
+  if (IsDevicePath(path)) return "device";
+  return nullptr;
+}
+
 bool IsTaken(DWORD error) { return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS; }
+
+// How long a replacement waits for others to close the file it replaces,
+// and how often it tries.
+constexpr ULONGLONG kReplaceWaitMilliseconds = 2000;
+constexpr DWORD kReplaceRetryMilliseconds = 10;
+
+// Whether a failure to replace the file `target` may be that another
+// program has it open, which passes, rather than a folder or a read-only
+// file in the way, which stays.
+bool MayBeOpenElsewhere(DWORD error, const std::wstring& target) {
+  if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) return false;
+  const DWORD attributes = GetFileAttributesW(target.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY));
+}
 
 }  // namespace
 
@@ -72,9 +104,12 @@ void File::CloseQuietly() noexcept {
 }
 
 File File::OpenForReading(const std::filesystem::path& path, FileRole role) {
-  // Opening a device can wait for it or change its state: a source that
-  // names one (NUL, COM1, CON, \\.\NUL) is refused unopened.
-  if (role == FileRole::kSource && IsDevicePath(path)) throw SourceNotRegularError(path, "device");
+  // Opening a device can wait for it or change its state, and opening a
+  // pipe connects to it: a source that names one (NUL, COM1, CON, \\.\NUL,
+  // \\.\pipe\NAME) is refused unopened.
+  if (role == FileRole::kSource) {
+    if (const char* kind = SpecialSourceKind(path)) throw SourceNotRegularError(path, kind);
+  }
   // Others may go on reading, writing, renaming and deleting, as they may on
   // POSIX systems; the writer notices a source that changes meanwhile.
   const HANDLE handle = CreateFileW(SystemPath(path).c_str(), GENERIC_READ,
@@ -87,11 +122,15 @@ File File::OpenForReading(const std::filesystem::path& path, FileRole role) {
     // Windows refuses to open a folder this way; some file systems that
     // emulate it do not, so the refusal is made the same here.
     BY_HANDLE_FILE_INFORMATION info;
-    if (role == FileRole::kSource && GetFileType(handle) != FILE_TYPE_DISK) {
+    const DWORD type = GetFileType(handle);
+    if (type != FILE_TYPE_DISK && role == FileRole::kSource) {
       // A console, a pipe or a device, which has no file information: its
       // size says nothing of its data.
-      throw SourceNotRegularError(path,
-                                  GetFileType(handle) == FILE_TYPE_PIPE ? "named pipe" : "device");
+      throw SourceNotRegularError(path, type == FILE_TYPE_PIPE ? "named pipe" : "device");
+    } else if (type != FILE_TYPE_DISK) {
+      // Opened as an archive, it has no bytes to show, as a named pipe
+      // opened without waiting has none on POSIX systems; what measures it
+      // as a source then refuses it by its name.
     } else if (!GetFileInformationByHandle(handle, &info)) {
       error = LastError();
     } else if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
@@ -109,7 +148,7 @@ File File::OpenForReading(const std::filesystem::path& path, FileRole role) {
 }
 
 std::uint64_t MeasureSource(const std::filesystem::path& path) {
-  if (IsDevicePath(path)) throw SourceNotRegularError(path, "device");
+  if (const char* kind = SpecialSourceKind(path)) throw SourceNotRegularError(path, kind);
   const DWORD attributes = GetFileAttributesW(SystemPath(path).c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
     throw SourceIsFolderError(path);
@@ -191,18 +230,82 @@ void File::StartWriteBack(std::uint64_t, std::uint64_t) noexcept {
   // Windows' cache manager writes behind on its own.
 }
 
-bool File::TryLock() noexcept {
-  // A byte far beyond the 2 GiB a MAF archive can reach: Windows' locks
-  // stop reads of the bytes they cover, and readers must go on.
+namespace {
+
+// The locks' bytes, far beyond the 2 GiB a MAF archive can reach: Windows'
+// locks stop reads of the bytes they cover, and readers must go on. The
+// first is the editors' lock of an archive; the second is held by a file
+// being written, until it is closed under its final name.
+constexpr DWORD kLocksHigh = 0x7FFFFFFF;
+constexpr DWORD kEditorsLock = 0;
+constexpr DWORD kSuccessorLock = 1;
+
+// False when another open file holds the byte; true when it is taken, or
+// when the failure leaves nothing to wait for.
+bool LockByte(HANDLE handle, DWORD byte) {
   OVERLAPPED position{};
-  position.Offset = 0;
-  position.OffsetHigh = 0x7FFFFFFF;
-  if (LockFileEx(Win(handle_), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
-                 &position)) {
+  position.Offset = byte;
+  position.OffsetHigh = kLocksHigh;
+  return LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                    &position) ||
+         GetLastError() != ERROR_LOCK_VIOLATION;
+}
+
+void UnlockByte(HANDLE handle, DWORD byte) {
+  OVERLAPPED position{};
+  position.Offset = byte;
+  position.OffsetHigh = kLocksHigh;
+  UnlockFileEx(handle, 0, 1, 0, &position);
+}
+
+// Whether a temporary file beside `archive`, of a writer that is about to
+// put it in the archive's place, holds the successor's lock.
+bool SuccessorPending(const std::filesystem::path& archive) {
+  const std::filesystem::path full = AbsolutePath(archive);
+  const std::string stem = TemporaryStem(NameInFolder(full.filename()));
+  const std::filesystem::path folder = full.parent_path();
+  WIN32_FIND_DATAW found;
+  const HANDLE search =
+      FindFirstFileW(SystemPath(folder / Utf8ToPath(stem + ".*.tmp")).c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  bool pending = false;
+  do {
+    const std::string name =
+        Utf16ToUtf8(std::u16string(reinterpret_cast<const char16_t*>(found.cFileName)));
+    if (LeftoverPid(name, stem) == 0) continue;
+    const HANDLE file = CreateFileW(SystemPath(folder / Utf8ToPath(name)).c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) continue;
+    if (LockByte(file, kSuccessorLock)) {
+      UnlockByte(file, kSuccessorLock);
+    } else {
+      pending = true;
+    }
+    CloseHandle(file);
+  } while (!pending && FindNextFileW(search, &found));
+  FindClose(search);
+  return pending;
+}
+
+}  // namespace
+
+bool File::TryLock() noexcept {
+  const HANDLE handle = Win(handle_);
+  if (!LockByte(handle, kEditorsLock)) return false;
+  if (role_ == FileRole::kOutput) {
+    LockByte(handle, kSuccessorLock);
     return true;
   }
-  // Held by another open file; any other failure leaves nothing to wait for.
-  return GetLastError() != ERROR_LOCK_VIOLATION;
+  try {
+    if (role_ == FileRole::kArchive && SuccessorPending(path_)) {
+      UnlockByte(handle, kEditorsLock);
+      return false;
+    }
+  } catch (...) {
+    // Out of memory for the names: the lock taken is what can be had.
+  }
+  return true;
 }
 
 namespace {
@@ -278,9 +381,11 @@ File Folder::CreateNew(const std::string& name, const std::string& reported_name
   const std::filesystem::path reported = path_ / Utf8ToPath(reported_name);
   if (!IsPlainName(name)) throw CreateError(reported, ERROR_INVALID_NAME);
   const std::filesystem::path path = path_ / Utf8ToPath(name);
-  const HANDLE handle =
-      CreateFileW(SystemPath(path).c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // Shared for deletion, which renaming needs: the file takes its final
+  // name while still open (PendingFile::CommitReplacing).
+  const HANDLE handle = CreateFileW(SystemPath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     if (IsTaken(error)) return File();
@@ -315,9 +420,23 @@ bool Folder::LinkUnnamed(File&, const std::string& name) {
 
 void Folder::Replace(const std::string& from, const std::string& to) {
   const std::filesystem::path target = path_ / Utf8ToPath(to);
-  if (!MoveFileExW(SystemPath(path_ / Utf8ToPath(from)).c_str(), SystemPath(target).c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    throw CreateError(target, LastError());
+  const std::wstring source_text = SystemPath(path_ / Utf8ToPath(from));
+  const std::wstring target_text = SystemPath(target);
+  // Windows replaces no file that is open, and others open an archive for
+  // a moment: an editor waiting for the lock looks at it, a reader lists
+  // it, a virus scanner checks it. The replacement is tried again until
+  // they let go, for as long as an editor waits for another.
+  const ULONGLONG deadline = GetTickCount64() + kReplaceWaitMilliseconds;
+  for (;;) {
+    if (MoveFileExW(source_text.c_str(), target_text.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      return;
+    }
+    const DWORD error = GetLastError();
+    if (!MayBeOpenElsewhere(error, target_text) || GetTickCount64() >= deadline) {
+      throw CreateError(target, static_cast<int>(error));
+    }
+    Sleep(kReplaceRetryMilliseconds);
   }
 }
 

@@ -113,8 +113,13 @@ void PendingFile::CommitReplacing(const std::string& name) {
         throw CreateError(folder_.path() / Utf8ToPath(reported_name_), kFileExistsError);
     }
   }
-  file_.Close();
+  // Where an open file cannot be replaced (Windows), the archive being
+  // edited was closed, and its lock given up, for the replacement: the new
+  // file stays open, with its locks, until it has taken the name, so that
+  // another editor waits for it rather than editing the old archive.
+  if (kReplacesOpenFiles) file_.Close();
   folder_.Replace(temp_name_, name);
+  file_.Close();
   KeepOnSignal(signal_ticket_);
   signal_ticket_ = -1;
   committed_ = true;

@@ -44,8 +44,10 @@ class PendingFile {
   // Where nothing has that name, an unnamed file is given it directly, so
   // that no other name ever appears; to replace a file, it is named
   // TemporaryName(`stem`) for the moment of the rename, locked as a named
-  // temporary is. Throws WriteError or CreateError; `name` is untouched
-  // then.
+  // temporary is. Where open files cannot be replaced (Windows), the file
+  // is closed only once it has the name, holding its locks meanwhile.
+  // Throws WriteError or CreateError; `name` is untouched then (but for a
+  // failure of that last close, which flushed data do not meet).
   void CommitReplacing(const std::string& name);
 
  private:

@@ -47,7 +47,11 @@ std::string FromUtf16(UINT code_page, std::u16string_view text) {
     const std::u16string_view character = text.substr(i, n);
     BOOL lacking = FALSE;
     std::string mapped = Convert(code_page, WC_NO_BEST_FIT_CHARS, character, &lacking);
-    if (lacking) {
+    if (lacking && n == 2) {
+      // One character, one default character: some systems give one for
+      // each half of the pair.
+      mapped = Convert(code_page, WC_NO_BEST_FIT_CHARS, u"\uFFFF");
+    } else if (lacking) {
       std::string best_fit = Convert(code_page, 0, character);
       if (!ChangesPathStructure(best_fit)) mapped = std::move(best_fit);
     }

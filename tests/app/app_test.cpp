@@ -275,7 +275,7 @@ TEST_F(AppArchiveTest, EditingJobsChangeTheArchiveOrNothing) {
 
   const auto added = Source("added.txt", "new");
   std::vector<std::u16string> progress;
-  auto add = std::make_unique<AddJob>(AddRequest{archive, {added}, maf::CodePage::Default()});
+  auto add = std::make_unique<AddFilesJob>(AddRequest{archive, {added}, maf::CodePage::Default()});
   add->on_progress = [&](std::int64_t, std::int64_t, const std::u16string& name) {
     if (!name.empty()) progress.push_back(name);
   };

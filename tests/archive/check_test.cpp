@@ -24,7 +24,8 @@ using test::Le32;
 using test::Member;
 using test::Record;
 
-const std::filesystem::path kArchive = "/archives/test.MAF";
+const std::filesystem::path kArchive = test::MemoryArchivePath();
+const std::string kQuotedArchive = "\"" + test::Text(kArchive) + "\"";
 
 // one (5 bytes at 844), "" (0 bytes at 849), third-name (3 bytes at 849):
 // 852 bytes.
@@ -230,8 +231,9 @@ std::vector<CheckCase> CheckCases() {
          "the end of the file, which has 566 bytes",
          true},
         {1,
-         "member 2 \"\\e[2J\xEF\xBF\xBD\": its data (0 bytes at byte 567) lies beyond the end of "
-         "the file, which has 566 bytes",
+         "member 2 \"\\e[2J" + test::kUndefinedByteShown +
+             "\": its data (0 bytes at byte 567) lies beyond the end of the file, which has 566 "
+             "bytes",
          true}}},
   };
 }
@@ -261,7 +263,7 @@ TEST(CheckArchiveTest, EveryFaultOfEveryMember) {
         VerifyArchive(source, kArchive);
         ADD_FAILURE() << "sound";
       } catch (const DamagedArchiveError& e) {
-        EXPECT_EQ(e.what(), "Archive \"/archives/test.MAF\" is damaged: " + c.faults[0].message);
+        EXPECT_EQ(e.what(), "Archive " + kQuotedArchive + " is damaged: " + c.faults[0].message);
         EXPECT_EQ(e.path(), kArchive);
       }
     }
@@ -355,7 +357,7 @@ TEST(CheckMemberDataTest, DataOutsideTheFile) {
       CheckMemberData(c.member, 7, 100, kArchive);
       EXPECT_EQ(c.why, "");
     } catch (const DamagedArchiveError& e) {
-      EXPECT_EQ(e.what(), "Archive \"/archives/test.MAF\" is damaged: " + c.why);
+      EXPECT_EQ(e.what(), "Archive " + kQuotedArchive + " is damaged: " + c.why);
     }
     try {
       CheckMemberData(c.member, 100, kArchive);
@@ -363,7 +365,7 @@ TEST(CheckMemberDataTest, DataOutsideTheFile) {
     } catch (const DamagedArchiveError& e) {
       std::string unnumbered = c.why;
       unnumbered.erase(unnumbered.find("member 8 ") + 7, 2);
-      EXPECT_EQ(e.what(), "Archive \"/archives/test.MAF\" is damaged: " + unnumbered);
+      EXPECT_EQ(e.what(), "Archive " + kQuotedArchive + " is damaged: " + unnumbered);
     }
   }
 }
@@ -475,20 +477,22 @@ TEST(FindOverlapsTest, CheckOverlapsNamesTheFirst) {
     CheckOverlaps(std::span(entries).first(3), kArchive);
     ADD_FAILURE() << "no error";
   } catch (const DamagedArchiveError& e) {
-    EXPECT_STREQ(e.what(),
-                 "Archive \"/archives/test.MAF\" is damaged: member 2 \"C:\\\\b\\n.txt\": its data "
-                 "(bytes 844 to 1843) overlaps that of member 1 \"C:\\\\a.txt\" (bytes 844 to "
-                 "1843), a possible archive bomb; nothing was extracted");
+    EXPECT_EQ(e.what(),
+              "Archive " + kQuotedArchive +
+                  " is damaged: member 2 \"C:\\\\b\\n.txt\": its data "
+                  "(bytes 844 to 1843) overlaps that of member 1 \"C:\\\\a.txt\" (bytes 844 to "
+                  "1843), a possible archive bomb; nothing was extracted");
   }
   try {
     CheckOverlaps(entries, kArchive);
     ADD_FAILURE() << "no error";
   } catch (const DamagedArchiveError& e) {
     // The directory of four members ends at byte 1123.
-    EXPECT_STREQ(e.what(),
-                 "Archive \"/archives/test.MAF\" is damaged: member 1 \"C:\\\\a.txt\": its data "
-                 "(bytes 844 to 1843) lies inside the count and directory (bytes 0 to 1123), a "
-                 "possible archive bomb; nothing was extracted");
+    EXPECT_EQ(e.what(),
+              "Archive " + kQuotedArchive +
+                  " is damaged: member 1 \"C:\\\\a.txt\": its data "
+                  "(bytes 844 to 1843) lies inside the count and directory (bytes 0 to 1123), a "
+                  "possible archive bomb; nothing was extracted");
   }
   EXPECT_NO_THROW(CheckOverlaps(std::span(entries).subspan(2, 1), kArchive));
 }

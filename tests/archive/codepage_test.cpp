@@ -259,6 +259,9 @@ CodePageGuess Detect(const std::vector<std::string>& stored) {
 }
 
 TEST(DetectCodePageTest, EachNameSetIsDetectedInItsOwnCodePage) {
+#ifdef _WIN32
+  GTEST_SKIP() << "libuchardet is not built for Windows, where code pages are not guessed";
+#endif
   ASSERT_TRUE(CanDetectCodePage());
   for (const NameSet& set : kNameSets) {
     SCOPED_TRACE(set.label);

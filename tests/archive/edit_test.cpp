@@ -3,13 +3,17 @@
 // every failure and cancel with the old archive's bytes.
 #include "maf/edit.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdint>
@@ -113,7 +117,7 @@ TEST_F(EditTest, AddStoresNamesInTheCodePageGiven) {
   options.code_page = CodePage(1253);
   AddToArchive(archive_, {greek}, options);
   std::vector<Member> expected = members_;
-  expected.push_back({folder_.path().string() + "/\xD6\xF9\xF4\xEF.txt", "greek"});
+  expected.push_back({(folder_ / "").string() + "\xD6\xF9\xF4\xEF.txt", "greek"});
   EXPECT_EQ(ReadBytes(archive_), BuildArchive(expected));
 }
 
@@ -235,7 +239,7 @@ TEST_F(EditTest, RefusesWhatPackingRefuses) {
             "\"" + (folder_ / "sub").string() + "\" is a folder; only files can be packed");
   const auto missing = folder_ / "none.MAF";
   EXPECT_EQ(ExpectFailure<OpenError>([&] { DeleteFromArchive(missing, {0}); }),
-            "Cannot open file \"" + missing.string() + "\". No such file or directory");
+            "Cannot open file \"" + missing.string() + "\". " + test::NoSuchFileText());
   WriteBytes(archive_, std::string("\x05\0\0\0", 4));
   EXPECT_EQ(ExpectFailure<DamagedArchiveError>([&] { AddToArchive(archive_, {}); }),
             "Archive \"" + archive_.string() +
@@ -319,6 +323,13 @@ TEST_F(EditTest, ProgressNamesTheMemberInHand) {
 }
 
 TEST_F(EditTest, LinkAndPermissionsAreKept) {
+  if (const std::string why = test::NoSymbolicLinks(folder_.path()); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no POSIX permission bits, and replaces a link to an archive as "
+                  "the link itself";
+#else
   const auto real = folder_ / "real.MAF";
   std::filesystem::rename(archive_, real);
   std::filesystem::create_symlink("real.MAF", archive_);
@@ -331,23 +342,8 @@ TEST_F(EditTest, LinkAndPermissionsAreKept) {
   struct stat st {};
   ASSERT_EQ(stat(real.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
+#endif
 }
-
-// An open file of its own on `path`, holding the lock editors take, as
-// another editor holds it while it works.
-class HeldLock {
- public:
-  explicit HeldLock(const std::filesystem::path& path) : fd_(open(path.c_str(), O_RDONLY)) {
-    EXPECT_GE(fd_, 0);
-    EXPECT_EQ(flock(fd_, LOCK_EX | LOCK_NB), 0);
-  }
-  HeldLock(const HeldLock&) = delete;
-  HeldLock& operator=(const HeldLock&) = delete;
-  ~HeldLock() { close(fd_); }
-
- private:
-  int fd_;
-};
 
 std::string BusyMessage(const std::filesystem::path& archive) {
   return "Archive \"" + archive.string() +
@@ -426,12 +422,12 @@ TEST_F(EditTest, TwoEditorsAtOnceBothLandOrOneFailsInWords) {
   for (const SecondEdit& edit : kSecondEdits) {
     SCOPED_TRACE(edit.label);
     WriteBytes(archive_, old_bytes);
-    std::thread other;
+    std::jthread other;  // joined also when the first edit fails
     std::string second_failure;
     WriteOptions options;
     options.progress = [&](std::uint64_t, std::uint64_t, std::string_view) {
       if (!other.joinable()) {
-        other = std::thread([&] {
+        other = std::jthread([&] {
           try {
             edit.run(archive_, second);
           } catch (const ArchiveError& e) {
@@ -460,7 +456,7 @@ TEST_F(EditTest, TwoEditorsAtOnceBothLandOrOneFailsInWords) {
 TEST_F(EditTest, TheLockStopsEditorsAndWritersOnly) {
   const auto x = Source("x.txt", "x");
   {
-    HeldLock lock(archive_);
+    test::HeldEditorsLock lock(archive_);
     EXPECT_EQ(ReadBytes(archive_), BuildArchive(members_));
     EXPECT_EQ(ExpectFailure<ArchiveError>([&] { DeleteFromArchive(archive_, {0}); }),
               BusyMessage(archive_));
@@ -500,23 +496,37 @@ TEST_F(EditTest, ReadOnlyArchivesAreNotEdited) {
 
 // What another program that takes no lock may do to the archive while an
 // edit is under way; the edit must then not put its archive in place.
+// Returns what it left in the archive's place ("" for nothing), or nothing
+// where the system refused it.
 struct Interference {
   const char* label;
-  std::function<void(const std::filesystem::path& archive)> run;
+  std::function<std::optional<std::string>(const std::filesystem::path& archive)> run;
 };
 
 TEST_F(EditTest, AnArchiveChangedDuringTheEditIsNotOverwritten) {
   const Interference cases[] = {
       {"replaced",
-       [](const std::filesystem::path& a) {
-         WriteBytes(a.string() + ".new", BuildArchive({{"other", "other program's"}}));
-         std::filesystem::rename(a.string() + ".new", a);
+       [](const std::filesystem::path& a) -> std::optional<std::string> {
+         const std::filesystem::path other = a.string() + ".new";
+         const std::string bytes = BuildArchive({{"other", "other program's"}});
+         WriteBytes(other, bytes);
+         std::error_code ec;
+         std::filesystem::rename(other, a, ec);
+         if (!ec) return bytes;
+         std::filesystem::remove(other);
+         return std::nullopt;
        }},
       {"grown in place",
-       [](const std::filesystem::path& a) {
+       [](const std::filesystem::path& a) -> std::optional<std::string> {
          std::ofstream(a, std::ios::binary | std::ios::app) << "more";
+         return ReadBytes(a);
        }},
-      {"removed", [](const std::filesystem::path& a) { std::filesystem::remove(a); }},
+      // (On Windows the name goes only when the edit closes the archive.)
+      {"removed",
+       [](const std::filesystem::path& a) -> std::optional<std::string> {
+         if (!std::filesystem::remove(a)) return std::nullopt;
+         return "";
+       }},
   };
   const auto x = Source("x.txt", "x");
   const std::string old_bytes = ReadBytes(archive_);
@@ -524,14 +534,29 @@ TEST_F(EditTest, AnArchiveChangedDuringTheEditIsNotOverwritten) {
     SCOPED_TRACE(interference.label);
     WriteBytes(archive_, old_bytes);
     std::optional<std::string> after;  // the archive as the other program left it
+    bool interfered = false;
     WriteOptions options;
     options.progress = [&](std::uint64_t, std::uint64_t, std::string_view) {
-      if (!after) {
-        interference.run(archive_);
-        after = std::filesystem::exists(archive_) ? ReadBytes(archive_) : "";
+      if (!interfered) {
+        interfered = true;
+        after = interference.run(archive_);
       }
       return true;
     };
+#ifdef _WIN32
+    if (std::string(interference.label) == "replaced") {
+      // Windows replaces no file that is open, and the edit holds the
+      // archive open: the other program fails, the edit is made.
+      AddToArchive(archive_, {x}, options);
+      EXPECT_TRUE(interfered);
+      EXPECT_FALSE(after.has_value());
+      std::vector<Member> expected = members_;
+      expected.push_back({x.string(), "x"});
+      EXPECT_EQ(ReadBytes(archive_), BuildArchive(expected));
+      EXPECT_EQ(test::Listing(folder_.path()), (std::set<std::string>{"test.MAF", "x.txt"}));
+      continue;
+    }
+#endif
     try {
       AddToArchive(archive_, {x}, options);
       ADD_FAILURE() << "the edit was made";
@@ -549,45 +574,50 @@ TEST_F(EditTest, AnArchiveChangedDuringTheEditIsNotOverwritten) {
   }
 }
 
-// A process id that no process has: a child's, once it has ended.
-pid_t EndedProcessId() {
-  const pid_t child = fork();
-  if (child == 0) _exit(0);
-  int status = 0;
-  waitpid(child, &status, 0);
-  return child;
-}
-
-// Temporary files beside the archive, as writers leave them or hold them:
-// only those of a process that no longer runs, and that nothing holds open
-// with its lock, are removed by the next edit, with a notice.
-TEST_F(EditTest, LeftoversOfKilledWritersAreRemovedWithANotice) {
-  // A writer killed while it held its temporary file.
+#ifndef _WIN32
+// The name of a temporary file that a writer killed while it held it
+// open, with its lock, left: `name`, %PID% standing for the writer's id.
+std::string KilledWritersFile(const std::filesystem::path& folder, const std::string& name) {
   int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  const std::string killed_name = ".test.MAF.%PID%.k1lled00.tmp";
+  if (pipe(ready) != 0) throw std::runtime_error("pipe");
   const pid_t killed = fork();
   if (killed == 0) {
-    std::string name = killed_name;
-    name.replace(name.find("%PID%"), 5, std::to_string(getpid()));
-    const int fd = open((folder_ / name).c_str(), O_RDWR | O_CREAT | O_EXCL, 0644);
+    std::string own_name = name;
+    own_name.replace(own_name.find("%PID%"), 5, std::to_string(getpid()));
+    const int fd = open((folder / own_name).c_str(), O_RDWR | O_CREAT | O_EXCL, 0644);
     if (fd < 0 || flock(fd, LOCK_EX) != 0 || write(fd, "partial", 7) != 7) _exit(1);
     (void)!write(ready[1], "r", 1);
     pause();
     _exit(0);
   }
   char byte;
-  ASSERT_EQ(read(ready[0], &byte, 1), 1);
+  if (read(ready[0], &byte, 1) != 1) throw std::runtime_error("the writer did not start");
   kill(killed, SIGKILL);
   int status = 0;
   waitpid(killed, &status, 0);
   close(ready[0]);
   close(ready[1]);
-  std::string killed_file = killed_name;
+  std::string killed_file = name;
   killed_file.replace(killed_file.find("%PID%"), 5, std::to_string(killed));
+  return killed_file;
+}
+#endif
 
-  const std::string ended = std::to_string(EndedProcessId());
-  const std::string own = std::to_string(getpid());
+// Temporary files beside the archive, as writers leave them or hold them:
+// only those of a process that no longer runs, and that nothing holds open
+// with its lock, are removed by the next edit, with a notice.
+TEST_F(EditTest, LeftoversOfKilledWritersAreRemovedWithANotice) {
+#ifdef _WIN32
+  // A writer killed on Windows leaves its file closed and unlocked, as the
+  // file of an ended process below is; it is killed by TerminateProcess in
+  // the tests of maf.
+  const std::string killed_file;
+#else
+  // A writer killed while it held its temporary file.
+  const std::string killed_file = KilledWritersFile(folder_.path(), ".test.MAF.%PID%.k1lled00.tmp");
+#endif
+  const std::string ended = test::EndedProcessId();
+  const std::string own = test::OwnProcessId();
   struct Case {
     std::string name;
     bool locked;  // held open with its lock by this test
@@ -603,16 +633,19 @@ TEST_F(EditTest, LeftoversOfKilledWritersAreRemovedWithANotice) {
       {".test.MAF." + ended + ".qrstuvwx.tmp", true, false},
       // Not this archive's, or not a writer's.
       {".other.MAF." + ended + ".abcdefgh.tmp", false, false},
-      {".test.MAF." + ended + ".ABCDEFGH.tmp", false, false},
+      // (Letters of their own: on Windows a name that differs only in case
+      // is the same name.)
+      {".test.MAF." + ended + ".ZYXWVUTS.tmp", false, false},
       {".test.MAF.tmp", false, false},
       {"test.MAF." + ended + ".abcdefgh.tmp", false, false},
   };
-  std::vector<std::unique_ptr<HeldLock>> locks;
+  std::vector<std::unique_ptr<test::HeldEditorsLock>> locks;
   std::vector<std::string> expected_notices;
   std::set<std::string> expected_left = {"test.MAF", "x.txt"};
   for (const Case& c : cases) {
+    if (c.name.empty()) continue;  // no killed writer's file here
     if (c.name != killed_file) WriteBytes(folder_ / c.name, "partial");
-    if (c.locked) locks.push_back(std::make_unique<HeldLock>(folder_ / c.name));
+    if (c.locked) locks.push_back(std::make_unique<test::HeldEditorsLock>(folder_ / c.name));
     if (c.removed) {
       expected_notices.push_back("Removed \"" + (folder_ / c.name).string() +
                                  "\", left behind by an interrupted write");

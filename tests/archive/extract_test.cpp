@@ -3,7 +3,9 @@
 #include "maf/extract.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 #include <csignal>
 #include <cstdint>
@@ -39,6 +41,9 @@ struct HostileCase {
   std::vector<std::string> stored;    // member names as stored (code-page bytes)
   std::vector<std::string> expected;  // the names they land under, UTF-8
   std::vector<std::pair<std::string, Existing>> existing = {};
+  // Where Windows differs: a backslash and a colon are no characters of a
+  // name there.
+  std::vector<std::string> expected_on_windows = {};
 };
 
 // Names the case in test listings instead of dumping its bytes.
@@ -56,8 +61,8 @@ using std::string_literals::operator""s;
 const HostileCase kHostile[] = {
     {"Plain", {"plain.txt"}, {"plain.txt"}},
     // Names stored from POSIX paths split at slashes only.
-    {"PosixColon", {"/home/u/backup 12:30.txt"}, {"backup 12:30.txt"}},
-    {"PosixBackslashes", {"/srv/..\\..\\evil"}, {"..\\..\\evil"}},
+    {"PosixColon", {"/home/u/backup 12:30.txt"}, {"backup 12:30.txt"}, {}, {"backup 12_30.txt"}},
+    {"PosixBackslashes", {"/srv/..\\..\\evil"}, {"..\\..\\evil"}, {}, {".._.._evil"}},
     // Every kind of path is reduced to its last component.
     {"DotDot", {".."}, {"unnamed"}},
     {"Dot", {"."}, {"unnamed"}},
@@ -156,9 +161,20 @@ class HostileNameTest : public ::testing::TestWithParam<HostileCase> {
 
 TEST_P(HostileNameTest, LandsInsideUnderASafeName) {
   const HostileCase& c = GetParam();
-  ASSERT_EQ(c.stored.size(), c.expected.size());
+#ifdef _WIN32
+  const std::vector<std::string>& expected_names =
+      c.expected_on_windows.empty() ? c.expected : c.expected_on_windows;
+#else
+  const std::vector<std::string>& expected_names = c.expected;
+#endif
+  ASSERT_EQ(c.stored.size(), expected_names.size());
   std::map<std::string, std::string> kept;  // existing regular files and their bytes
   for (const auto& [name, kind] : c.existing) {
+    if (kind != Existing::kFile && kind != Existing::kFolder) {
+      if (const std::string why = test::NoSymbolicLinks(root_.path()); !why.empty()) {
+        GTEST_SKIP() << why;
+      }
+    }
     const std::filesystem::path path = dest_ / name;
     switch (kind) {
       case Existing::kFile:
@@ -192,14 +208,14 @@ TEST_P(HostileNameTest, LandsInsideUnderASafeName) {
                      [&](const std::filesystem::path& path) { written.push_back(path); });
 
   EXPECT_EQ(count, written.size());
-  ASSERT_EQ(written.size(), c.expected.size());
-  for (std::size_t i = 0; i < c.expected.size(); ++i) {
-    const std::filesystem::path expected = dest_ / c.expected[i];
+  ASSERT_EQ(written.size(), expected_names.size());
+  for (std::size_t i = 0; i < expected_names.size(); ++i) {
+    const std::filesystem::path expected = dest_ / Utf8ToPath(expected_names[i]);
     EXPECT_EQ(written[i], expected);
     EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(expected)))
-        << c.expected[i];
+        << expected_names[i];
     EXPECT_EQ(ReadBytes(expected), members[i].data);
-    tree.insert((std::filesystem::path("dest") / c.expected[i]).string());
+    tree.insert("dest/" + expected_names[i]);
   }
   EXPECT_EQ(Tree(root_.path()), tree) << "something unexpected was created or removed";
   EXPECT_EQ(ReadBytes(outside_ / "sentinel.txt"), kSentinel);
@@ -388,8 +404,8 @@ TEST_F(ExtractTest, MemberBeyondTheEndIsDamaged) {
     std::set<std::string> expected;
     for (std::size_t i = 0; i < c.complete; ++i) {
       expected.insert(names[i]);
-      EXPECT_EQ(written_.at(i), dest_ / names[i]);
-      EXPECT_EQ(ReadBytes(dest_ / names[i]), members[i].data);
+      EXPECT_EQ(written_.at(i), dest_ / Utf8ToPath(names[i]));
+      EXPECT_EQ(ReadBytes(dest_ / Utf8ToPath(names[i])), members[i].data);
     }
     EXPECT_EQ(written_.size(), c.complete);
     EXPECT_EQ(test::Listing(dest_), expected);
@@ -711,11 +727,11 @@ TEST_F(ExtractTest, FailuresBeforeAnyMember) {
   const auto quoted = [](const std::filesystem::path& p) { return "\"" + p.string() + "\""; };
   const Case cases[] = {
       {archive_, root_ / "missing",
-       "Cannot create file " + quoted(root_ / "missing") + ". No such file or directory"},
+       "Cannot create file " + quoted(root_ / "missing") + ". " + test::NoSuchPathText()},
       {archive_, root_ / "file",
-       "Cannot create file " + quoted(root_ / "file") + ". Not a directory"},
+       "Cannot create file " + quoted(root_ / "file") + ". " + test::NotAFolderText()},
       {root_ / "missing.MAF", dest_,
-       "Cannot open file " + quoted(root_ / "missing.MAF") + ". No such file or directory"},
+       "Cannot open file " + quoted(root_ / "missing.MAF") + ". " + test::NoSuchFileText()},
   };
   const std::set<std::string> before = Tree(root_.path());
   for (const Case& c : cases) {
@@ -732,6 +748,10 @@ TEST_F(ExtractTest, FailuresBeforeAnyMember) {
 // A failed write (the file-size limit stands in for a full disk) names the
 // file being written and leaves no part of it.
 TEST_F(ExtractTest, FailedWriteLeavesNoPartialFile) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no per-process file-size limit (RLIMIT_FSIZE) to fail a write "
+                  "as a full disk does";
+#else
   WriteBytes(archive_, BuildArchive({{"C:\\small.txt", "small"},
                                      {"C:\\big.bin", std::string(256 * 1024, 'b')}}));
   const auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
@@ -750,6 +770,7 @@ TEST_F(ExtractTest, FailedWriteLeavesNoPartialFile) {
   std::signal(SIGXFSZ, previous_handler);
   EXPECT_EQ(message, "Cannot write file \"" + (dest_ / "big.bin").string() + "\". File too large");
   EXPECT_EQ(test::Listing(dest_), (std::set<std::string>{"small.txt"}));
+#endif
 }
 
 TEST_F(ExtractTest, UniqueFolderIsNumbered) {
@@ -767,9 +788,8 @@ TEST_F(ExtractTest, FolderThatCannotBeCreatedIsNamedAsFolder) {
     CreateUniqueFolder(missing, "out");
     FAIL() << "no error";
   } catch (const CreateFolderError& error) {
-    EXPECT_STREQ(error.what(), ("Cannot create folder \"" + (missing / "out").string() +
-                                "\". No such file or directory")
-                                   .c_str());
+    EXPECT_EQ(error.what(), "Cannot create folder \"" + (missing / "out").string() + "\". " +
+                                test::NoSuchPathText());
   }
 }
 

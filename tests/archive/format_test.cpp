@@ -153,7 +153,9 @@ TEST_F(ArchiveLayoutTest, PathOf300CharactersKeepsItsFileName) {
   const std::size_t length = static_cast<unsigned char>(bytes[4]);
   ASSERT_LE(length, 255u);
   const std::string stored = bytes.substr(5, length);
-  EXPECT_TRUE(stored.ends_with("/.../" + source.filename().string())) << stored;
+  EXPECT_TRUE(
+      stored.ends_with(test::kSeparator + "..." + test::kSeparator + source.filename().string()))
+      << stored;
   EXPECT_TRUE(stored.starts_with(folder_.path().string())) << stored;
   ASSERT_EQ(notices.size(), 1u);
   EXPECT_EQ(notices[0], "Name of \"" + source.string() +

@@ -2,7 +2,9 @@
 // destination, never through a link and never over a file; and member data
 // handed to a sink, for `maf cat`.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
 #include <csignal>
 #include <filesystem>
@@ -35,6 +37,9 @@ struct FullPathCase {
   std::vector<std::string> stored;    // windows-1251 bytes
   std::vector<std::string> expected;  // where each lands, below the destination
   std::vector<std::pair<std::string, Existing>> existing = {};
+  // Where Windows differs: a backslash and a colon are no characters of a
+  // name there.
+  std::vector<std::string> expected_on_windows = {};
 };
 
 void PrintTo(const FullPathCase& c, std::ostream* os) { *os << c.label; }
@@ -58,7 +63,7 @@ const FullPathCase kCases[] = {
      {"..\\..\\a.txt", "C:\\docs\\..\\..\\..\\b.txt", "../../../../tmp/c.txt"},
      {"a.txt", "docs/b.txt", "tmp/c.txt"}},
     {"Dots", {"C:\\.\\docs\\.\\a.txt"}, {"docs/a.txt"}},
-    {"PosixPath", {"/home/u/12:30\\x.txt"}, {"home/u/12:30\\x.txt"}},
+    {"PosixPath", {"/home/u/12:30\\x.txt"}, {"home/u/12:30\\x.txt"}, {}, {"home/u/12_30_x.txt"}},
     {"UnsafeSegments", {"C:\\CON\\bad\x01name.\\a?.txt"}, {"_CON/bad_name/a_.txt"}},
     {"Cyrillic", {"D:\\\xD4\xEE\xF2\xEE\\2023\\\xCB\xE5\xF2\xEE.jpg"}, {"Фото/2023/Лето.jpg"}},
     // A member's file name taken by a folder of another member, and the
@@ -112,9 +117,20 @@ class FullPathTest : public ::testing::TestWithParam<FullPathCase> {
 
 TEST_P(FullPathTest, RecreatesFoldersInsideTheDestination) {
   const FullPathCase& c = GetParam();
-  ASSERT_EQ(c.stored.size(), c.expected.size());
+#ifdef _WIN32
+  const std::vector<std::string>& expected_paths =
+      c.expected_on_windows.empty() ? c.expected : c.expected_on_windows;
+#else
+  const std::vector<std::string>& expected_paths = c.expected;
+#endif
+  ASSERT_EQ(c.stored.size(), expected_paths.size());
   std::map<std::string, std::string> kept;
   for (const auto& [name, kind] : c.existing) {
+    if (kind != Existing::kFile && kind != Existing::kFolder) {
+      if (const std::string why = test::NoSymbolicLinks(root_.path()); !why.empty()) {
+        GTEST_SKIP() << why;
+      }
+    }
     const std::filesystem::path path = dest_ / name;
     // Relative links reach the outside folder from wherever they are.
     const std::filesystem::path up = std::filesystem::relative(root_.path(), path.parent_path());
@@ -150,21 +166,21 @@ TEST_P(FullPathTest, RecreatesFoldersInsideTheDestination) {
   std::vector<std::filesystem::path> written;
   options.written = [&](const std::filesystem::path& path) { written.push_back(path); };
 
-  EXPECT_EQ(ExtractMembers(root_ / "test.MAF", all, dest_, options), c.expected.size());
+  EXPECT_EQ(ExtractMembers(root_ / "test.MAF", all, dest_, options), expected_paths.size());
 
-  ASSERT_EQ(written.size(), c.expected.size());
-  for (std::size_t i = 0; i < c.expected.size(); ++i) {
-    const std::filesystem::path expected = dest_ / std::filesystem::u8path(c.expected[i]);
+  ASSERT_EQ(written.size(), expected_paths.size());
+  for (std::size_t i = 0; i < expected_paths.size(); ++i) {
+    const std::filesystem::path expected = dest_ / std::filesystem::u8path(expected_paths[i]);
     EXPECT_EQ(written[i], expected);
     EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(expected)))
-        << c.expected[i];
+        << expected_paths[i];
     EXPECT_EQ(ReadBytes(expected), members[i].data);
     // Every folder on the way is a real one, inside the destination.
     for (std::filesystem::path p = expected.parent_path(); p != dest_; p = p.parent_path()) {
       EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::symlink_status(p))) << p;
-      tree.insert(p.lexically_relative(root_.path()).string());
+      tree.insert(test::Relative(p.lexically_relative(root_.path())));
     }
-    tree.insert(expected.lexically_relative(root_.path()).string());
+    tree.insert(test::Relative(expected.lexically_relative(root_.path())));
   }
   EXPECT_EQ(Tree(root_.path()), tree) << "something unexpected was created or removed";
   EXPECT_EQ(ReadBytes(outside_ / "sentinel.txt"), kSentinel);
@@ -218,6 +234,9 @@ TEST_F(ExtractOptionsTest, CancelKeepsOnlyCompleteFiles) {
 // in for a full disk) removes the folders it made and left empty, deepest
 // first, and keeps the folders that hold files or were there before.
 TEST_F(ExtractOptionsTest, FailureRemovesTheEmptyFoldersItMade) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no file-size limit (RLIMIT_FSIZE) to stand in for a full disk";
+#else
   struct Case {
     const char* label;
     std::vector<std::string> existing;  // folders in the destination before
@@ -256,6 +275,7 @@ TEST_F(ExtractOptionsTest, FailureRemovesTheEmptyFoldersItMade) {
     EXPECT_EQ(Tree(dest_), c.left);
   }
   std::signal(SIGXFSZ, previous_handler);
+#endif
 }
 
 TEST(ReadMemberDataTest, HandsOverTheDataInPieces) {

@@ -3,7 +3,11 @@
 // system's file offsets may be narrower than the numbers they meet. The large
 // files are sparse, so they cost no disk.
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>
+#endif
 
 #include <algorithm>
 #include <cstdint>
@@ -114,8 +118,21 @@ TEST_F(LimitsTest, MeasuringFilesAroundTheSizeLimit) {
 // The packer's list refuses what the writer would refuse, with its message,
 // and never waits in a named pipe.
 TEST_F(LimitsTest, MeasuringRefusesWhatCannotBePacked) {
+#ifdef _WIN32
+  // Windows' named pipes live in their own namespace, not in folders.
+  const std::filesystem::path pipe =
+      L"\\\\.\\pipe\\quorvel-test-" + std::to_wstring(GetCurrentProcessId());
+  const HANDLE server =
+      CreateNamedPipeW(pipe.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, 1, 4096, 4096, 0, nullptr);
+  ASSERT_NE(server, INVALID_HANDLE_VALUE);
+  struct Closer {
+    HANDLE handle;
+    ~Closer() { CloseHandle(handle); }
+  } closer{server};
+#else
   const auto pipe = folder_ / "pipe";
   ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+#endif
   try {
     MeasureFileToPack(pipe);
     ADD_FAILURE() << "accepted a named pipe";
@@ -197,7 +214,7 @@ TEST_F(LimitsTest, DirectoryOfTheMostMembers) {
 // measured or anything is written.
 TEST_F(LimitsTest, WriterRefusesOneMemberTooMany) {
   // Short relative names that need no file: the count is checked first.
-  const NativePathList list(kMaxCount + std::size_t{1}, "a");
+  const NativePathList list(kMaxCount + std::size_t{1}, std::filesystem::path("a").native());
   try {
     WriteArchiveNative(folder_ / "out.MAF", list);
     ADD_FAILURE() << "accepted " << list.size() << " members";

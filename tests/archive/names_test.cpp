@@ -63,21 +63,29 @@ TEST(DecodeNameTest, EveryByteComesBack) {
   EXPECT_EQ(DecodeName("\x88\xB9\xA8"), u"€№Ё");
   // Every byte decodes to one character that encodes back to it, and none
   // to a C1 control; the one byte windows-1251 leaves undefined is the
-  // replacement character.
+  // replacement character, or on Windows what the system makes of it: the
+  // C1 control of its number, which encodes back to it.
   for (int b = 1; b < 256; ++b) {
     const std::string byte(1, static_cast<char>(b));
     const std::u16string text = DecodeName(byte);
     ASSERT_EQ(text.size(), 1u) << "byte " << b;
-    EXPECT_FALSE(text[0] >= 0x80 && text[0] <= 0x9F) << "byte " << b;
     if (b == 0x98) continue;
+    EXPECT_FALSE(text[0] >= 0x80 && text[0] <= 0x9F) << "byte " << b;
     EXPECT_EQ(EncodeName(text), byte) << "byte " << b;
     if (b < 0x80) {
       EXPECT_EQ(text[0], static_cast<char16_t>(b));
     }
   }
+#ifdef _WIN32
+  EXPECT_EQ(DecodeName("\x98"), u"\u0098");
+  EXPECT_EQ(EncodeName(u"\u0098"), "\x98");
+  EXPECT_EQ(DecodeName("a\x98\xE1"), u"a\u0098б");
+  EXPECT_EQ(NameToUtf8("a\x98\xE1"), "a\u0098б");
+#else
   EXPECT_EQ(DecodeName("\x98"), u"\uFFFD");
   EXPECT_EQ(DecodeName("a\x98\xE1"), u"a\uFFFDб");
   EXPECT_EQ(NameToUtf8("a\x98\xE1"), "a\uFFFDб");
+#endif
   EXPECT_EQ(DecodeName(std::string("a\0b", 3)), std::u16string(u"a\0b", 3));
 }
 
@@ -190,7 +198,7 @@ TEST(EscapeTextTest, StoredNamesAreDecodedThenEscaped) {
       {"/x/innocent.txt\n1337\tid_rsa", "/x/innocent.txt\\n1337\\tid_rsa"},
       {"\x1B[31mred\x1B[0m", "\\e[31mred\\e[0m"},
       {std::string("a\0b\x7F", 4), "a\\000b\\177"},
-      {"\x98", "\uFFFD"},
+      {"\x98", test::kUndefinedByteShown},
       {"\xC2\x9B", "В›"},
   };
   for (const Case& c : cases) {
@@ -222,7 +230,12 @@ TEST(EscapeTextTest, PathsKeepTheirSeparators) {
   EXPECT_EQ(EscapedPath("/tmp/out/a.txt"), "/tmp/out/a.txt");
   EXPECT_EQ(EscapedPath("/tmp/" + std::string(3000, 'x') + "\n"),
             "/tmp/" + std::string(3000, 'x') + "\\n");
+#ifdef _WIN32
+  // A backslash separates folders on Windows, and is no part of a name.
+  EXPECT_EQ(EscapedPath("C:\\new\nline\\a.txt"), "C:\\new\\nline\\a.txt");
+#else
   EXPECT_EQ(EscapedPath("/tmp/new\nline/a\\b.txt"), "/tmp/new\\nline/a\\\\b.txt");
+#endif
   EXPECT_EQ(EscapedPath(std::filesystem::path(u8"папка/Отчёт.txt")), "папка/Отчёт.txt");
 }
 
@@ -239,9 +252,11 @@ TEST(CodePageArchiveTest, CyrillicNamesBothWays) {
 
   const std::string bytes = ReadBytes(folder / "names.MAF");
   const std::string base = folder.path().string();  // ASCII
+  const std::string& sep = test::kSeparator;
   const std::string expected0 =
-      base + "/\xC4\xEE\xEA\xF3\xEC\xE5\xED\xF2\xFB/\xCE\xF2\xF7\xB8\xF2.txt";
-  const std::string expected1 = base + "/\xC4\xEE\xEA\xF3\xEC\xE5\xED\xF2\xFB/??.txt";
+      base + sep + "\xC4\xEE\xEA\xF3\xEC\xE5\xED\xF2\xFB" + sep + "\xCE\xF2\xF7\xB8\xF2.txt";
+  const std::string expected1 =
+      base + sep + "\xC4\xEE\xEA\xF3\xEC\xE5\xED\xF2\xFB" + sep + "??.txt";
   EXPECT_EQ(static_cast<unsigned char>(bytes[4]), expected0.size());
   EXPECT_EQ(bytes.substr(5, expected0.size()), expected0);
   EXPECT_EQ(bytes.substr(4 + 280 + 1, expected1.size()), expected1);
@@ -262,6 +277,13 @@ namespace {
 
 // The folders and file name that extraction with full paths creates.
 TEST(SafeRelativePathTest, KeepsFoldersAndDropsWhatLeadsOutside) {
+  // A colon and a backslash in a name stored from a POSIX path are
+  // characters of the name there, but not on Windows.
+#ifdef _WIN32
+  const std::string kPosixFolderName = "12_30_b";
+#else
+  const std::string kPosixFolderName = "12:30\\b";
+#endif
   using Parts = std::vector<std::string>;
   struct Case {
     std::string stored;  // windows-1251 bytes
@@ -297,7 +319,7 @@ TEST(SafeRelativePathTest, KeepsFoldersAndDropsWhatLeadsOutside) {
       {"/home/u/a.txt", {"home", "u", "a.txt"}},
       {"/home/u/../../../etc/x", {"home", "u", "etc", "x"}},
       {"//server/share/x", {"server", "share", "x"}},
-      {"/srv/12:30\\b/c.txt", {"srv", "12:30\\b", "c.txt"}},
+      {"/srv/12:30\\b/c.txt", {"srv", kPosixFolderName, "c.txt"}},
       // Empty segments and segments that end up empty.
       {"C:\\docs\\\\\\a.txt", {"docs", "a.txt"}},
       {"C:\\first\\...\\last\\a.txt", {"first", "last", "a.txt"}},

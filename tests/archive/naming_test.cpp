@@ -64,30 +64,39 @@ TEST_P(NamingTest, AsExtractionNamesThem) {
   EXPECT_EQ(Extracted(c.stored, true), c.full);
 }
 
+// A file name stored from a POSIX path, with a colon and a backslash in it,
+// as extraction names it: they are characters of names on POSIX systems,
+// but not on Windows.
+#ifdef _WIN32
+const std::string kPosixFileName = "12_30_x";
+#else
+const std::string kPosixFileName = "12:30\\x";
+#endif
+
 INSTANTIATE_TEST_SUITE_P(
     Names, NamingTest,
-    ::testing::Values(NamingCase{"Repeated",
-                                 {"C:\\a\\x.txt", "D:\\b\\x.txt", "x.txt"},
-                                 {"x.txt", "x (2).txt", "x (3).txt"},
-                                 {"a/x.txt", "b/x.txt", "x.txt"}},
-                      // A name that is itself a number extraction would give.
-                      NamingCase{"NumberedNameStored",
-                                 {"C:\\x (2).txt", "C:\\x.txt", "D:\\x.txt"},
-                                 {"x (2).txt", "x.txt", "x (3).txt"},
-                                 {"x (2).txt", "x.txt", "x (3).txt"}},
-                      NamingCase{"FileThenFolder",
-                                 {"C:\\x", "C:\\x\\y.txt", "C:\\x\\z.txt", "C:\\x (2)"},
-                                 {"x", "y.txt", "z.txt", "x (2)"},
-                                 {"x", "x (2)/y.txt", "x (2)/z.txt", "x (2) (2)"}},
-                      NamingCase{"FolderThenFile",
-                                 {"C:\\x\\y.txt", "C:\\x", "D:\\x\\y.txt"},
-                                 {"y.txt", "x", "y (2).txt"},
-                                 {"x/y.txt", "x (2)", "x/y (2).txt"}},
-                      NamingCase{"DeepAndUnsafe",
-                                 {"C:\\CON\\a\\..\\b?.txt", "/home/u/12:30\\x", "",
-                                  "C:\\\xCE\xF2\xF7\xB8\xF2"},
-                                 {"b_.txt", "12:30\\x", "unnamed", "Отчёт"},
-                                 {"_CON/a/b_.txt", "home/u/12:30\\x", "unnamed", "Отчёт"}}),
+    ::testing::Values(
+        NamingCase{"Repeated",
+                   {"C:\\a\\x.txt", "D:\\b\\x.txt", "x.txt"},
+                   {"x.txt", "x (2).txt", "x (3).txt"},
+                   {"a/x.txt", "b/x.txt", "x.txt"}},
+        // A name that is itself a number extraction would give.
+        NamingCase{"NumberedNameStored",
+                   {"C:\\x (2).txt", "C:\\x.txt", "D:\\x.txt"},
+                   {"x (2).txt", "x.txt", "x (3).txt"},
+                   {"x (2).txt", "x.txt", "x (3).txt"}},
+        NamingCase{"FileThenFolder",
+                   {"C:\\x", "C:\\x\\y.txt", "C:\\x\\z.txt", "C:\\x (2)"},
+                   {"x", "y.txt", "z.txt", "x (2)"},
+                   {"x", "x (2)/y.txt", "x (2)/z.txt", "x (2) (2)"}},
+        NamingCase{"FolderThenFile",
+                   {"C:\\x\\y.txt", "C:\\x", "D:\\x\\y.txt"},
+                   {"y.txt", "x", "y (2).txt"},
+                   {"x/y.txt", "x (2)", "x/y (2).txt"}},
+        NamingCase{"DeepAndUnsafe",
+                   {"C:\\CON\\a\\..\\b?.txt", "/home/u/12:30\\x", "", "C:\\\xCE\xF2\xF7\xB8\xF2"},
+                   {"b_.txt", kPosixFileName, "unnamed", "Отчёт"},
+                   {"_CON/a/b_.txt", "home/u/" + kPosixFileName, "unnamed", "Отчёт"}}),
     [](const ::testing::TestParamInfo<NamingCase>& info) { return std::string(info.param.label); });
 
 // Random names made of a few parts that clash as files, as folders and as

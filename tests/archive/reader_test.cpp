@@ -28,7 +28,7 @@ using test::ReadBytes;
 using test::TempFolder;
 using test::WriteBytes;
 
-const std::filesystem::path kArchive = "/archives/test.MAF";
+const std::filesystem::path kArchive = test::MemoryArchivePath();
 
 std::string Damaged(const std::filesystem::path& archive, const std::string& why) {
   return "Archive \"" + archive.string() + "\" is damaged: " + why;
@@ -234,8 +234,8 @@ TEST(ReadDirectoryTest, ShortReadIsAStreamReadError) {
     } catch (const ReadError& e) {
       EXPECT_STREQ(e.what(), "Stream read error");
       EXPECT_EQ(e.path(), kArchive);
-      EXPECT_EQ(UserMessage(e),
-                "Cannot read file \"/archives/test.MAF\". It ended before the bytes expected");
+      EXPECT_EQ(UserMessage(e), "Cannot read file \"" + test::Text(kArchive) +
+                                    "\". It ended before the bytes expected");
     }
   }
 }
@@ -243,11 +243,19 @@ TEST(ReadDirectoryTest, ShortReadIsAStreamReadError) {
 // The windows show a read error as it always read; maf names the file and
 // the system's reason, which the error keeps.
 TEST(ReadDirectoryTest, ReadErrorKeepsTheSystemsReason) {
-  const ReadError error(kArchive, EIO);
+#ifdef _WIN32
+  constexpr int kIoError = ERROR_READ_FAULT;
+#else
+  constexpr int kIoError = EIO;
+#endif
+  const ReadError error(kArchive, kIoError);
   EXPECT_STREQ(error.what(), "Stream read error");
-  EXPECT_EQ(error.system_error(), EIO);
-  EXPECT_EQ(UserMessage(error), "Cannot read file \"/archives/test.MAF\". " + SystemErrorText(EIO));
+  EXPECT_EQ(error.system_error(), kIoError);
+  EXPECT_EQ(UserMessage(error),
+            "Cannot read file \"" + test::Text(kArchive) + "\". " + SystemErrorText(kIoError));
+#ifndef _WIN32
   EXPECT_EQ(SystemErrorText(EIO), "Input/output error");
+#endif
 }
 
 class ReadArchiveTest : public test::FolderTest {};
@@ -295,8 +303,8 @@ TEST_F(ReadArchiveTest, FailuresLeaveTheTableEmpty) {
   const auto path = [&](const char* file) { return (folder_ / file).string(); };
   const Case cases[] = {
       {"missing.MAF",
-       "Cannot open file \"" + path("missing.MAF") + "\". No such file or directory"},
-      {"folder.MAF", "Cannot open file \"" + path("folder.MAF") + "\". Is a directory"},
+       "Cannot open file \"" + path("missing.MAF") + "\". " + test::NoSuchFileText()},
+      {"folder.MAF", "Cannot open file \"" + path("folder.MAF") + "\". " + test::IsAFolderText()},
       {"short.MAF", Damaged(path("short.MAF"), "it is shorter than 4 bytes")},
       {"negative.MAF", Damaged(path("negative.MAF"), "its member count -2 is negative")},
       {"cut.MAF", Damaged(path("cut.MAF"),
@@ -330,8 +338,8 @@ TEST_F(ReadArchiveTest, MessagesNameTheAbsolutePath) {
     message = e.what();
   }
   std::filesystem::current_path(previous);
-  EXPECT_EQ(message, "Cannot open file \"" + (folder_ / "sub" / "missing.MAF").string() +
-                         "\". No such file or directory");
+  EXPECT_EQ(message, "Cannot open file \"" + (folder_ / "sub" / "missing.MAF").string() + "\". " +
+                         test::NoSuchFileText());
 }
 
 // The table has no fixed limit.

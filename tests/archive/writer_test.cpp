@@ -2,9 +2,11 @@
 #include "maf/writer.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <csignal>
 #include <cstdint>
@@ -22,7 +24,9 @@ namespace {
 using test::BuildArchive;
 using test::Member;
 using test::ReadBytes;
+#ifndef _WIN32
 using test::ScopedLimit;
+#endif
 using test::TempFolder;
 using test::Tree;
 using test::WriteBytes;
@@ -72,10 +76,17 @@ TEST_F(WriterTest, StoresAndReadsPathsWithDotsResolved) {
   std::filesystem::create_directories(folder_ / "elsewhere/deep");
   const auto up = Source("top/up.txt", "top");
   Source("elsewhere/up.txt", "elsewhere");
+  const std::filesystem::path by_name = folder_ / "top/./sub/../up.txt";
+  WriteArchive(folder_ / "out.MAF", {by_name});
+  EXPECT_EQ(ReadBytes(folder_ / "out.MAF"), BuildArchive({{up.string(), "top"}}));
+
+  if (const std::string why = test::NoSymbolicLinks(folder_.path()); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
   std::filesystem::create_directory_symlink(folder_ / "elsewhere/deep", folder_ / "top/link");
   const std::filesystem::path via_link = folder_ / "top/link/../up.txt";
   ASSERT_EQ(ReadBytes(via_link), "elsewhere");  // as the system resolves it
-  WriteArchive(folder_ / "out.MAF", {via_link, folder_ / "top/./sub/../up.txt"});
+  WriteArchive(folder_ / "out.MAF", {via_link, by_name});
   EXPECT_EQ(ReadBytes(folder_ / "out.MAF"),
             BuildArchive({{up.string(), "top"}, {up.string(), "top"}}));
 }
@@ -176,6 +187,17 @@ void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.label; }
 
 std::string Quoted(const std::filesystem::path& path) { return "\"" + path.string() + "\""; }
 
+// A source whose folder is missing, or is a file: POSIX has no number of
+// its own for the first, and its number for the second is not in the
+// source-file table; Windows has one for both.
+#ifdef _WIN32
+const std::string kMissingFolderSource = "The specified path was not found";
+const std::string kSourceUnderAFile = "The specified path was not found";
+#else
+const std::string kMissingFolderSource = "The specified file was not found";
+const std::string kSourceUnderAFile = "I/O error 20";
+#endif
+
 const FailureCase kFailures[] = {
     {"ArchiveInMissingFolder",
      [](const auto& f) {
@@ -183,8 +205,8 @@ const FailureCase kFailures[] = {
        return std::pair(f / "missing" / "out.MAF", PathList{f / "a"});
      },
      [](const auto& f) {
-       return "Cannot create file " + Quoted(f / "missing" / "out.MAF") +
-              ". No such file or directory";
+       return "Cannot create file " + Quoted(f / "missing" / "out.MAF") + ". " +
+              test::NoSuchPathText();
      },
      FailureCase::kCreate, "missing/out.MAF"},
     {"ArchiveUnderAFile",
@@ -193,7 +215,7 @@ const FailureCase kFailures[] = {
        return std::pair(f / "a" / "out.MAF", PathList{f / "a"});
      },
      [](const auto& f) {
-       return "Cannot create file " + Quoted(f / "a" / "out.MAF") + ". Not a directory";
+       return "Cannot create file " + Quoted(f / "a" / "out.MAF") + ". " + test::NotAFolderText();
      },
      FailureCase::kCreate, "a/out.MAF"},
     {"ArchiveIsAFolder",
@@ -203,7 +225,7 @@ const FailureCase kFailures[] = {
        return std::pair(f / "dir.MAF", PathList{f / "a"});
      },
      [](const auto& f) {
-       return "Cannot create file " + Quoted(f / "dir.MAF") + ". Is a directory";
+       return "Cannot create file " + Quoted(f / "dir.MAF") + ". " + test::IsAFolderText();
      },
      FailureCase::kCreate, "dir.MAF"},
     {"MissingSource",
@@ -215,8 +237,7 @@ const FailureCase kFailures[] = {
      FailureCase::kSource, "missing.txt"},
     {"SourceInMissingFolder",
      [](const auto& f) { return std::pair(f / "out.MAF", PathList{f / "nowhere" / "a.txt"}); },
-     [](const auto&) { return std::string("The specified file was not found"); },
-     FailureCase::kSource, "nowhere/a.txt"},
+     [](const auto&) { return kMissingFolderSource; }, FailureCase::kSource, "nowhere/a.txt"},
     {"FolderAsSource",
      [](const auto& f) {
        std::filesystem::create_directory(f / "folder");
@@ -229,7 +250,7 @@ const FailureCase kFailures[] = {
        WriteBytes(f / "a", "a");
        return std::pair(f / "out.MAF", PathList{f / "a" / "b"});
      },
-     [](const auto&) { return std::string("I/O error 20"); }, FailureCase::kSource, "a/b"},
+     [](const auto&) { return kSourceUnderAFile; }, FailureCase::kSource, "a/b"},
     {"SourceOf2GiB",
      [](const auto& f) {
        MakeSparse(f / "big", 2 * kGiB);
@@ -392,6 +413,9 @@ TEST_F(WriterTest, AcceptsDataEndingExactlyAt2GiB) {
 }
 
 TEST_F(WriterTest, TooManyOpenFiles) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no per-process limit of open handles to lower (RLIMIT_NOFILE)";
+#else
   const auto a = Source("a", "a");
   WriteBytes(folder_ / "out.MAF", kPrevious);
   // Two descriptors above the lowest free one: the archive's folder and the
@@ -415,13 +439,19 @@ TEST_F(WriterTest, TooManyOpenFiles) {
   EXPECT_EQ(blamed, a);
   EXPECT_EQ(ReadBytes(folder_ / "out.MAF"), kPrevious);
   EXPECT_EQ(Tree(folder_.path()), (std::set<std::string>{"a", "out.MAF"}));
+#endif
 }
 
-// A write that fails (here: the file-size limit, as a full disk would) is
 // An archive name that is a symbolic link: the file it leads to is
 // replaced, beside itself, and the link stays a link. A dangling link
 // creates the file it names.
 TEST_F(WriterTest, LinkTargetIsWrittenWhereItLeads) {
+  if (const std::string why = test::NoSymbolicLinks(folder_.path()); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+#ifdef _WIN32
+  GTEST_SKIP() << "on Windows an archive name that is a link is replaced as the link itself";
+#endif
   const auto a = Source("a", "alpha");
   std::filesystem::create_directory(folder_ / "real");
   WriteBytes(folder_ / "real" / "target.MAF", kPrevious);
@@ -446,6 +476,10 @@ TEST_F(WriterTest, LinkTargetIsWrittenWhereItLeads) {
 // Packing over an archive keeps who may read it, and (where the system lets
 // us, as for the superuser) whose it is.
 TEST_F(WriterTest, ReplacedArchiveKeepsPermissionsAndOwner) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no POSIX permission bits and owners; what it keeps of the file "
+                  "replaced (attributes, security descriptor) is tested in windows_archive_tests";
+#else
   const auto a = Source("a", "alpha");
   const std::filesystem::path out = folder_ / "out.MAF";
   WriteBytes(out, kPrevious);
@@ -465,6 +499,7 @@ TEST_F(WriterTest, ReplacedArchiveKeepsPermissionsAndOwner) {
     EXPECT_EQ(st.st_gid, 5678u);
   }
   EXPECT_EQ(ReadBytes(out), BuildArchive({{a.string(), "alpha"}}));
+#endif
 }
 
 // A large source that grows while it is copied is refused when its copy
@@ -492,8 +527,13 @@ TEST_F(WriterTest, LargeSourceThatGrowsWhileCopiedIsRefused) {
   EXPECT_EQ(Tree(folder_.path()), (std::set<std::string>{"big", "out.MAF"}));
 }
 
+// A write that fails (here: the file-size limit, as a full disk would) is
 // reported, and leaves neither a partial archive nor a temporary file.
 TEST_F(WriterTest, FailedWriteIsReported) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no per-process file-size limit (RLIMIT_FSIZE) to fail a write "
+                  "as a full disk does";
+#else
   const auto big = Source("big", std::string(256 * 1024, 'b'));
   WriteBytes(folder_ / "out.MAF", kPrevious);
   const auto previous_handler = std::signal(SIGXFSZ, SIG_IGN);
@@ -511,6 +551,7 @@ TEST_F(WriterTest, FailedWriteIsReported) {
   EXPECT_EQ(message, "Cannot write file " + Quoted(folder_ / "out.MAF") + ". File too large");
   EXPECT_EQ(ReadBytes(folder_ / "out.MAF"), kPrevious);
   EXPECT_EQ(Tree(folder_.path()), (std::set<std::string>{"big", "out.MAF"}));
+#endif
 }
 
 // What happens to the second of three sources while the pack runs. The

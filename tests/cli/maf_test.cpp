@@ -1,14 +1,18 @@
 // End-to-end tests of the maf binary: each test runs it as a separate
 // process and checks its standard output, standard error, exit status and
 // the files it leaves.
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -25,7 +29,11 @@
 #include "test_support.h"
 #include "zip_bytes.h"
 
+#ifdef _WIN32
+#include "windows_programs.h"
+#else
 extern char** environ;
+#endif
 
 namespace maf {
 namespace {
@@ -56,8 +64,13 @@ struct RunOptions {
   std::vector<std::string> program;
   // Set in maf's environment over the test's own ("NAME=VALUE").
   std::vector<std::string> environment;
+#ifdef _WIN32
+  // Standard output a pipe whose reading end is closed.
+  bool stdout_unread_pipe = false;
+#endif
 };
 
+#ifndef _WIN32
 // Waits until the process `pid` has a file open in `folder` other than the
 // folder itself and `source`; false when it ends first.
 bool WaitForOutputFile(pid_t pid, const std::filesystem::path& folder,
@@ -161,13 +174,124 @@ Result RunMaf(const std::vector<std::string>& args, const RunOptions& options = 
   result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -WTERMSIG(wait_status);
   return result;
 }
+#else
+// A handle closed when the object goes.
+class Handle {
+ public:
+  explicit Handle(HANDLE handle = INVALID_HANDLE_VALUE) : handle_(handle) {}
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  ~Handle() {
+    if (handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr) CloseHandle(handle_);
+  }
+  HANDLE get() const { return handle_; }
+
+ private:
+  HANDLE handle_;
+};
+
+void Check(bool ok, const char* what) {
+  if (!ok)
+    throw std::runtime_error(std::string(what) + ": error " + std::to_string(GetLastError()));
+}
+
+// A folder of this test program's own for the standard streams of the
+// programs it starts, so that they never show in the folders tested.
+const std::filesystem::path& StreamFolder() {
+  static const TempFolder folder;
+  return folder.path();
+}
+
+// The streams go through files rather than pipes: the program never waits
+// for the test to read.
+Result RunMaf(const std::vector<std::string>& args, const RunOptions& options = {}) {
+  static int runs = 0;
+  const std::string run = std::to_string(++runs);
+  const std::filesystem::path in_path = StreamFolder() / ("in" + run);
+  const std::filesystem::path out_path = StreamFolder() / ("out" + run);
+  const std::filesystem::path err_path = StreamFolder() / ("err" + run);
+  WriteBytes(in_path, options.input);
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  const Handle in(CreateFileW(in_path.c_str(), GENERIC_READ, kShareAll, &inherit, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  HANDLE out_handle = INVALID_HANDLE_VALUE;
+  if (options.stdout_unread_pipe) {
+    HANDLE reading = nullptr;
+    Check(CreatePipe(&reading, &out_handle, &inherit, 0), "CreatePipe");
+    CloseHandle(reading);
+  } else {
+    out_handle = CreateFileW((options.stdout_file.empty() ? out_path : options.stdout_file).c_str(),
+                             GENERIC_WRITE, kShareAll, &inherit,
+                             options.stdout_file.empty() ? CREATE_ALWAYS : OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+  }
+  const Handle out(out_handle);
+  const Handle err(CreateFileW(err_path.c_str(), GENERIC_WRITE, kShareAll, &inherit, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
+  Check(in.get() != INVALID_HANDLE_VALUE && out.get() != INVALID_HANDLE_VALUE &&
+            err.get() != INVALID_HANDLE_VALUE,
+        "cannot open the standard streams");
+
+  std::vector<std::string> arguments = {MAF_BINARY};
+  if (!options.program.empty()) arguments = options.program;
+  arguments.insert(arguments.end(), args.begin(), args.end());
+  const std::filesystem::path program = test::ProgramPath(arguments[0]);
+  std::wstring command = test::QuoteArgument(program.native());
+  for (std::size_t i = 1; i < arguments.size(); ++i) {
+    command += L" " + test::QuoteArgument(Utf8ToPath(arguments[i]).native());
+  }
+  // The variables given come first, then the test's own but for those.
+  std::wstring environment;
+  if (!options.environment.empty()) {
+    std::set<std::wstring> given;
+    for (const std::string& variable : options.environment) {
+      const std::wstring text = Utf8ToPath(variable).native();
+      environment += text + L'\0';
+      given.insert(text.substr(0, text.find(L'=')));
+    }
+    const wchar_t* own = GetEnvironmentStringsW();
+    for (const wchar_t* variable = own; *variable != L'\0'; variable += wcslen(variable) + 1) {
+      const std::wstring text = variable;
+      if (!given.contains(text.substr(0, text.find(L'=', 1)))) environment += text + L'\0';
+    }
+    FreeEnvironmentStringsW(const_cast<wchar_t*>(own));
+    environment += L'\0';
+  }
+
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = in.get();
+  startup.hStdOutput = out.get();
+  startup.hStdError = err.get();
+  PROCESS_INFORMATION process{};
+  Check(
+      CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE,
+                     CREATE_UNICODE_ENVIRONMENT, environment.empty() ? nullptr : environment.data(),
+                     options.cwd.empty() ? nullptr : options.cwd.c_str(), &startup, &process),
+      "cannot start maf");
+  const Handle process_handle(process.hProcess);
+  const Handle thread_handle(process.hThread);
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD status = 0;
+  GetExitCodeProcess(process.hProcess, &status);
+  Result result;
+  result.status = static_cast<int>(status);
+  if (options.stdout_file.empty() && !options.stdout_unread_pipe) result.out = ReadBytes(out_path);
+  result.err = ReadBytes(err_path);
+  return result;
+}
+#endif
 
 std::string Quoted(const std::filesystem::path& path) { return "\"" + path.string() + "\""; }
 
 class MafTest : public ::testing::Test {
  protected:
-  std::filesystem::path File(const std::filesystem::path& name, std::string_view bytes) {
-    const std::filesystem::path path = root_ / name;
+  // A file of `bytes` at `name` below the test's folder (UTF-8, "/" between
+  // folders), and the folders on its way.
+  std::filesystem::path File(const std::string& name, std::string_view bytes) {
+    const std::filesystem::path path = root_ / Utf8ToPath(name);
     std::filesystem::create_directories(path.parent_path());
     WriteBytes(path, bytes);
     return path;
@@ -1088,7 +1212,16 @@ TEST_F(MafTest, FailuresPrintOneLineAndChangeNothing) {
   File("good.MAF", BuildArchive({{"a", "alpha"}}));
   File("big", "");
   std::filesystem::resize_file(root_ / "big", std::uint64_t{2} << 30);
+#ifdef _WIN32
+  // Windows keeps named pipes in a namespace of their own.
+  const std::string pipe = "\\\\.\\pipe\\quorvel-test-" + test::OwnProcessId();
+  const HANDLE server = CreateNamedPipeW(Utf8ToPath(pipe).c_str(), PIPE_ACCESS_DUPLEX,
+                                         PIPE_TYPE_BYTE, 1, 4096, 4096, 0, nullptr);
+  ASSERT_NE(server, INVALID_HANDLE_VALUE);
+  const Handle server_closer(server);
+#else
   ASSERT_EQ(mkfifo((root_ / "pipe").c_str(), 0600), 0);
+#endif
   struct Case {
     std::vector<std::string> args;
     std::string message;
@@ -1101,16 +1234,25 @@ TEST_F(MafTest, FailuresPrintOneLineAndChangeNothing) {
       {{"pack", "out.MAF", "big"},
        "File " + Quoted(root_ / "big") + " is too large for a MAF archive (2 GiB or more)"},
       {{"pack", "nowhere/out.MAF", "a.txt"},
-       "Cannot create file " + Quoted(root_ / "nowhere/out.MAF") + ". No such file or directory"},
+       "Cannot create file " + Quoted(root_ / "nowhere/out.MAF") + ". " + test::NoSuchPathText()},
       {{"pack", "sub", "a.txt"},
-       "Cannot create file " + Quoted(root_ / "sub") + ". Is a directory"},
+       "Cannot create file " + Quoted(root_ / "sub") + ". " + test::IsAFolderText()},
       {{"pack", "out.MAF", "-T", "missing.lst"},
-       "Cannot open file " + Quoted(root_ / "missing.lst") + ". No such file or directory"},
+       "Cannot open file " + Quoted(root_ / "missing.lst") + ". " + test::NoSuchFileText()},
       // A list that cannot be read is not an empty list.
       {{"pack", "out.MAF", "-T", "sub"},
-       "Cannot open file " + Quoted(root_ / "sub") + ". Is a directory"},
-      // Sources whose size says nothing of their data, refused before
-      // anything is written; a named pipe would otherwise hang the pack.
+       "Cannot open file " + Quoted(root_ / "sub") + ". " + test::IsAFolderText()},
+  // Sources whose size says nothing of their data, refused before
+  // anything is written; a named pipe would otherwise hang the pack.
+#ifdef _WIN32
+      {{"pack", "out.MAF", "a.txt", pipe},
+       "File \"" + pipe +
+           "\" is a named pipe, not a regular file; only regular files can be packed"},
+      {{"pack", "out.MAF", "NUL"},
+       "File \"\\\\.\\NUL\" is a device, not a regular file; only regular files can be packed"},
+      {{"pack", "out.MAF", "a.txt", "CON"},
+       "File \"\\\\.\\CON\" is a device, not a regular file; only regular files can be packed"},
+#else
       {{"pack", "out.MAF", "a.txt", "pipe"},
        "File " + Quoted(root_ / "pipe") +
            " is a named pipe, not a regular file; only regular files can be packed"},
@@ -1123,12 +1265,13 @@ TEST_F(MafTest, FailuresPrintOneLineAndChangeNothing) {
       // A target that is not a regular file is never replaced.
       {{"pack", "pipe", "a.txt"},
        "Cannot create file " + Quoted(root_ / "pipe") + ". It is a named pipe, not a regular file"},
+#endif
       {{"list", "missing.MAF"},
-       "Cannot open file " + Quoted(root_ / "missing.MAF") + ". No such file or directory"},
+       "Cannot open file " + Quoted(root_ / "missing.MAF") + ". " + test::NoSuchFileText()},
       {{"extract", "good.MAF", "-C", "nowhere"},
-       "Cannot create file " + Quoted(root_ / "nowhere") + ". No such file or directory"},
+       "Cannot create file " + Quoted(root_ / "nowhere") + ". " + test::NoSuchPathText()},
       {{"extract", "good.MAF", "-C", "a.txt"},
-       "Cannot create file " + Quoted(root_ / "a.txt") + ". Not a directory"},
+       "Cannot create file " + Quoted(root_ / "a.txt") + ". " + test::NotAFolderText()},
   };
   const std::set<std::string> before = Tree(root_.path());
   for (const Case& c : cases) {
@@ -1139,13 +1282,18 @@ TEST_F(MafTest, FailuresPrintOneLineAndChangeNothing) {
     EXPECT_EQ(Tree(root_.path()), before) << c.message;
     EXPECT_EQ(ReadBytes(root_ / "out.MAF"), "previous archive");
   }
+#ifndef _WIN32
   EXPECT_TRUE(std::filesystem::is_fifo(root_ / "pipe"));
+#endif
 }
 
 // A pack or an extraction stopped while it writes leaves no temporary file
 // behind, whatever the signal (even one that cannot be caught), and an old
 // archive intact.
 TEST_F(MafTest, StoppedWorkLeavesNothingBehind) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no POSIX signals";
+#else
   File("out.MAF", "previous archive");
   const auto big = File("big", "");
   std::filesystem::resize_file(big, std::uint64_t{256} << 20);
@@ -1182,11 +1330,15 @@ TEST_F(MafTest, StoppedWorkLeavesNothingBehind) {
       EXPECT_TRUE(left.empty()) << signal;
     }
   }
+#endif
 }
 
 // Small members are written under their final names; a stopping signal
 // that can be caught removes the one in hand, so every file left is whole.
 TEST_F(MafTest, StoppedExtractionOfSmallMembersLeavesOnlyWholeFiles) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no POSIX signals";
+#else
   std::vector<test::Member> members;
   std::map<std::string, std::string> data;
   for (int i = 0; i < 4000; ++i) {
@@ -1219,21 +1371,36 @@ TEST_F(MafTest, StoppedExtractionOfSmallMembersLeavesOnlyWholeFiles) {
       EXPECT_EQ(left, members.size());
     }
   }
+#endif
 }
 
-// Output that cannot be written (a full disk) is a failure, not a success
-// with a listing cut short.
+// Output that cannot be written (a full disk; on Windows, which has no
+// device that is always full, a pipe that nobody reads) is a failure, not
+// a success with a listing cut short.
 TEST_F(MafTest, UnwritableOutputIsAFailure) {
   File("good.MAF", BuildArchive({{"a", "alpha"}}));
   for (const std::vector<std::string>& args : {std::vector<std::string>{"list", "good.MAF"},
                                                {"verify", "good.MAF"},
                                                {"--help"},
                                                {"--version"}}) {
-    RunOptions to_full_disk;
-    to_full_disk.stdout_file = "/dev/full";
-    const Result r = Run(args, to_full_disk);
+    RunOptions unwritable;
+#ifdef _WIN32
+    unwritable.stdout_unread_pipe = true;
+#else
+    unwritable.stdout_file = "/dev/full";
+#endif
+    const Result r = Run(args, unwritable);
     EXPECT_EQ(r.status, 1) << args[0];
+#ifdef _WIN32
+    // Windows says the pipe is being closed; Wine, that it has ended.
+    EXPECT_TRUE(r.err == "maf: Cannot write to standard output. " + SystemErrorText(ERROR_NO_DATA) +
+                             "\n" ||
+                r.err == "maf: Cannot write to standard output. " +
+                             SystemErrorText(ERROR_BROKEN_PIPE) + "\n")
+        << r.err;
+#else
     EXPECT_EQ(r.err, "maf: Cannot write to standard output. No space left on device\n");
+#endif
   }
 }
 
@@ -1338,6 +1505,7 @@ TEST_F(MafTest, DiffComparesWithTheSourcesOrAFolder) {
                        ". No such file or directory\n");
 }
 
+#ifndef _WIN32
 // A program other than maf run to its end: its exit status and standard
 // output.
 Result RunProgram(const std::vector<std::string>& args, const std::filesystem::path& out_file) {
@@ -1445,11 +1613,15 @@ class MountProcess {
   pid_t pid_ = 0;
   int exit_status_ = -1;
 };
+#endif
 
 // The archive as a folder: files under the names extraction gives, read by
 // other programs in place and at any offset, never written; ended by
 // fusermount3 -u or by Ctrl+C.
 TEST_F(MafTest, MountShowsMembersAsFiles) {
+#ifdef _WIN32
+  GTEST_SKIP() << "maf mount needs FUSE, which Windows lacks";
+#else
   const std::string unusable = FuseUnusable();
   if (!unusable.empty()) GTEST_SKIP() << "maf mount not tested: " << unusable;
   std::string big(5 << 20, '\0');
@@ -1554,12 +1726,16 @@ TEST_F(MafTest, MountShowsMembersAsFiles) {
     EXPECT_EQ(r.err, f.err);
   }
   EXPECT_FALSE(IsMountPoint(mnt));
+#endif
 }
 
 // An archive cut short in place while mounted: a read it can no longer
 // serve in full is an I/O error, never a short file, and every size stays
 // the one the directory gave at mounting.
 TEST_F(MafTest, MountedArchiveCutShortGivesIoErrors) {
+#ifdef _WIN32
+  GTEST_SKIP() << "maf mount needs FUSE, which Windows lacks";
+#else
   const std::string unusable = FuseUnusable();
   if (!unusable.empty()) GTEST_SKIP() << "maf mount not tested: " << unusable;
   std::string big(3 << 20, '\0');
@@ -1601,6 +1777,7 @@ TEST_F(MafTest, MountedArchiveCutShortGivesIoErrors) {
   EXPECT_EQ(RunProgram({"fusermount3", "-u", mnt.string()}, root_ / "umount.out").status, 0);
   EXPECT_EQ(mount.Wait(), 0);
   EXPECT_EQ(mount.err(), "");
+#endif
 }
 
 // A maf built without FUSE or libarchive has the commands that need them,
@@ -1655,6 +1832,9 @@ TEST_F(MafTest, PackFromZipReadsUnmarkedNamesInTheirCodePage) {
 // convert writes archives that unzip and bsdtar extract to the same bytes,
 // under the names extraction gives; pack --from brings them back.
 TEST_F(MafTest, ConvertAndPackFromOtherArchives) {
+#ifdef _WIN32
+  GTEST_SKIP() << "convert and pack --from need libarchive, which is not built for Windows";
+#else
   if (!MAF_HAS_CONVERT) GTEST_SKIP() << "this maf is built without libarchive";
   std::string big((1 << 20) + 3, '\0');
   std::mt19937 random(5);
@@ -1767,6 +1947,7 @@ TEST_F(MafTest, ConvertAndPackFromOtherArchives) {
   }
   EXPECT_FALSE(std::filesystem::exists(root_ / "x.MAF"));
   EXPECT_FALSE(std::filesystem::exists(root_ / "x.zip"));
+#endif
 }
 
 // --- The helper program: what maf loads, and where it finds the rest -------
@@ -1796,6 +1977,10 @@ bool HasLibrary(const std::set<std::string>& names, const std::string& library) 
 // libarchive, FUSE and libuchardet are loaded only by the commands that use
 // them: a library loaded costs start-up time in every run.
 TEST_F(MafTest, OnlyTheCommandsThatUseThemLoadLibarchiveFuseOrUchardet) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the libraries loaded are traced by the Linux loader (LD_DEBUG); on Windows maf "
+                  "links only the system's";
+#else
   File("a.txt", "alpha");
   File("t.MAF", BuildArchive({{"C:\\a.txt", "alpha"}}));
   std::filesystem::create_directory(root_ / "x");
@@ -1835,11 +2020,15 @@ TEST_F(MafTest, OnlyTheCommandsThatUseThemLoadLibarchiveFuseOrUchardet) {
       }
     }
   }
+#endif
 }
 
 // maf finds its helper from its own file however it was called: through a
 // symbolic link, by a relative name from another folder, from PATH.
 TEST_F(MafTest, ConvertAndPackFromWorkHoweverMafIsCalled) {
+#ifdef _WIN32
+  GTEST_SKIP() << "convert and pack --from need libarchive, which is not built for Windows";
+#else
   if (!MAF_HAS_CONVERT) GTEST_SKIP() << "this maf is built without libarchive";
   File("t.MAF", BuildArchive({{"C:\\a.txt", "alpha"}}));
   std::filesystem::create_directories(root_ / "links");
@@ -1876,6 +2065,7 @@ TEST_F(MafTest, ConvertAndPackFromWorkHoweverMafIsCalled) {
                          "cp437, written as windows-1251\n");
     EXPECT_EQ(Run({"list", "elsewhere/" + back}).out, "5\ta.txt\n");
   }
+#endif
 }
 
 // Installed, maf finds its helper in the libexec folder by the path from
@@ -2270,6 +2460,9 @@ TEST_F(MafTest, EditsFailWithoutTouchingTheArchive) {
 // An edit stopped by a signal while it writes leaves the old archive and
 // nothing else.
 TEST_F(MafTest, StoppedEditLeavesTheOldArchive) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no POSIX signals";
+#else
   const auto big = File("big", "");
   std::filesystem::resize_file(big, std::uint64_t{256} << 20);
   const auto small = File("small", "small");
@@ -2292,6 +2485,7 @@ TEST_F(MafTest, StoppedEditLeavesTheOldArchive) {
     EXPECT_EQ(r.status, -signal);
     EXPECT_EQ(std::filesystem::file_size(root_ / "big.MAF"), size) << signal;
   }
+#endif
 }
 
 // --- Code pages -------------------------------------------------------------
@@ -2324,7 +2518,7 @@ TEST_F(MafTest, EveryCodePageRoundTrips) {
     SCOPED_TRACE(c.option);
     std::filesystem::remove_all(root_.path());
     std::filesystem::create_directories(root_ / "in" / "out");
-    const auto source = File(std::filesystem::path("in") / c.file_name, "data");
+    const auto source = File("in/" + c.file_name, "data");
     const std::string stored = (root_ / "in").string() + "/" + c.stored;
     Result r = Run({"pack", "-c", c.option, "x.MAF", source.string()});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -2476,6 +2670,7 @@ TEST_F(MafTest, FullPathsAndCodePagesInSalvageDiffMountAndConvert) {
   // Converting refuses the damaged archive; the whole one converts with
   // its folders.
   if (!MAF_HAS_CONVERT) GTEST_SKIP() << "convert and mount: this maf is built without libarchive";
+#ifndef _WIN32
   std::string whole = BuildArchive({{"C:\\docs\\a.txt", "alpha"},
                                     {"D:\\docs\\a.txt", "second"},
                                     {"C:\\other\\\xC1\xEB\xF6\xE1.txt", "greek"}});
@@ -2500,6 +2695,7 @@ TEST_F(MafTest, FullPathsAndCodePagesInSalvageDiffMountAndConvert) {
   EXPECT_EQ(
       RunProgram({"fusermount3", "-u", (root_ / "mnt").string()}, root_ / "umount.out").status, 0);
   EXPECT_EQ(mount.Wait(), 0);
+#endif
 }
 
 // Each edit of an archive that another editor holds: maf waits a moment,
@@ -2510,9 +2706,7 @@ TEST_F(MafTest, EditsOfAnArchiveAnotherEditorHoldsFailInWords) {
   const auto archive = File("x.MAF", archive_bytes);
   const std::vector<std::vector<std::string>> commands = {
       {"add", "x.MAF", "a.txt"}, {"delete", "x.MAF", "#1"}, {"rename", "x.MAF", "#1", "b.txt"}};
-  const int held = open(archive.c_str(), O_RDONLY);
-  ASSERT_GE(held, 0);
-  ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+  auto held = std::make_unique<test::HeldEditorsLock>(archive);
   for (const auto& command : commands) {
     SCOPED_TRACE(command[0]);
     const Result r = Run(command);
@@ -2524,7 +2718,7 @@ TEST_F(MafTest, EditsOfAnArchiveAnotherEditorHoldsFailInWords) {
     // Readers go on.
     EXPECT_EQ(Run({"list", "x.MAF"}).status, 0);
   }
-  close(held);
+  held.reset();
   EXPECT_EQ(Run({"delete", "x.MAF", "#1"}).status, 0);
   EXPECT_EQ(ReadBytes(archive), BuildArchive({}));
 }
@@ -2534,11 +2728,7 @@ TEST_F(MafTest, EditsOfAnArchiveAnotherEditorHoldsFailInWords) {
 TEST_F(MafTest, AnEditRemovesWhatAKilledWriterLeft) {
   const auto a = File("a.txt", "alpha");
   const auto archive = File("x.MAF", BuildArchive({{a.string(), "alpha"}}));
-  const pid_t child = fork();
-  if (child == 0) _exit(0);
-  int status = 0;
-  waitpid(child, &status, 0);
-  const auto leftover = File(".x.MAF." + std::to_string(child) + ".abcd1234.tmp", "partial");
+  const auto leftover = File(".x.MAF." + test::EndedProcessId() + ".abcd1234.tmp", "partial");
   const Result r = Run({"delete", "x.MAF", "#1"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err,

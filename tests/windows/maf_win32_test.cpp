@@ -38,24 +38,6 @@ std::string Listed(std::string name) {
   return name;
 }
 
-// One argument quoted as the C run-time's command-line parser reads it.
-std::wstring Quote(const std::wstring& arg) {
-  if (!arg.empty() && arg.find_first_of(L" \t\"") == std::wstring::npos) return arg;
-  std::wstring out = L"\"";
-  std::size_t backslashes = 0;
-  for (const wchar_t c : arg) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-    backslashes = 0;
-    out += c;
-  }
-  out.append(backslashes * 2, L'\\');
-  return out + L"\"";
-}
-
 struct MafRun {
   DWORD status = 0;
   std::string out;
@@ -91,8 +73,10 @@ MafRun RunMaf(const std::filesystem::path& folder, const std::vector<std::u16str
   if (out == INVALID_HANDLE_VALUE || err == INVALID_HANDLE_VALUE) {
     throw std::runtime_error("cannot create output files");
   }
-  std::wstring command = Quote(maf_program.native());
-  for (const std::u16string& arg : args) command += L" " + Quote(WidePath(arg).native());
+  std::wstring command = test::QuoteArgument(maf_program.native());
+  for (const std::u16string& arg : args) {
+    command += L" " + test::QuoteArgument(WidePath(arg).native());
+  }
 
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
@@ -494,16 +478,6 @@ TEST_F(MafTest, PrintsItsVersion) {
   EXPECT_EQ(run.out, "maf (Quorvel) " QUORVEL_VERSION "\n");
 }
 
-// Under Wine the build hands over a Unix path, which Wine translates.
-std::filesystem::path ProgramPath(const char* arg) {
-  std::filesystem::path path = arg;
-  if (arg[0] == '/') {
-    const std::filesystem::path dos = wintest::WineDosPath(arg);
-    if (!dos.empty()) path = dos;
-  }
-  return std::filesystem::absolute(path);
-}
-
 }  // namespace
 }  // namespace maf
 
@@ -513,6 +487,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s [GTEST_OPTIONS] PATH_OF_MAF\n", argv[0]);
     return 2;
   }
-  maf::maf_program = maf::ProgramPath(argv[1]);
+  maf::maf_program = maf::test::ProgramPath(argv[1]);
   return RUN_ALL_TESTS();
 }

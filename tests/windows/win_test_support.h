@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "maf_bytes.h"
+#include "windows_programs.h"
 
 namespace maf::wintest {
 
@@ -63,20 +64,6 @@ class TempFolder {
   std::filesystem::path path_;
 };
 
-// The Windows name of a path of the system Wine runs on, or an empty path
-// where this is not Wine.
-inline std::filesystem::path WineDosPath(const std::string& unix_path) {
-  using ToDos = wchar_t*(CDECL*)(const char*);
-  const auto to_dos = reinterpret_cast<ToDos>(reinterpret_cast<void*>(
-      GetProcAddress(GetModuleHandleW(L"kernel32"), "wine_get_dos_file_name")));
-  if (to_dos == nullptr) return {};
-  wchar_t* dos = to_dos(unix_path.c_str());
-  if (dos == nullptr) return {};
-  std::filesystem::path path(dos);
-  HeapFree(GetProcessHeap(), 0, dos);
-  return path;
-}
-
 // A network share, \\SERVER\share, as Wine serves one: from the folder
 // dosdevices\unc\SERVER\share of its prefix. Each share has a server name
 // of its own, so that tests running side by side in one prefix never meet.
@@ -87,7 +74,7 @@ class WineShare {
     char prefix[4096];
     const DWORD n = GetEnvironmentVariableA("WINEPREFIX", prefix, sizeof prefix);
     if (n == 0 || n >= sizeof prefix) return;
-    const std::filesystem::path dos_prefix = WineDosPath(prefix);
+    const std::filesystem::path dos_prefix = test::WineDosPath(prefix);
     if (dos_prefix.empty()) return;
     std::mt19937_64 random{std::random_device{}() ^ GetTickCount64() ^ GetCurrentProcessId()};
     server_ = L"quorvel" + std::to_wstring(random() % 1000000000);

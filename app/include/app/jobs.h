@@ -58,10 +58,10 @@ struct AddRequest {
 };
 
 // Appends files to an archive with AddToArchive; a failure or a stop
-// leaves the archive as it was.
-class AddJob : public WritingJob {
+// leaves the archive as it was. (Not "AddJob": windows.h makes that a macro.)
+class AddFilesJob : public WritingJob {
  public:
-  explicit AddJob(AddRequest request) : request_(std::move(request)) {}
+  explicit AddFilesJob(AddRequest request) : request_(std::move(request)) {}
   void Run() override;
   const AddRequest& request() const { return request_; }
 
