@@ -11,13 +11,14 @@
 namespace win {
 namespace {
 
-// Follows the mouse: the drop happens when the button is let go, and
-// Escape cancels.
-class DropSource : public IDropSource {
+// A COM object of one interface, counted, deleted with its last reference.
+template <typename Interface>
+class ComObject : public Interface {
  public:
+  virtual ~ComObject() = default;
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
-    if (id == IID_IUnknown || id == IID_IDropSource) {
-      *object = static_cast<IDropSource*>(this);
+    if (id == IID_IUnknown || id == __uuidof(Interface)) {
+      *object = static_cast<Interface*>(this);
       AddRef();
       return S_OK;
     }
@@ -30,39 +31,29 @@ class DropSource : public IDropSource {
     if (left == 0) delete this;
     return left;
   }
+
+ private:
+  std::atomic<ULONG> references_{1};
+};
+
+// Follows the mouse: the drop happens when the button is let go, and
+// Escape cancels.
+class DropSource : public ComObject<IDropSource> {
+ public:
   HRESULT STDMETHODCALLTYPE QueryContinueDrag(BOOL escape, DWORD keys) override {
     if (escape) return DRAGDROP_S_CANCEL;
     if ((keys & (MK_LBUTTON | MK_RBUTTON)) == 0) return DRAGDROP_S_DROP;
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE GiveFeedback(DWORD) override { return DRAGDROP_S_USEDEFAULTCURSORS; }
-
- private:
-  std::atomic<ULONG> references_{1};
 };
 
 // Carries one HGLOBAL as CF_HDROP, handing out copies of it. The shell's
 // own data object (SHCreateDataObject) is not on every system (Wine).
-class FilesData : public IDataObject {
+class FilesData : public ComObject<IDataObject> {
  public:
   explicit FilesData(HGLOBAL drop) : drop_(drop) {}
-  ~FilesData() { GlobalFree(drop_); }
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** object) override {
-    if (id == IID_IUnknown || id == IID_IDataObject) {
-      *object = static_cast<IDataObject*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
+  ~FilesData() override { GlobalFree(drop_); }
 
   HRESULT STDMETHODCALLTYPE GetData(FORMATETC* format, STGMEDIUM* medium) override {
     const HRESULT can = QueryGetData(format);
@@ -105,7 +96,6 @@ class FilesData : public IDataObject {
 
  private:
   HGLOBAL drop_;
-  std::atomic<ULONG> references_{1};
 };
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "app/texts.h"
 #include "dialogs.h"
 #include "drag_out.h"
+#include "form_window.h"
 #include "maf/errors.h"
 #include "maf/extract.h"
 #include "maf/names.h"
@@ -114,15 +115,8 @@ bool RegisterWindowClasses(HINSTANCE instance) {
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES |
                                                      ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
   if (!InitCommonControlsEx(&controls)) return false;
-  WNDCLASSEXW main{};
-  main.cbSize = sizeof main;
-  main.lpfnWndProc = &TForm1::WindowProcedure;
-  main.hInstance = instance;
-  main.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  main.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  main.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
-  main.lpszClassName = kClassName;
-  return RegisterClassExW(&main) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+  return RegisterFormClass(instance, kClassName, &FormProcedure<TForm1>,
+                           LoadIconW(instance, MAKEINTRESOURCEW(1)));
 }
 
 TForm1::TForm1(HINSTANCE instance) : instance_(instance) {}
@@ -157,17 +151,6 @@ bool TForm1::Create() {
   CreateWindowExW(0, kClassName, L"Quorvel", kStyle, left, top, width, height, nullptr, nullptr,
                   instance_, this);
   return hwnd_ != nullptr;
-}
-
-LRESULT CALLBACK TForm1::WindowProcedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == WM_NCCREATE) {
-    auto* form = static_cast<TForm1*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
-    form->hwnd_ = hwnd;
-  }
-  auto* form = reinterpret_cast<TForm1*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-  if (form == nullptr) return DefWindowProcW(hwnd, message, wparam, lparam);
-  return form->Handle(message, wparam, lparam);
 }
 
 void TForm1::ApplyFont(HWND control) {
@@ -309,9 +292,7 @@ void TForm1::OnCreate() {
 
 void TForm1::MakeFont() {
   HFONT old = font_;
-  font_ = CreateFontW(-Scaled(11), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                      OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
-                      DEFAULT_PITCH | FF_SWISS, L"Tahoma");
+  font_ = MakeFormFont(dpi_);
   for (HWND control : {list_, status_}) {
     if (control != nullptr) ApplyFont(control);
   }
@@ -674,32 +655,23 @@ void TForm1::ToolButton6Click() {
     ShowReport(hwnd_, app::kNothingToExtractText, MB_ICONWARNING);
     return;
   }
-  app::ExtractRequest request;
-  request.archive = archive_.path();
-  request.members = members->members;
-  request.records = members->records;
-  request.destination = target->folder;
+  app::ExtractRequest request = RequestFor(*members, target->folder);
   request.folder_name = maf::PathToUtf8(archive_.path().stem());
-  request.code_page = archive_.code_page();
   request.full_paths = target->full_paths;
-  auto job = std::make_unique<app::ExtractJob>(std::move(request));
-  job->on_member_progress = [this](std::int64_t done, std::int64_t total, std::size_t member) {
-    SetStatusText(app::kExtractingText + archive_.DisplayName(member));
-    ShowProgress(done, total);
-  };
-  StartJob(std::move(job), [this](app::Job&, const app::JobEnd& end) {
-    if (end.done()) {
-      SendMessageW(progress_, PBM_SETPOS, kProgressSteps, 0);
-      SetStatusText(app::kDoneText);
-    } else if (end.cancelled) {
-      SendMessageW(progress_, PBM_SETPOS, 0, 0);
-      SetStatusText(app::kStoppedText);
-    } else {
-      SendMessageW(progress_, PBM_SETPOS, 0, 0);
-      SetStatusText(app::kFailedText);
-      ShowFailure(hwnd_, end.failure);
-    }
-  });
+  StartJob(ExtractJobShowingProgress(std::move(request)),
+           [this](app::Job&, const app::JobEnd& end) {
+             if (end.done()) {
+               SendMessageW(progress_, PBM_SETPOS, kProgressSteps, 0);
+               SetStatusText(app::kDoneText);
+             } else if (end.cancelled) {
+               SendMessageW(progress_, PBM_SETPOS, 0, 0);
+               SetStatusText(app::kStoppedText);
+             } else {
+               SendMessageW(progress_, PBM_SETPOS, 0, 0);
+               SetStatusText(app::kFailedText);
+               ShowFailure(hwnd_, end.failure);
+             }
+           });
 }
 
 void TForm1::TestArchive() {
@@ -845,23 +817,15 @@ void TForm1::OpenSelectedMember() {
     ShowReport(hwnd_, app::kNothingToExtractText, MB_ICONWARNING);
     return;
   }
-  app::ExtractRequest request;
+  std::filesystem::path folder;
   try {
-    request.destination = OpenedFolder();
+    folder = OpenedFolder();
   } catch (...) {
     ShowFailure(hwnd_, std::current_exception());
     return;
   }
-  request.archive = archive_.path();
-  request.members = set->members;
-  request.records = set->records;
-  request.code_page = archive_.code_page();
-  auto job = std::make_unique<app::ExtractJob>(std::move(request));
-  job->on_member_progress = [this](std::int64_t done, std::int64_t total, std::size_t shown) {
-    SetStatusText(app::kExtractingText + archive_.DisplayName(shown));
-    ShowProgress(done, total);
-  };
-  StartJob(std::move(job), [this](app::Job& ended, const app::JobEnd& end) {
+  StartJob(ExtractJobShowingProgress(RequestFor(*set, folder)), [this](app::Job& ended,
+                                                                       const app::JobEnd& end) {
     SendMessageW(progress_, PBM_SETPOS, 0, 0);
     ShowSummary();
     if (!end.done()) {
@@ -875,6 +839,26 @@ void TForm1::OpenSelectedMember() {
   });
 }
 
+app::ExtractRequest TForm1::RequestFor(const app::MemberSet& members,
+                                       const std::filesystem::path& destination) const {
+  app::ExtractRequest request;
+  request.archive = archive_.path();
+  request.members = members.members;
+  request.records = members.records;
+  request.destination = destination;
+  request.code_page = archive_.code_page();
+  return request;
+}
+
+std::unique_ptr<app::ExtractJob> TForm1::ExtractJobShowingProgress(app::ExtractRequest request) {
+  auto job = std::make_unique<app::ExtractJob>(std::move(request));
+  job->on_member_progress = [this](std::int64_t done, std::int64_t total, std::size_t member) {
+    SetStatusText(app::kExtractingText + archive_.DisplayName(member));
+    ShowProgress(done, total);
+  };
+  return job;
+}
+
 const std::filesystem::path& TForm1::OpenedFolder() {
   if (opened_folder_.empty()) {
     opened_folder_ = maf::CreateUniqueFolder(std::filesystem::temp_directory_path(), "quorvel");
@@ -886,25 +870,18 @@ void TForm1::DragSelectedMembers() {
   if (busy() || !archive_.is_open() || ListView_GetSelectedCount(list_) == 0) return;
   const std::optional<app::MemberSet> set = archive_.RecoverableMembers(SelectedMembers());
   if (!set) return;
-  app::ExtractRequest request;
+  std::filesystem::path folder;
   try {
     // A folder of its own for each drag: the target copies from it while
     // the program goes on.
-    request.destination = maf::CreateUniqueFolder(OpenedFolder(), "drag");
+    folder = maf::CreateUniqueFolder(OpenedFolder(), "drag");
   } catch (...) {
     ShowFailure(hwnd_, std::current_exception());
     return;
   }
-  request.archive = archive_.path();
-  request.members = set->members;
-  request.records = set->records;
-  request.code_page = archive_.code_page();
+  app::ExtractRequest request = RequestFor(*set, folder);
   request.list_files = true;
-  auto job = std::make_unique<app::ExtractJob>(std::move(request));
-  job->on_member_progress = [this](std::int64_t done, std::int64_t total, std::size_t shown) {
-    SetStatusText(app::kExtractingText + archive_.DisplayName(shown));
-    ShowProgress(done, total);
-  };
+  std::unique_ptr<app::ExtractJob> job = ExtractJobShowingProgress(std::move(request));
   // What the job brings, kept apart from this frame: the window may close
   // before the job ends.
   struct Copies {

@@ -77,8 +77,6 @@ class TForm1 {
   const app::OpenArchive& archive() const { return archive_; }
   bool busy() const { return worker_.busy(); }
 
-  static LRESULT CALLBACK WindowProcedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
-
   // The commands, as the buttons, keys and menus give them.
   void ToolButton2Click();
   void ToolButton4Click();
@@ -134,6 +132,8 @@ class TForm1 {
   std::function<void(IDataObject* files)> drag_files;
 
  private:
+  template <typename Form>
+  friend LRESULT CALLBACK FormProcedure(HWND, UINT, WPARAM, LPARAM);
   LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
   void OnCreate();
   void Layout();
@@ -149,6 +149,13 @@ class TForm1 {
   void UpdateCommands();
   void StartJob(std::unique_ptr<app::Job> job, app::Worker::Finished finished);
   void ShowProgress(std::int64_t done, std::int64_t total);
+  // Extracting `members` of the open archive to `destination`, in its code
+  // page.
+  app::ExtractRequest RequestFor(const app::MemberSet& members,
+                                 const std::filesystem::path& destination) const;
+  // A job for `request` that names each member in the status bar and moves
+  // the progress bar.
+  std::unique_ptr<app::ExtractJob> ExtractJobShowingProgress(app::ExtractRequest request);
   void ApplyFont(HWND control);
 
   HINSTANCE instance_;

@@ -9,6 +9,7 @@
 #include "app/jobs.h"
 #include "app/texts.h"
 #include "dialogs.h"
+#include "form_window.h"
 #include "maf/errors.h"
 #include "maf/names.h"
 #include "maf/unicode.h"
@@ -43,17 +44,6 @@ LRESULT CALLBACK ProgressProcedure(HWND hwnd, UINT message, WPARAM wparam, LPARA
   return DefWindowProcW(hwnd, message, wparam, lparam);
 }
 
-bool RegisterClass(HINSTANCE instance, const wchar_t* name, WNDPROC procedure) {
-  WNDCLASSEXW window{};
-  window.cbSize = sizeof window;
-  window.lpfnWndProc = procedure;
-  window.hInstance = instance;
-  window.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  window.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  window.lpszClassName = name;
-  return RegisterClassExW(&window) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
-}
-
 // The file's length, or the library's "Cannot open file" failure.
 std::uint64_t MeasureFile(const std::filesystem::path& path) {
   HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -82,9 +72,9 @@ TForm2::~TForm2() {
 int TForm2::Scaled(int pixels) const { return MulDiv(pixels, static_cast<int>(dpi_), 96); }
 
 bool TForm2::Create() {
-  if (!RegisterClass(instance_, kClassName, &TForm2::WindowProcedure) ||
-      !RegisterClass(instance_, kPanelClassName, &PanelProcedure) ||
-      !RegisterClass(instance_, kProgressClassName, &ProgressProcedure)) {
+  if (!RegisterFormClass(instance_, kClassName, &FormProcedure<TForm2>) ||
+      !RegisterFormClass(instance_, kPanelClassName, &PanelProcedure) ||
+      !RegisterFormClass(instance_, kProgressClassName, &ProgressProcedure)) {
     return false;
   }
   dpi_ = GetDpiForSystem();
@@ -97,22 +87,9 @@ bool TForm2::Create() {
   return hwnd_ != nullptr;
 }
 
-LRESULT CALLBACK TForm2::WindowProcedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == WM_NCCREATE) {
-    auto* form = static_cast<TForm2*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
-    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
-    form->hwnd_ = hwnd;
-  }
-  auto* form = reinterpret_cast<TForm2*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-  if (form == nullptr) return DefWindowProcW(hwnd, message, wparam, lparam);
-  return form->Handle(message, wparam, lparam);
-}
-
 void TForm2::OnCreate() {
   tasks_.Attach(hwnd_);
-  font_ = CreateFontW(-Scaled(11), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                      OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
-                      DEFAULT_PITCH | FF_SWISS, L"Tahoma");
+  font_ = MakeFormFont(dpi_);
   panel_ = CreateWindowExW(WS_EX_CONTROLPARENT, kPanelClassName, L"Panel1",
                            WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 0, 0, hwnd_, nullptr,
                            instance_, nullptr);

@@ -67,9 +67,9 @@ class TForm2 {
   // Told of an archive written (a new one, or the open one appended to).
   std::function<void(const std::filesystem::path& archive, bool appended)> on_packed;
 
-  static LRESULT CALLBACK WindowProcedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
-
  private:
+  template <typename Form>
+  friend LRESULT CALLBACK FormProcedure(HWND, UINT, WPARAM, LPARAM);
   LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
   void OnCreate();
   void Layout();

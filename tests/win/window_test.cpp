@@ -390,19 +390,17 @@ TEST_F(WindowTest, ThePackerAddsToTheOpenArchive) {
 
 namespace {
 
-// A drop of `files` from Explorer, as the window receives it.
+// A drop of `files` from Explorer, as the window receives it: the same
+// HDROP a drag of them out of the main window carries.
 void DropFiles(HWND window, const std::vector<std::filesystem::path>& files) {
-  std::wstring list;
-  for (const auto& file : files) list += file.wstring() + L'\0';
-  list += L'\0';
-  HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + list.size() * sizeof(wchar_t));
-  auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
-  drop->pFiles = sizeof(DROPFILES);
-  drop->fWide = TRUE;
-  std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), list.data(),
-              list.size() * sizeof(wchar_t));
-  GlobalUnlock(memory);
-  SendMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
+  IDataObject* data = win::FilesDataObject(files);
+  ASSERT_NE(data, nullptr);
+  FORMATETC format{CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+  STGMEDIUM medium{};
+  ASSERT_EQ(data->GetData(&format, &medium), S_OK);
+  // The window lets the drop go (DragFinish).
+  SendMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(medium.hGlobal), 0);
+  data->Release();
 }
 
 // The names read anew in the code page chosen from the context menu.
