@@ -33,6 +33,7 @@
 #include <utility>
 
 #include "code_page_text.h"
+#include "completion_popup.h"
 #include "desktop.h"
 #include "dropped_files.h"
 #include "error_box.h"
@@ -319,6 +320,7 @@ QFileDialog* TForm1::OpenDialog1() {
     open_dialog_->setAcceptMode(QFileDialog::AcceptOpen);
     open_dialog_->setFileMode(QFileDialog::ExistingFile);
     open_dialog_->setNameFilter(QStringLiteral("Архив MAF (*.MAF)"));
+    ui::HideCompletionWhenDone(open_dialog_);
   }
   return open_dialog_;
 }
@@ -441,6 +443,7 @@ void TForm1::Extract() {
   dialog.setObjectName(QStringLiteral("ExtractDialog"));
   dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
   dialog.setFileMode(QFileDialog::Directory);
+  ui::HideCompletionWhenDone(&dialog);
   // Below the dialog's own fields (the non-native dialog lays them out in a
   // grid).
   auto* full_paths = new QCheckBox(QStringLiteral("Сохранять пути папок"), &dialog);

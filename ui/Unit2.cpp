@@ -14,11 +14,14 @@
 #include <algorithm>
 #include <memory>
 #include <utility>
+#include <vector>
 
+#include "completion_popup.h"
 #include "error_box.h"
 #include "form_look.h"
 #include "jobs.h"
 #include "maf/edit.h"
+#include "maf/errors.h"
 #include "qt_text.h"
 
 namespace unit2 {
@@ -185,6 +188,7 @@ QFileDialog* TForm2::OpenDialog1() {
     open_dialog_->setNameFilter(QStringLiteral("All Files (*)"));
     open_dialog_->setAcceptMode(QFileDialog::AcceptOpen);
     open_dialog_->setFileMode(QFileDialog::ExistingFiles);
+    ui::HideCompletionWhenDone(open_dialog_);
   }
   return open_dialog_;
 }
@@ -200,17 +204,33 @@ ui::ArchiveSaveDialog* TForm2::SaveDialog1() {
 void TForm2::AddFiles(const QStringList& files) {
   QList<ui::PackerModel::File> measured;
   measured.reserve(files.size());
-  // The files measured before a failure are added all the same.
-  try {
-    for (const QString& text : files) {
-      const std::filesystem::path path = ui::TextPath(text);
+  std::vector<std::exception_ptr> refused;
+  for (const QString& text : files) {
+    const std::filesystem::path path = ui::TextPath(text);
+    try {
       measured.append({path, maf::MeasureFileToPack(path)});
+    } catch (...) {
+      refused.push_back(std::current_exception());
     }
-  } catch (...) {
-    model_->Append(measured);
-    throw;
   }
   model_->Append(measured);
+  if (refused.size() == 1) std::rethrow_exception(refused.front());
+  if (refused.empty()) return;
+  QStringList reasons;
+  for (const std::exception_ptr& failure : refused) {
+    try {
+      std::rethrow_exception(failure);
+    } catch (const maf::SourceError& error) {
+      reasons << ui::WithFullStop(QString::fromUtf8(error.what())) + u' ' +
+                     ui::PathText(error.path());
+    } catch (const std::exception& error) {
+      reasons << ui::WithFullStop(QString::fromUtf8(error.what()));
+    }
+  }
+  const bool more = reasons.size() > kNoticesShown;
+  ui::ShowReport(QMessageBox::Critical,
+                 QStringLiteral("Файлов не добавлено: %1.").arg(reasons.size()),
+                 reasons.mid(0, kNoticesShown).join(u'\n'), more ? reasons.join(u'\n') : QString());
 }
 
 void TForm2::RenameRow(int row, const QString& caption) {

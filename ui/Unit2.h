@@ -62,10 +62,12 @@ class TForm2 : public QDialog {
   void BitBtn3Click();  // remove all rows
   void BitBtn4Click();  // pack, or append
 
-  // Adds each file as a row of its own, in order, as "Добавить" does. Throws
-  // what maf::MeasureFileToPack throws for the first file that cannot be
-  // added (a folder, a file gone, a file of 2 GiB or more); the files before
-  // it stay added. Files dropped on the list come here too.
+  // Adds each file as a row of its own, in order, as "Добавить" does. A
+  // file that cannot be packed (a folder, a file gone, a file of 2 GiB or
+  // more) is left out and the others are added all the same; then the
+  // files left out are told of: one in the box of its failure (what
+  // maf::MeasureFileToPack throws), several listed in one box. Files
+  // dropped on the list come here too.
   void AddFiles(const QStringList& files);
 
   // Closing the window while a pack runs stops the pack; the window closes

@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 
+#include "completion_popup.h"
+
 namespace ui {
 
 QString ArchiveFileName(const QString& name) {
@@ -21,6 +23,7 @@ ArchiveSaveDialog::ArchiveSaveDialog(QWidget* parent, const QString& caption)
   // The question is asked here, about the name that will be written, not
   // by the dialog about the name typed.
   setOption(QFileDialog::DontConfirmOverwrite);
+  HideCompletionWhenDone(this);
 }
 
 void ArchiveSaveDialog::accept() {
@@ -35,9 +38,11 @@ void ArchiveSaveDialog::accept() {
   }
   const QString chosen = QFileInfo(directory(), typed).absoluteFilePath();
   const QFileInfo archive(ArchiveFileName(chosen));
-  if (archive.isDir()) {
-    // "x.MAF" is itself a folder: go into it, as the dialog would.
-    setDirectory(archive.absoluteFilePath());
+  // The name of a folder, as typed or as "x.MAF": go into it, as the
+  // dialog's button ("Открыть") says.
+  for (const QFileInfo& folder : {QFileInfo(chosen), archive}) {
+    if (!folder.isDir()) continue;
+    setDirectory(folder.absoluteFilePath());
     if (edit != nullptr) edit->clear();
     return;
   }

@@ -1,8 +1,8 @@
 // The dialog that asks for the name of an archive to write. ".MAF" is
-// appended unless the name already ends in it (in any case); a name typed
-// is always the archive's, also when a folder of that name exists; and
-// replacing an existing file is asked about, naming the file that would be
-// replaced.
+// appended unless the name already ends in it (in any case); the name of a
+// folder, typed with or without ".MAF", opens that folder, as the dialog's
+// button says; and replacing an existing file is asked about, naming the
+// file that would be replaced.
 #pragma once
 
 #include <QFileDialog>

@@ -1,6 +1,7 @@
 #include "harness.h"
 
 #include <QAbstractButton>
+#include <QCompleter>
 #include <QCoreApplication>
 #include <QDirIterator>
 #include <QDragEnterEvent>
@@ -55,6 +56,25 @@ std::shared_ptr<Watch> AnswerFileDialog(const QString& path,
 
 std::shared_ptr<Watch> CancelFileDialog() {
   return WhenModal<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
+}
+
+std::shared_ptr<Watch> TypeInFileDialog(const QString& folder, const QString& typed,
+                                        std::shared_ptr<bool> listed) {
+  return WhenModal<QFileDialog>([=](QFileDialog* dialog) {
+    dialog->setDirectory(folder);
+    auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    // Typed into the dialog as the window the keys go to.
+    dialog->activateWindow();
+    QTest::qWaitFor([&] { return QApplication::activeWindow() == dialog; }, 5000);
+    edit->setFocus();
+    QTest::keyClicks(edit, typed);
+    // The list shows once the dialog has read the folder.
+    QCompleter* completer = edit->completer();
+    *listed = completer != nullptr &&
+              QTest::qWaitFor([&] { return completer->popup()->isVisible(); }, 5000);
+    QWidget* popup = QApplication::activePopupWidget();
+    QTest::keyClick(popup != nullptr ? popup : static_cast<QWidget*>(edit), Qt::Key_Return);
+  });
 }
 
 std::shared_ptr<SeenBox> ReadMessageBox(QMessageBox::StandardButton answer) {

@@ -68,6 +68,12 @@ std::shared_ptr<Watch> AnswerFileDialog(const QString& path,
                                         std::function<void()> after = {});
 std::shared_ptr<Watch> CancelFileDialog();
 
+// Answers the next file dialog as a user typing in its name field does: in
+// `folder`, `typed` is typed key by key until the completion list shows,
+// and Enter is pressed there. `listed` becomes whether the list showed.
+std::shared_ptr<Watch> TypeInFileDialog(const QString& folder, const QString& typed,
+                                        std::shared_ptr<bool> listed);
+
 struct SeenBox {
   std::shared_ptr<Watch> watch;
   QString title;

@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCompleter>
 #include <QDBusConnection>
 #include <QDBusObjectPath>
 #include <QDBusUnixFileDescriptor>
@@ -183,6 +184,8 @@ class MainWindowTest : public QObject {
   void packEmptyList();
   void cancelledDialogs_data();
   void cancelledDialogs();
+  void completionGoesWithDialog_data();
+  void completionGoesWithDialog();
   void failedOpen_data();
   void failedOpen();
   void namedPipeDoesNotBlock();
@@ -559,6 +562,44 @@ void MainWindowTest::cancelledDialogs() {
   QVERIFY(!form1_->Busy());
   QCOMPARE(MainState(), before);
   QCOMPARE(Listing(dir_->path()), files_before);
+}
+
+void MainWindowTest::completionGoesWithDialog_data() {
+  QTest::addColumn<bool>("extract");  // the extract dialog; otherwise the open dialog
+  QTest::addColumn<QString>("typed");
+  QTest::newRow("open dialog") << false << "archive.MAF";
+  QTest::newRow("extract dialog") << true << "dest";
+}
+
+// A name typed in a file dialog while its completion list shows, then
+// Enter: the dialog does as asked and its list goes with it, leaving no
+// popup over the main window to take the next click.
+void MainWindowTest::completionGoesWithDialog() {
+  QFETCH(bool, extract);
+  QFETCH(QString, typed);
+  const QString archive =
+      MakeFile(QStringLiteral("archive.MAF"), harness::ArchiveOf({"C:\\a.txt"}, {"abc"}));
+  MakeFile(QStringLiteral("another.MAF"), harness::ArchiveOf({}, {}));
+  QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("dest")));
+  QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("destiny")));
+  if (extract) QVERIFY(OpenArchive(archive));
+
+  auto listed = std::make_shared<bool>(false);
+  QSignalSpy extracted(form1_.get(), &TForm1::ExtractFinished);
+  auto typed_in = harness::TypeInFileDialog(dir_->path(), typed, listed);
+  QTest::mouseClick(extract ? form1_->ToolButton6 : form1_->ToolButton4, Qt::LeftButton);
+  QVERIFY(typed_in->done);
+  QVERIFY(*listed);
+  if (extract) {
+    QVERIFY(extracted.count() == 1 || extracted.wait(10000));
+    QCOMPARE(FileBytes(Path(QStringLiteral("dest/archive/a.txt"))), QByteArray("abc"));
+  } else {
+    QCOMPARE(ArchiveNameText(), archive);
+  }
+  QCOMPARE(QApplication::activePopupWidget(), nullptr);
+  for (const QCompleter* completer : form1_->findChildren<QCompleter*>()) {
+    QVERIFY(!completer->popup()->isVisible());
+  }
 }
 
 void MainWindowTest::failedOpen_data() {

@@ -3,6 +3,8 @@
 // list, its model and the archives on disk are checked.
 #include <sys/stat.h>
 
+#include <QCompleter>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -52,10 +54,14 @@ class PackerWindowTest : public QObject {
   void sameFileTwice();
   void archiveNames_data();
   void archiveNames();
+  void typedFolderOpens_data();
+  void typedFolderOpens();
   void cancelledDialogs_data();
   void cancelledDialogs();
   void failedAdd_data();
   void failedAdd();
+  void refusedFilesLeaveOthers_data();
+  void refusedFilesLeaveOthers();
   void largestSizeShownWhole();
   void longPathKeepsFileName();
   void namedPipeDoesNotBlock();
@@ -71,6 +77,8 @@ class PackerWindowTest : public QObject {
   void dropOnPacker_data();
   void dropOnPacker();
   void severalFilesInAddDialog();
+  void completionGoesWithDialog_data();
+  void completionGoesWithDialog();
   void keys();
   void appendToArchive();
   void failedAppend_data();
@@ -305,9 +313,6 @@ void PackerWindowTest::archiveNames_data() {
   QTest::newRow("extension in small letters") << ""
                                               << "photos.maf"
                                               << "" << false << "photos.maf";
-  QTest::newRow("folder of the typed name beside it") << "photos/"
-                                                      << "photos"
-                                                      << "" << false << "photos.MAF";
   QTest::newRow("existing x.MAF chosen, replaced") << "x.MAF"
                                                    << "x.MAF"
                                                    << "x.MAF" << true << "x.MAF";
@@ -382,6 +387,59 @@ void PackerWindowTest::archiveNames() {
   QCOMPARE(Listing(dir_->path()), expected_files);
 }
 
+void PackerWindowTest::typedFolderOpens_data() {
+  QTest::addColumn<QString>("folder");  // in the test's folder
+  QTest::addColumn<QString>("typed");
+  QTest::newRow("folder's name") << "photos"
+                                 << "photos";
+  QTest::newRow("folder's name with the extension") << "old.MAF"
+                                                    << "old";
+}
+
+// The name of an existing folder typed in the save dialog turns its button
+// into "Открыть", and Enter opens that folder, writing nothing; the name
+// typed next there is the archive's.
+void PackerWindowTest::typedFolderOpens() {
+  QFETCH(QString, folder);
+  QFETCH(QString, typed);
+  QVERIFY(QDir(dir_->path()).mkdir(folder));
+  QVERIFY(AddFile(MakeFile(QStringLiteral("a.txt"), "abc")));
+  const QStringList files_before = Listing(dir_->path());
+  QString button;
+  QString entered;
+  bool still_open = false;
+  auto answered = harness::WhenModal<QFileDialog>([&](QFileDialog* dialog) {
+    dialog->setDirectory(dir_->path());
+    auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    dialog->activateWindow();
+    QVERIFY(QTest::qWaitFor([&] { return QApplication::activeWindow() == dialog; }));
+    edit->setFocus();
+    QTest::keyClicks(edit, typed);
+    auto* box = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+    button = box->button(QDialogButtonBox::Save) != nullptr
+                 ? box->button(QDialogButtonBox::Save)->text()
+                 : box->buttons().front()->text();
+    QTest::keyClick(edit, Qt::Key_Return);
+    entered = dialog->directory().absolutePath();
+    still_open = dialog->isVisible();
+    QCOMPARE(Listing(dir_->path()), files_before);
+    // The next name is the archive's, in that folder.
+    QTest::keyClicks(edit, QStringLiteral("inside"));
+    QTest::keyClick(edit, Qt::Key_Return);
+  });
+  QSignalSpy finished(form_.get(), &TForm2::PackFinished);
+  QTest::mouseClick(form_->BitBtn4, Qt::LeftButton);
+  QVERIFY(answered->done);
+  // The dialog knows a folder only by the name typed.
+  QCOMPARE(button.remove(u'&'),
+           folder == typed ? QStringLiteral("Открыть") : QStringLiteral("Сохранить"));
+  QVERIFY(still_open);
+  QCOMPARE(entered, Path(folder));
+  QVERIFY(finished.count() == 1 || finished.wait(10000));
+  QCOMPARE(Listing(Path(folder)), QStringList{QStringLiteral("inside.MAF")});
+  QVERIFY(QFileInfo(Path(typed + QStringLiteral(".MAF"))).isDir() == (folder != typed));
+}
+
 void PackerWindowTest::cancelledDialogs_data() {
   QTest::addColumn<bool>("pack");
   QTest::newRow("add") << false;
@@ -431,6 +489,47 @@ void PackerWindowTest::failedAdd() {
   QCOMPARE(form_->ListView1->model()->rowCount(), 0);
   QCOMPARE(form_->RowCount(), 0);
   QVERIFY(form_->PathList().empty());
+}
+
+void PackerWindowTest::refusedFilesLeaveOthers_data() {
+  QTest::addColumn<QStringList>("chosen");  // "big": 2 GiB; "gone": removed once chosen
+  QTest::addColumn<QStringList>("added");
+  QTest::addColumn<QString>("text");  // %1: the test's folder
+  QTest::addColumn<int>("reasons");   // lines of the box's informative text
+  QTest::newRow("2 GiB among small files")
+      << QStringList{"a.txt", "big", "c.txt"} << QStringList{"a.txt", "c.txt"}
+      << "File \"%1/big\" is too large for a MAF archive (2 GiB or more)" << 0;
+  QTest::newRow("two refused") << QStringList{"big", "a.txt", "gone"} << QStringList{"a.txt"}
+                               << "Файлов не добавлено: 2." << 2;
+}
+
+// Files chosen together are added, in order, except those that cannot be
+// packed, which are told of in one box.
+void PackerWindowTest::refusedFilesLeaveOthers() {
+  QFETCH(QStringList, chosen);
+  QFETCH(QStringList, added);
+  QFETCH(QString, text);
+  QFETCH(int, reasons);
+  QStringList typed;
+  for (const QString& name : chosen) {
+    const QString path = MakeFile(name, name.toLatin1());
+    if (name == QStringLiteral("big")) QVERIFY(QFile::resize(path, qint64{1} << 31));
+    typed << u'"' + name + u'"';
+  }
+  auto box = ReadMessageBox();
+  auto answered = AnswerFileDialog(
+      typed.join(u' '), [&](QFileDialog* dialog) { dialog->setDirectory(dir_->path()); },
+      [&] { QFile::remove(Path(QStringLiteral("gone"))); });
+  QTest::mouseClick(form_->BitBtn1, Qt::LeftButton);
+  QVERIFY(answered->done);
+  QTRY_VERIFY(box->seen());
+  QCOMPARE(box->text, text.arg(dir_->path()));
+  QCOMPARE(box->icon, QMessageBox::Critical);
+  QCOMPARE(box->informative.isEmpty() ? 0 : box->informative.split(u'\n').size(), reasons);
+  QStringList paths;
+  for (const QString& name : added) paths << Path(name);
+  QCOMPARE(PathListTexts(), paths);
+  QCOMPARE(form_->RowCount(), added.size());
 }
 
 // The largest size a file to pack can have shows whole in its column.
@@ -729,8 +828,8 @@ void PackerWindowTest::dropOnPacker_data() {
   QTest::newRow("the same file twice") << QStringList{"a.txt", "a.txt"} << copy_or_move << true
                                        << QStringList{"a.txt", "a.txt"} << QString();
   QTest::newRow("a folder among files")
-      << QStringList{"a.txt", "folder", "b.txt"} << copy_or_move << true << QStringList{"a.txt"}
-      << "Cannot open file \"%1/folder\". Is a directory.";
+      << QStringList{"a.txt", "folder", "b.txt"} << copy_or_move << true
+      << QStringList{"a.txt", "b.txt"} << "Cannot open file \"%1/folder\". Is a directory.";
   QTest::newRow("a file gone") << QStringList{"a.txt", "gone.txt"} << copy_or_move << true
                                << QStringList{"a.txt"}
                                << "Cannot open file \"%1/gone.txt\". No such file or directory.";
@@ -794,6 +893,40 @@ void PackerWindowTest::severalFilesInAddDialog() {
                                                 QStringLiteral("b.txt|5 bytes|") + paths[2]}));
   QCOMPARE(PathListTexts(), paths);
   QCOMPARE(form_->RowCount(), 3);
+}
+
+void PackerWindowTest::completionGoesWithDialog_data() {
+  QTest::addColumn<bool>("save");  // the save dialog; otherwise the add dialog
+  QTest::addColumn<QString>("typed");
+  QTest::newRow("add dialog") << false << "archive.txt";
+  QTest::newRow("save dialog") << true << "arch";
+}
+
+// A name typed in a file dialog while its completion list shows, then
+// Enter: the dialog does as asked and its list goes with it.
+void PackerWindowTest::completionGoesWithDialog() {
+  QFETCH(bool, save);
+  QFETCH(QString, typed);
+  const QString file = MakeFile(QStringLiteral("archive.txt"), "abc");
+  MakeFile(QStringLiteral("archive.MAF"), "x");
+  MakeFile(QStringLiteral("another.txt"), "y");
+  if (save) QVERIFY(AddFile(file));
+  auto listed = std::make_shared<bool>(false);
+  QSignalSpy finished(form_.get(), &TForm2::PackFinished);
+  auto typed_in = harness::TypeInFileDialog(dir_->path(), typed, listed);
+  QTest::mouseClick(save ? form_->BitBtn4 : form_->BitBtn1, Qt::LeftButton);
+  QVERIFY(typed_in->done);
+  QVERIFY(*listed);
+  if (save) {
+    QVERIFY(finished.count() == 1 || finished.wait(10000));
+    QVERIFY(QFileInfo::exists(Path(QStringLiteral("arch.MAF"))));
+  } else {
+    QCOMPARE(PathListTexts(), QStringList{file});
+  }
+  QCOMPARE(QApplication::activePopupWidget(), nullptr);
+  for (const QCompleter* completer : form_->findChildren<QCompleter*>()) {
+    QVERIFY(!completer->popup()->isVisible());
+  }
 }
 
 void PackerWindowTest::keys() {
