@@ -114,6 +114,13 @@ QToolButton* AddToolButton(QToolBar* bar, QAction* action) {
   button->setIconSize(kPictureSize);
   button->setFixedSize(57, 42);
   button->setAutoRaise(true);
+  // A button that shows only a picture is named by its command, also while
+  // the command's text changes (the extract button's does).
+  const auto name = [button, action] {
+    button->setAccessibleName(QString(action->text()).remove(u'&'));
+  };
+  name();
+  QObject::connect(action, &QAction::changed, button, name);
   bar->addWidget(button);
   return button;
 }
@@ -124,6 +131,8 @@ QAction* MakeAction(QObject* parent, const QString& text, const QKeySequence& ke
   action->setToolTip(ui::WithShortcut(text, action));
   return action;
 }
+
+constexpr char16_t kDamagedTip[] = u"Архив повреждён: изменять его нельзя";
 
 QAction* MakeSeparator(QObject* parent) {
   auto* separator = new QAction(parent);
@@ -187,6 +196,7 @@ TForm1::TForm1(QWidget* parent)
   proxy_->setSourceModel(model_);
   ListView1 = new ui::ReportView(QAbstractItemView::ExtendedSelection, Panel2);
   ListView1->setModel(proxy_);
+  ListView1->setAccessibleName(QStringLiteral("Файлы архива"));
   ListView1->SetColumnWidths({250, 200});
   // Names, not sizes, need the room a larger window gives.
   ListView1->SetGrowingColumn(ui::ArchiveModel::kName);
@@ -207,35 +217,55 @@ TForm1::TForm1(QWidget* parent)
   });
   layout->addWidget(ListView1, 1);
 
-  // The commands beyond the toolbar's: in the list's context menu, and on keys.
-  open_member_action_ = MakeAction(this, QStringLiteral("Открыть"));
+  // The commands beyond the toolbar's: in the list's context menu, and on
+  // keys. Each entry of the menu has a letter of its own.
+  open_member_action_ = MakeAction(this, QStringLiteral("&Открыть"));
   connect(open_member_action_, &QAction::triggered, this,
           [this] { OpenMember(ListView1->currentIndex()); });
-  open_folder_action_ = MakeAction(this, QStringLiteral("Открыть папку с извлечёнными файлами"));
+  open_folder_action_ = MakeAction(this, QStringLiteral("Открыть &папку с извлечёнными файлами"));
   connect(open_folder_action_, &QAction::triggered, this, &TForm1::OpenExtractedFolder);
   test_action_ =
-      MakeAction(this, QStringLiteral("Проверить архив"), QKeySequence(Qt::CTRL | Qt::Key_T));
+      MakeAction(this, QStringLiteral("Проверить &архив"), QKeySequence(Qt::CTRL | Qt::Key_T));
   connect(test_action_, &QAction::triggered, this, &TForm1::TestArchive);
   auto* quit_action = MakeAction(this, QStringLiteral("Выход"), QKeySequence(Qt::CTRL | Qt::Key_Q));
   connect(quit_action, &QAction::triggered, this, &QWidget::close);
   addActions({test_action_, quit_action});
   // Changing the open archive in place: adding goes through the packer window.
-  add_to_archive_action_ = MakeAction(this, QStringLiteral("Добавить файлы в этот архив"));
+  add_to_archive_action_ = MakeAction(this, QStringLiteral("&Добавить файлы в этот архив"));
   connect(add_to_archive_action_, &QAction::triggered, this, [this] {
-    if (!Busy() && !ArchiveName.empty()) {
+    if (!Busy() && !ArchiveName.empty() && !model_->Damaged()) {
       emit AddToArchiveRequested(ui::PathText(ArchiveName), CodePage());
     }
   });
-  delete_action_ = MakeAction(this, QStringLiteral("Удалить из архива"), QKeySequence::Delete);
+  delete_action_ = MakeAction(this, QStringLiteral("&Удалить из архива"), QKeySequence::Delete);
   // Only in the list: a caption being edited keeps Delete for itself.
   delete_action_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
   connect(delete_action_, &QAction::triggered, this, &TForm1::DeleteSelected);
+  rename_action_ = MakeAction(this, QStringLiteral("П&ереименовать"), QKeySequence(Qt::Key_F2));
+  rename_action_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  connect(rename_action_, &QAction::triggered, this, [this] {
+    const QModelIndex current = ListView1->currentIndex();
+    if (current.isValid()) ListView1->edit(current.siblingAtColumn(ui::ArchiveModel::kName));
+  });
   MakeCodePageMenu();
-  ListView1->setContextMenuPolicy(Qt::ActionsContextMenu);
+  MakeSortMenu();
   ListView1->addActions({open_member_action_, extract_action_, open_folder_action_,
                          MakeSeparator(this), add_to_archive_action_, delete_action_,
-                         MakeSeparator(this), code_page_action_, MakeSeparator(this),
-                         test_action_});
+                         rename_action_, MakeSeparator(this), code_page_action_, sort_action_,
+                         MakeSeparator(this), test_action_});
+  // The menu shows why an entry cannot be chosen now, as its tooltip.
+  list_menu_ = new QMenu(this);
+  list_menu_->setToolTipsVisible(true);
+  list_menu_->addActions(ListView1->actions());
+  ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(ListView1, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { list_menu_->exec(ListView1->viewport()->mapToGlobal(at)); });
+  // The keyboard's menu keys open it beside the current row.
+  auto* menu_keys = new QAction(ListView1);
+  menu_keys->setShortcuts({QKeySequence(Qt::SHIFT | Qt::Key_F10), QKeySequence(Qt::Key_Menu)});
+  menu_keys->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  ListView1->addAction(menu_keys);
+  connect(menu_keys, &QAction::triggered, this, &TForm1::ShowListMenuAtCurrentRow);
 
   StatusBar1 = new QStatusBar(Panel2);
   StatusBar1->setFixedHeight(19);
@@ -250,6 +280,7 @@ TForm1::TForm1(QWidget* parent)
   ProgressBar1->setRange(0, 100);
   ProgressBar1->setValue(0);
   ProgressBar1->setTextVisible(false);
+  ProgressBar1->setAccessibleName(QStringLiteral("Ход работы"));
   ProgressBar1->setGeometry(kProgressBarPlace);
   ProgressBar1->raise();
   StatusPanels1->KeepClearOf(ProgressBar1);
@@ -375,10 +406,50 @@ void TForm1::MakeCodePageMenu() {
     connect(action, &QAction::triggered, this, [this, code_page] { SetCodePage(code_page); });
   }
   menu->addSeparator();
-  detect_action_ = menu->addAction(QStringLiteral("Определить автоматически"));
+  detect_action_ = menu->addAction(QStringLiteral("Определить &автоматически"));
   connect(detect_action_, &QAction::triggered, this, &TForm1::DetectCodePage);
-  code_page_action_ = new QAction(QStringLiteral("Кодировка имён"), this);
+  code_page_action_ = new QAction(QStringLiteral("&Кодировка имён"), this);
   code_page_action_->setMenu(menu);
+}
+
+void TForm1::MakeSortMenu() {
+  auto* menu = new QMenu(this);
+  auto* order = new QActionGroup(this);
+  const auto add = [&](const QString& text, int column) {
+    QAction* action = menu->addAction(text);
+    action->setCheckable(true);
+    action->setData(column);
+    order->addAction(action);
+    // A second choice of the same column sorts the other way round, as a
+    // second click on its title does.
+    connect(action, &QAction::triggered, this, [this, column] {
+      if (column < 0) {
+        ListView1->ForgetSort();
+      } else {
+        ListView1->SortBy(column);
+      }
+    });
+    return action;
+  };
+  add(QStringLiteral("По &имени"), ui::ArchiveModel::kName);
+  add(QStringLiteral("По &размеру"), ui::ArchiveModel::kSize);
+  add(QStringLiteral("В порядке &архива"), -1)->setChecked(true);
+  connect(menu, &QMenu::aboutToShow, this, [this, order] {
+    for (QAction* action : order->actions()) {
+      action->setChecked(action->data().toInt() == ListView1->SortColumn());
+    }
+  });
+  sort_action_ = new QAction(QStringLiteral("&Сортировка"), this);
+  sort_action_->setMenu(menu);
+}
+
+void TForm1::ShowListMenuAtCurrentRow() {
+  const QModelIndex current = ListView1->currentIndex();
+  QRect row = current.isValid() ? ListView1->visualRect(current) : QRect();
+  if (!row.isValid() || !ListView1->viewport()->rect().intersects(row)) {
+    row = QRect(QPoint(), QSize(1, 1));
+  }
+  list_menu_->exec(ListView1->viewport()->mapToGlobal(row.bottomLeft()));
 }
 
 void TForm1::SetCodePage(maf::CodePage code_page) {
@@ -528,7 +599,7 @@ void TForm1::ResetProgress() {
 
 void TForm1::DeleteSelected() {
   ui::Guarded([this] {
-    if (Busy() || ArchiveName.empty()) return;
+    if (Busy() || ArchiveName.empty() || model_->Damaged()) return;
     // Only what is selected: never the whole archive by default.
     const QItemSelection selection = ListView1->selectionModel()->selection();
     if (selection.isEmpty()) return;
@@ -849,7 +920,7 @@ void TForm1::UpdateActions() {
   open_action_->setEnabled(!busy);
   extract_action_->setEnabled(busy || open);
   extract_action_->setIcon(busy ? stop_icon_ : extract_icon_);
-  extract_action_->setText(busy ? stop_text_ : QStringLiteral("Извлечь файлы"));
+  extract_action_->setText(busy ? stop_text_ : QStringLiteral("&Извлечь файлы"));
   // Says what an extraction would take: a row the keyboard left selected
   // is all it writes.
   QString extract_tip = extract_action_->text();
@@ -864,8 +935,17 @@ void TForm1::UpdateActions() {
   open_member_action_->setEnabled(idle_open && ListView1->currentIndex().isValid());
   open_folder_action_->setEnabled(!extracted_folder_.isEmpty());
   test_action_->setEnabled(idle_open);
-  add_to_archive_action_->setEnabled(idle_open);
-  delete_action_->setEnabled(idle_open && ListView1->selectionModel()->hasSelection());
+  // A damaged archive can be read from, but not changed: what would change
+  // it is not offered, and its tooltip says why.
+  const bool damaged = open && model_->Damaged();
+  for (QAction* action : {add_to_archive_action_, delete_action_, rename_action_}) {
+    action->setToolTip(damaged ? QString::fromUtf16(kDamagedTip)
+                               : ui::WithShortcut(action->text(), action));
+  }
+  add_to_archive_action_->setEnabled(idle_open && !damaged);
+  delete_action_->setEnabled(idle_open && !damaged && ListView1->selectionModel()->hasSelection());
+  rename_action_->setEnabled(idle_open && !damaged && ListView1->currentIndex().isValid());
+  sort_action_->setEnabled(open);
   code_page_action_->setEnabled(idle_open);
   detect_action_->setEnabled(idle_open && maf::CanDetectCodePage());
   for (QAction* action : code_pages_->actions()) {

@@ -34,6 +34,7 @@ class QDragMoveEvent;
 class QDropEvent;
 class QFileDialog;
 class QLabel;
+class QMenu;
 class QProgressBar;
 class QStatusBar;
 class QTemporaryDir;
@@ -225,6 +226,11 @@ class TForm1 : public QMainWindow {
   // Reads the archive at `path` and lists its names in `code_page`.
   void ReadAndList(const std::filesystem::path& path, maf::CodePage code_page);
   void MakeCodePageMenu();
+  // The submenu that sorts the list by a column, or back to the archive's
+  // order: the column titles' work, from the keyboard.
+  void MakeSortMenu();
+  // Opens the list's menu under the current row (Shift+F10, the menu key).
+  void ShowListMenuAtCurrentRow();
   void ShowExtractProgress(qint64 done, qint64 total, qint64 member);
   // The ends of the jobs, one for each kind, after which the window closes
   // if it was asked to while the job ran.
@@ -270,6 +276,9 @@ class TForm1 : public QMainWindow {
   QAction* test_action_;
   QAction* add_to_archive_action_;
   QAction* delete_action_;
+  QAction* rename_action_;
+  QAction* sort_action_;       // the submenu of sort orders
+  QMenu* list_menu_;           // the list's context menu
   QAction* code_page_action_;  // the submenu of code pages
   QActionGroup* code_pages_;
   QAction* detect_action_;

@@ -80,6 +80,7 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent), model_(new ui::PackerModel(th
   list_layout->setContentsMargins(0, 0, 0, 0);
   ListView1 = new ui::ReportView(QAbstractItemView::ExtendedSelection, Panel2);
   ListView1->setModel(model_);
+  ListView1->setAccessibleName(QStringLiteral("Файлы для упаковки"));
   // Sizes up to the largest a file to pack can have are shown whole.
   ListView1->SetColumnWidths(
       {180, std::max(100, ColumnWidthFor(ListView1, QString::fromLatin1(kWidestSize))), 130});
@@ -140,8 +141,13 @@ void TForm2::FormCreate() { model_->RemoveAll(); }
 
 void TForm2::AppendTo(const QString& archive, maf::CodePage code_page) {
   if (Busy()) return;
+  if (append_to_.empty())
+    new_archive_rows_ = model_->Take();
+  else
+    model_->RemoveAll();
   append_to_ = ui::TextPath(archive);
   append_code_page_ = code_page;
+  BitBtn4->setText(QStringLiteral("Добавить"));
   const QString name = ui::PathText(append_to_.filename());
   setWindowTitle(QString::fromUtf16(kCaption) + u' ' + name);
   BitBtn4->setToolTip(
@@ -150,7 +156,9 @@ void TForm2::AppendTo(const QString& archive, maf::CodePage code_page) {
 
 void TForm2::PackNew() {
   if (Busy()) return;
+  if (!append_to_.empty()) model_->Restore(std::exchange(new_archive_rows_, {}));
   append_to_.clear();
+  BitBtn4->setText(QStringLiteral("Запаковать"));
   setWindowTitle(QString::fromUtf16(kCaption));
   BitBtn4->setToolTip(ui::WithShortcut(QString::fromUtf16(kPackTip), pack_action_));
 }
@@ -294,8 +302,15 @@ void TForm2::StartAppend() {
   StartJob(std::move(job));
 }
 
-void TForm2::StartJob(std::unique_ptr<ui::Job> job) {
-  connect(job.get(), &ui::Job::Progress, this, &TForm2::ShowPackProgress);
+void TForm2::StartJob(std::unique_ptr<ui::WritingJob> job) {
+  connect(job.get(), &ui::Job::Progress, this,
+          [this](qint64 done, qint64 total, const QString& current) {
+            ShowPackProgress(QString::fromUtf16(kPackingText), done, total, current);
+          });
+  connect(job.get(), &ui::WritingJob::KeptProgress, this,
+          [this](qint64 done, qint64 total, const QString& member) {
+            ShowPackProgress(QString::fromUtf16(kCopyingText), done, total, member);
+          });
   connect(job.get(), &ui::Job::Failed, this,
           [this](std::exception_ptr failure) { failure_ = std::move(failure); });
 
@@ -319,9 +334,13 @@ void TForm2::StartJob(std::unique_ptr<ui::Job> job) {
   UpdateActions();
 }
 
-void TForm2::ShowPackProgress(qint64 done, qint64 total, const QString& current) {
+void TForm2::ShowPackProgress(const QString& text, qint64 done, qint64 total,
+                              const QString& current) {
   if (!progress_) return;
-  if (!current.isEmpty()) progress_->setLabelText(QString::fromUtf16(kPackingText) + current);
+  if (!current.isEmpty() && progress_->labelText() != text + current) {
+    progress_->setLabelText(text + current);
+    emit ProgressTextChanged(progress_->labelText());
+  }
   progress_->setValue(total <= 0 ? 0 : static_cast<int>(done * kProgressSteps / total));
 }
 

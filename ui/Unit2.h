@@ -10,6 +10,7 @@
 #include <exception>
 #include <filesystem>
 
+#include "jobs.h"
 #include "maf/codepage.h"
 #include "maf/writer.h"
 #include "packer_model.h"
@@ -27,6 +28,9 @@ class QShowEvent;
 namespace unit2 {
 
 inline constexpr char16_t kPackingText[] = u"Упаковывается файл - ";
+// While files are added to an archive, its members are copied into the new
+// one that takes its place.
+inline constexpr char16_t kCopyingText[] = u"Копируется файл архива - ";
 
 class TForm2 : public QDialog {
   Q_OBJECT
@@ -45,12 +49,15 @@ class TForm2 : public QDialog {
   const maf::PathList& PathList() const { return model_->PathList(); }
   std::int32_t RowCount() const { return model_->RowCount(); }
 
-  // From now on the pack command appends the listed files to `archive`
-  // (their names stored in `code_page`) instead of writing a new archive;
-  // the caption names the archive. Once they are in it, the list is
-  // emptied and the window closes.
+  // From now on the pack command, "Добавить", appends the listed files to
+  // `archive` (their names stored in `code_page`) instead of writing a new
+  // archive; the caption names the archive. The list starts empty: the
+  // files gathered for a new archive wait until the window packs one
+  // again. Once the files are in the archive, the window closes.
   void AppendTo(const QString& archive, maf::CodePage code_page);
-  // Back to packing into a new archive.
+  // Back to packing into a new archive, "Запаковать", with the files
+  // gathered for it; the files gathered for appending and not appended are
+  // dropped.
   void PackNew();
   // The archive the pack command appends to; empty when it writes a new one.
   const std::filesystem::path& AppendTarget() const { return append_to_; }
@@ -96,6 +103,8 @@ class TForm2 : public QDialog {
   void PackFinished();
   // The user asked to end the program (Ctrl+Q).
   void QuitRequested();
+  // The progress dialog's text has changed to `text`.
+  void ProgressTextChanged(const QString& text);
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -111,8 +120,9 @@ class TForm2 : public QDialog {
   void StartPack(const std::filesystem::path& archive);
   void StartAppend();
   // Runs `job`, a pack or an append, with a progress dialog.
-  void StartJob(std::unique_ptr<ui::Job> job);
-  void ShowPackProgress(qint64 done, qint64 total, const QString& current);
+  void StartJob(std::unique_ptr<ui::WritingJob> job);
+  // Shows the progress of a pack: `text` and the name of the file in hand.
+  void ShowPackProgress(const QString& text, qint64 done, qint64 total, const QString& current);
   void FinishPack();
   void UpdateActions();
 
@@ -127,6 +137,8 @@ class TForm2 : public QDialog {
   QStringList notices_;
   std::filesystem::path append_to_;
   maf::CodePage append_code_page_ = maf::CodePage::Default();
+  // The files gathered for a new archive while the window appends.
+  ui::PackerModel::Rows new_archive_rows_;
   bool appended_ = false;
   bool close_when_idle_ = false;
   ui::Worker worker_;

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QShortcut>
 #include <QWidget>
 
 #include "maf/errors.h"
@@ -18,15 +19,43 @@ QWidget* BoxParent() {
   return parent != nullptr ? parent : QApplication::activeWindow();
 }
 
+// The Latin letter on the key that carries each Cyrillic letter of the
+// Russian layout (ЙЦУКЕН over QWERTY).
+constexpr char16_t kCyrillic[] = u"йцукенгшщзфывапролджэячсмитьбю";
+constexpr char kLatin[] = "qwertyuiopasdfghjkl;'zxcvbnm,.";
+
 QString BoxTitle() {
   return MessageBoxTitle(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
 }
+
+}  // namespace
+
+void AddLatinMnemonics(QMessageBox& box) {
+  for (QAbstractButton* button : box.buttons()) {
+    const QString text = button->text();
+    const qsizetype mark = text.indexOf(u'&');
+    if (mark < 0 || mark + 1 >= text.size()) continue;
+    const char16_t letter = text[mark + 1].toLower().unicode();
+    for (std::size_t i = 0; kCyrillic[i] != 0; ++i) {
+      if (kCyrillic[i] != letter) continue;
+      auto* keys =
+          new QShortcut(QKeySequence(QKeyCombination(
+                            Qt::AltModifier, Qt::Key(QChar(kLatin[i]).toUpper().unicode()))),
+                        &box);
+      QObject::connect(keys, &QShortcut::activated, button, &QAbstractButton::animateClick);
+      break;
+    }
+  }
+}
+
+namespace {
 
 void ShowBox(QMessageBox::Icon icon, const QString& text, const QString& informative_text,
              const QString& details) {
   QMessageBox box(icon, BoxTitle(), text, QMessageBox::Ok, BoxParent());
   box.setInformativeText(informative_text);
   box.setDetailedText(details);
+  AddLatinMnemonics(box);
   box.exec();
 }
 
@@ -39,6 +68,7 @@ QAbstractButton* ShowMessageBox(const QString& text, const QString& informative_
   QAbstractButton* offered =
       offer.isEmpty() ? nullptr : box.addButton(offer, QMessageBox::AcceptRole);
   box.setDefaultButton(QMessageBox::Ok);
+  AddLatinMnemonics(box);
   box.exec();
   return box.clickedButton() == offered && offered != nullptr ? offered : nullptr;
 }
@@ -72,6 +102,7 @@ bool Ask(const QString& question, const QString& informative_text) {
                   BoxParent());
   box.setDefaultButton(QMessageBox::No);
   box.setInformativeText(informative_text);
+  AddLatinMnemonics(box);
   return box.exec() == QMessageBox::Yes;
 }
 

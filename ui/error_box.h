@@ -47,6 +47,12 @@ bool Ask(const QString& question, const QString& informative_text);
 // make part of it a folder. Otherwise says so in a box and returns false.
 bool AcceptFileName(const QString& name);
 
+// Lets the letters that choose the buttons of `box` with Alt ("&Да",
+// "&Нет") work on a Latin keyboard layout too: Alt with the key that
+// carries the letter on the Russian layout (Д is on L, Н on Y) clicks the
+// button as well.
+void AddLatinMnemonics(QMessageBox& box);
+
 // Runs `body`; whatever it throws goes to ShowFailure.
 template <typename Body>
 void Guarded(Body&& body) noexcept {

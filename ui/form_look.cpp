@@ -32,8 +32,11 @@ QString WithShortcut(const QString& text, const QAction* action) {
   for (const QKeySequence& shortcut : action->shortcuts()) {
     keys << shortcut.toString(QKeySequence::NativeText);
   }
-  if (keys.isEmpty()) return text;
-  return text + QStringLiteral(" (") + keys.join(QStringLiteral(", ")) + u')';
+  // The letter marks of a menu's text are not shown in a tooltip.
+  QString shown = text;
+  shown.replace(QStringLiteral("&&"), QStringLiteral("\x1f")).remove(u'&').replace(u'\x1f', u'&');
+  if (keys.isEmpty()) return shown;
+  return shown + QStringLiteral(" (") + keys.join(QStringLiteral(", ")) + u')';
 }
 
 }  // namespace ui

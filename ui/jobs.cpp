@@ -1,23 +1,44 @@
 #include "jobs.h"
 
+#include <memory>
+#include <string>
 #include <string_view>
 #include <system_error>
+#include <unordered_set>
 
 #include "maf/check.h"
 #include "maf/codepage.h"
 #include "maf/edit.h"
 #include "maf/extract.h"
+#include "maf/paths.h"
 #include "qt_text.h"
 
 namespace ui {
 
-maf::WriteOptions WritingJob::Options(maf::CodePage code_page, QStringList& notices) {
+maf::WriteOptions WritingJob::Options(maf::CodePage code_page, QStringList& notices,
+                                      const maf::PathList* sources) {
   maf::WriteOptions options;
   options.code_page = code_page;
-  options.progress = [this](std::uint64_t done, std::uint64_t total, std::string_view current) {
-    return Report(static_cast<qint64>(done), static_cast<qint64>(total), [&] {
-      return current.empty() ? QString() : DisplayNameText(maf::Utf8ToUtf16(current));
-    });
+  // The writer names a file of the list by its absolute path (as UTF-8),
+  // and a kept member by its stored name.
+  auto source_names = std::make_shared<std::unordered_set<std::string>>();
+  if (sources != nullptr) {
+    for (const std::filesystem::path& source : *sources) {
+      source_names->insert(maf::PathToUtf8(maf::AbsolutePath(source)));
+    }
+  }
+  const bool edit = sources != nullptr;
+  options.progress = [this, source_names, edit](std::uint64_t done, std::uint64_t total,
+                                                std::string_view current) {
+    if (cancelled()) return false;
+    if (!ReportDue()) return !cancelled();
+    const QString name = current.empty() ? QString() : DisplayNameText(maf::Utf8ToUtf16(current));
+    if (edit && !current.empty() && !source_names->contains(std::string(current))) {
+      emit KeptProgress(static_cast<qint64>(done), static_cast<qint64>(total), name);
+    } else {
+      emit Progress(static_cast<qint64>(done), static_cast<qint64>(total), name);
+    }
+    return !cancelled();
   };
   options.notice = [&notices](std::string_view notice) {
     notices << QString::fromUtf8(notice.data(), static_cast<qsizetype>(notice.size()));
@@ -36,7 +57,7 @@ void PackJob::Run() {
 
 void AddJob::Run() {
   QStringList notices;
-  maf::WriteOptions options = Options(request_.code_page, notices);
+  maf::WriteOptions options = Options(request_.code_page, notices, &request_.paths);
   options.file_names = request_.file_names;
   maf::AddToArchive(request_.archive, request_.paths, options);
   if (!notices.isEmpty()) emit Noticed(notices);

@@ -27,8 +27,17 @@ namespace ui {
 class WritingJob : public Job {
   Q_OBJECT
 
+ signals:
+  // Progress while a member kept from the archive being changed is copied
+  // into its new one, naming that member by its display name; Progress
+  // names only the files of the list.
+  void KeptProgress(qint64 done, qint64 total, const QString& member);
+
  protected:
-  maf::WriteOptions Options(maf::CodePage code_page, QStringList& notices);
+  // With `sources`, the files of the list as given to the writer: any other
+  // name the writer reports is a member kept from the old archive.
+  maf::WriteOptions Options(maf::CodePage code_page, QStringList& notices,
+                            const maf::PathList* sources = nullptr);
 };
 
 struct PackRequest {

@@ -59,6 +59,22 @@ void PackerModel::RemoveAll() {
   endResetModel();
 }
 
+PackerModel::Rows PackerModel::Take() {
+  beginResetModel();
+  Rows taken{std::move(path_list_), std::move(rows_)};
+  path_list_.clear();
+  rows_.clear();
+  endResetModel();
+  return taken;
+}
+
+void PackerModel::Restore(Rows rows) {
+  beginResetModel();
+  path_list_ = std::move(rows.path_list);
+  rows_ = std::move(rows.rows);
+  endResetModel();
+}
+
 int PackerModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(rows_.size());
 }

@@ -49,6 +49,13 @@ class PackerModel : public QAbstractTableModel {
   int Remove(const QItemSelection& selection);
   void RemoveAll();
 
+  // The rows with their paths, as a whole, to put back later.
+  struct Rows;
+  // Takes every row out, leaving the list empty.
+  Rows Take();
+  // Puts `rows` in place of the rows the list has.
+  void Restore(Rows rows);
+
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
@@ -72,6 +79,12 @@ class PackerModel : public QAbstractTableModel {
 
   maf::PathList path_list_;
   QList<Row> rows_;  // row i shows path_list_[i]
+
+ public:
+  struct Rows {
+    maf::PathList path_list;
+    QList<Row> rows;
+  };
 };
 
 }  // namespace ui

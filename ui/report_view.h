@@ -40,6 +40,11 @@ class ReportView : public QTreeView {
   void SetSortable();
   // Shows the rows in the model's own order again, until a title is clicked.
   void ForgetSort();
+  // Sorts by `column` as a click on its title does: ascending, or the other
+  // way round when it is the column sorted by already.
+  void SortBy(int column);
+  // The column the rows are sorted by; -1 for the model's own order.
+  int SortColumn() const { return sort_column_; }
 
   // Takes drags of local files: `accepts` tells whether the files may be
   // dropped now, `dropped` receives them. A drop copies; it never asks the
@@ -54,8 +59,6 @@ class ReportView : public QTreeView {
   bool viewportEvent(QEvent* event) override;
 
  private:
-  void SortBy(int column);
-
   QList<int> widths_;
   int growing_column_ = -1;  // the last
   int sort_column_ = -1;     // none: the model's own order

@@ -6,6 +6,7 @@
 #include <QMessageBox>
 
 #include "completion_popup.h"
+#include "error_box.h"
 
 namespace ui {
 
@@ -46,12 +47,14 @@ void ArchiveSaveDialog::accept() {
     if (edit != nullptr) edit->clear();
     return;
   }
-  if (archive.exists() &&
-      QMessageBox::question(
-          this, windowTitle(),
-          QStringLiteral("Файл «%1» уже существует.\nЗаменить его?").arg(archive.fileName()),
-          QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes) {
-    return;
+  if (archive.exists()) {
+    QMessageBox question(
+        QMessageBox::Question, windowTitle(),
+        QStringLiteral("Файл «%1» уже существует.\nЗаменить его?").arg(archive.fileName()),
+        QMessageBox::Yes | QMessageBox::No, this);
+    question.setDefaultButton(QMessageBox::No);
+    AddLatinMnemonics(question);
+    if (question.exec() != QMessageBox::Yes) return;
   }
   archive_path_ = QDir::cleanPath(archive.absoluteFilePath());
   QDialog::accept();

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 #include <QUrl>
 #include <QtEndian>
@@ -56,6 +57,32 @@ std::shared_ptr<Watch> AnswerFileDialog(const QString& path,
 
 std::shared_ptr<Watch> CancelFileDialog() {
   return WhenModal<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
+}
+
+namespace {
+
+void PollPopup(std::shared_ptr<Watch> watch, std::function<void(QWidget*)> answer,
+               QPointer<QWidget> other_than, QDeadlineTimer deadline) {
+  QTimer::singleShot(10, [=] {
+    if (!watch->active) return;
+    QWidget* popup = QApplication::activePopupWidget();
+    if (popup != nullptr && popup != other_than) {
+      watch->active = false;
+      watch->done = true;
+      answer(popup);
+    } else if (!deadline.hasExpired()) {
+      PollPopup(watch, answer, other_than, deadline);
+    }
+  });
+}
+
+}  // namespace
+
+std::shared_ptr<Watch> WhenPopup(std::function<void(QWidget*)> answer, QWidget* other_than) {
+  auto watch = std::make_shared<Watch>();
+  Keep(watch);
+  PollPopup(watch, std::move(answer), other_than, QDeadlineTimer(10000));
+  return watch;
 }
 
 std::shared_ptr<Watch> TypeInFileDialog(const QString& folder, const QString& typed,

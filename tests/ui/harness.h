@@ -68,6 +68,11 @@ std::shared_ptr<Watch> AnswerFileDialog(const QString& path,
                                         std::function<void()> after = {});
 std::shared_ptr<Watch> CancelFileDialog();
 
+// Runs `answer` on the next popup (a menu) that comes up, as WhenModal
+// does for modal widgets.
+std::shared_ptr<Watch> WhenPopup(std::function<void(QWidget*)> answer,
+                                 QWidget* other_than = nullptr);
+
 // Answers the next file dialog as a user typing in its name field does: in
 // `folder`, `typed` is typed key by key until the completion list shows,
 // and Enter is pressed there. `listed` becomes whether the list showed.

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QCheckBox>
 #include <QCompleter>
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -245,6 +247,16 @@ class MainWindowTest : public QObject {
   void failedDelete_data();
   void failedDelete();
   void cancelDelete();
+  void damagedArchiveNotChanged_data();
+  void damagedArchiveNotChanged();
+  void appendListApart_data();
+  void appendListApart();
+  void listMenuFromKeyboard_data();
+  void listMenuFromKeyboard();
+  void latinLettersInQuestions_data();
+  void latinLettersInQuestions();
+  void accessibleNames_data();
+  void accessibleNames();
   void codePageMenu();
   void codePageSwitch_data();
   void codePageSwitch();
@@ -330,7 +342,7 @@ bool MainWindowTest::Extract(const QString& destination) {
 
 QAction* MainWindowTest::ListAction(const QString& text) const {
   for (QAction* action : form1_->ListView1->actions()) {
-    if (action->text() == text) return action;
+    if (QString(action->text()).remove(u'&') == text) return action;
   }
   return nullptr;
 }
@@ -339,7 +351,7 @@ QAction* MainWindowTest::CodePageAction(const QString& text) const {
   QAction* menu = ListAction(QStringLiteral("Кодировка имён"));
   if (menu == nullptr || menu->menu() == nullptr) return nullptr;
   for (QAction* action : menu->menu()->actions()) {
-    if (action->text() == text) return action;
+    if (QString(action->text()).remove(u'&') == text) return action;
   }
   return nullptr;
 }
@@ -2475,8 +2487,11 @@ void MainWindowTest::failedDelete_data() {
   QTest::addColumn<int>("damage");              // 0: none; 1: a member kept damaged
   QTest::addColumn<QByteArray>("replaced_by");  // what the archive becomes once open; "-": gone
   QTest::addColumn<QString>("message");         // %1: the archive
-  QTest::newRow("member kept lies beyond the end")
-      << 1 << QByteArray()
+  // Damaged behind the window's back: an archive damaged when opened is
+  // offered no deletion (damagedArchiveNotChanged).
+  QTest::newRow("member kept comes to lie beyond the end")
+      << 0
+      << harness::ArchiveBytes({{"C:\\a.txt", 4, 4 + 2 * 280}, {"C:\\b.txt", 3, 10000}}, "aaaabbb")
       << "Archive \"%1\" is damaged: member 2 \"C:\\\\b.txt\": its data (bytes 10000 to 10002) "
          "lies beyond the end of the file, which has 571 bytes.";
   QTest::newRow("archive replaced by something unreadable")
@@ -2574,12 +2589,241 @@ void MainWindowTest::cancelDelete() {
 
 // The menu "Кодировка имён" lists every code page the library reads, each
 // by a name of its own, and then detection.
+void MainWindowTest::damagedArchiveNotChanged_data() {
+  QTest::addColumn<bool>("damaged");
+  QTest::newRow("sound") << false;
+  QTest::newRow("damaged") << true;
+}
+
+// A damaged archive can be read from but not changed: adding, deleting and
+// renaming are not offered, and their tooltips say why; on a sound one
+// they are.
+void MainWindowTest::damagedArchiveNotChanged() {
+  QFETCH(bool, damaged);
+  const qint32 start = 4 + 2 * 280;
+  const QString archive = MakeFile(
+      QStringLiteral("two.MAF"),
+      harness::ArchiveBytes(
+          {{"C:\\a.txt", 4, start}, {"C:\\b.txt", 3, damaged ? 10000 : start + 4}}, "aaaabbb"));
+  auto opened = ReadMessageBox();
+  QVERIFY(OpenArchive(archive));
+  QCOMPARE(opened->seen(), damaged);
+  opened->watch->active = false;
+  const QByteArray before = FileBytes(archive);
+  ui::ReportView* list = form1_->ListView1;
+  harness::SelectRows(list, {0});
+  const QString why = QStringLiteral("Архив повреждён: изменять его нельзя");
+  for (const QString& text :
+       {QStringLiteral("Добавить файлы в этот архив"), QStringLiteral("Удалить из архива"),
+        QStringLiteral("Переименовать")}) {
+    QAction* action = ListAction(text);
+    QVERIFY2(action != nullptr, qPrintable(text));
+    QCOMPARE(action->isEnabled(), !damaged);
+    QCOMPARE(action->toolTip() == why, damaged);
+  }
+  // Neither the keys ask for what cannot be done.
+  auto question = ReadMessageBox(QMessageBox::No);
+  QVERIFY(harness::PressIn(form1_.get(), list, Qt::Key_Delete));
+  QTRY_COMPARE(question->seen(), !damaged);
+  question->watch->active = false;
+  QVERIFY(harness::PressIn(form1_.get(), list, Qt::Key_F2));
+  const auto* editor = list->viewport()->findChild<QLineEdit*>();
+  QCOMPARE(editor != nullptr && editor->isVisible(), !damaged);
+  QCOMPARE(FileBytes(archive), before);
+}
+
+void MainWindowTest::appendListApart_data() {
+  QTest::addColumn<bool>("stopped");  // the add is stopped; otherwise the window just closed
+  QTest::newRow("window closed without adding") << false;
+  QTest::newRow("add stopped") << true;
+}
+
+// "Добавить файлы в этот архив" shows the packer with a list of its own,
+// its button reading "Добавить": files gathered there and not added are not
+// offered later for a new archive, and the files gathered for a new archive
+// are still there.
+void MainWindowTest::appendListApart() {
+  QFETCH(bool, stopped);
+  const QString archive =
+      MakeFile(QStringLiteral("old.MAF"), harness::ArchiveOf({"C:\\a.txt"}, {"aaa"}));
+  const QByteArray before = FileBytes(archive);
+  const QString for_new = MakeFile(QStringLiteral("new.txt"), "new");
+  const QString for_old = MakeFile(QStringLiteral("large.bin"), {});
+  if (stopped) QVERIFY(QFile::resize(for_old, qint64{1} << 30));
+  form2_->AddFiles({for_new});
+  QVERIFY(OpenArchive(archive));
+
+  QString button;
+  int rows_shown = -1;
+  auto appending = harness::WhenModal<TForm2>([&](TForm2* form) {
+    button = form->BitBtn4->text();
+    rows_shown = form->RowCount();
+    form->AddFiles({for_old});
+    if (stopped) {
+      QSignalSpy finished(form, &TForm2::PackFinished);
+      QTest::mouseClick(form->BitBtn4, Qt::LeftButton);
+      auto* progress = form->findChild<QProgressDialog*>();
+      QVERIFY(progress != nullptr);
+      QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
+      QVERIFY(finished.count() == 1 || finished.wait(20000));
+    }
+    form->done(QDialog::Rejected);
+  });
+  ListAction(QStringLiteral("Добавить файлы в этот архив"))->trigger();
+  QVERIFY(appending->done);
+  QCOMPARE(button, QStringLiteral("Добавить"));
+  QCOMPARE(rows_shown, 0);
+  QCOMPARE(FileBytes(archive), before);
+
+  QStringList rows;
+  auto packing = harness::WhenModal<TForm2>([&](TForm2* form) {
+    button = form->BitBtn4->text();
+    rows = Rows(form->ListView1);
+    form->done(QDialog::Rejected);
+  });
+  QTest::mouseClick(form1_->ToolButton2, Qt::LeftButton);
+  QVERIFY(packing->done);
+  QCOMPARE(button, QStringLiteral("Запаковать"));
+  QCOMPARE(rows, QStringList{QStringLiteral("new.txt|3 bytes|") + for_new});
+}
+
+void MainWindowTest::listMenuFromKeyboard_data() {
+  QTest::addColumn<int>("key");
+  QTest::addColumn<int>("modifiers");
+  QTest::newRow("Shift+F10") << int{Qt::Key_F10} << int{Qt::ShiftModifier};
+  QTest::newRow("menu key") << int{Qt::Key_Menu} << int{Qt::NoModifier};
+}
+
+// Shift+F10 and the menu key open the list's menu under the current row;
+// each of its entries has a letter of its own, and through them the list is
+// sorted by a column from the keyboard.
+void MainWindowTest::listMenuFromKeyboard() {
+  QFETCH(int, key);
+  QFETCH(int, modifiers);
+  QVERIFY(OpenArchive(
+      MakeFile(QStringLiteral("three.MAF"),
+               harness::ArchiveOf({"C:\\b.txt", "C:\\c.txt", "C:\\a.txt"}, {"22", "1", "333"}))));
+  ui::ReportView* list = form1_->ListView1;
+  list->setFocus();
+  list->setCurrentIndex(list->model()->index(1, 0));
+  // Presses a letter in the menu that is open, as the keyboard types it.
+  const auto type_in_menu = [](QChar letter) {
+    QWidget* menu = QApplication::activePopupWidget();
+    if (menu == nullptr) return false;
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(letter));
+    QCoreApplication::sendEvent(menu, &press);
+    return true;
+  };
+  QStringList texts;
+  QRect menu_place;
+  bool sorted = false;
+  std::shared_ptr<harness::Watch> submenu;
+  auto opened = harness::WhenPopup([&](QWidget* popup) {
+    auto* menu = qobject_cast<QMenu*>(popup);
+    QVERIFY(menu != nullptr);
+    menu_place = menu->geometry();
+    for (const QAction* action : menu->actions()) {
+      if (!action->isSeparator()) texts << action->text();
+    }
+    // "Сортировка", then in it "По размеру".
+    submenu = harness::WhenPopup(
+        [&](QWidget*) {
+          QVERIFY(type_in_menu(QChar(u'р')));
+          sorted = true;
+        },
+        menu);
+    QVERIFY(type_in_menu(QChar(u'с')));
+  });
+  QVERIFY(harness::PressIn(form1_.get(), list, Qt::Key(key), Qt::KeyboardModifiers(modifiers)));
+  QVERIFY(opened->done);
+  QTRY_VERIFY(sorted);
+  QTRY_COMPARE(QApplication::activePopupWidget(), nullptr);
+  QCOMPARE(Rows(list), QStringList({"c.txt|1 bytes", "b.txt|2 bytes", "a.txt|3 bytes"}));
+
+  // Under the current row, inside the list.
+  const QRect row = list->visualRect(list->model()->index(1, 0));
+  QCOMPARE(menu_place.topLeft(), list->viewport()->mapToGlobal(row.bottomLeft()));
+  // Each entry has a letter of its own.
+  QSet<QChar> letters;
+  for (const QString& text : texts) {
+    const qsizetype mark = text.indexOf(u'&');
+    QVERIFY2(mark >= 0 && mark + 1 < text.size(), qPrintable(text));
+    letters.insert(text[mark + 1].toLower());
+  }
+  QCOMPARE(letters.size(), texts.size());
+}
+
+void MainWindowTest::latinLettersInQuestions_data() {
+  QTest::addColumn<int>("key");  // with Alt
+  QTest::addColumn<bool>("deleted");
+  QTest::newRow("Alt+L: the key of Д, Да") << int{Qt::Key_L} << true;
+  QTest::newRow("Alt+Y: the key of Н, Нет") << int{Qt::Key_Y} << false;
+}
+
+// The buttons of a question answer to Alt with the letter of their text on
+// a Latin keyboard layout too: Alt with the key that carries it.
+void MainWindowTest::latinLettersInQuestions() {
+  QFETCH(int, key);
+  QFETCH(bool, deleted);
+  const QString archive = MakeFile(QStringLiteral("two.MAF"),
+                                   harness::ArchiveOf({"C:\\a.txt", "C:\\b.txt"}, {"a", "b"}));
+  QVERIFY(OpenArchive(archive));
+  harness::SelectRows(form1_->ListView1, {0});
+  QStringList buttons;
+  auto answered = harness::WhenModal<QMessageBox>([&](QMessageBox* box) {
+    for (const QAbstractButton* button : box->buttons()) buttons << button->text();
+    QVERIFY(harness::PressIn(box, box, Qt::Key(key), Qt::AltModifier));
+    // Not answered by the keys: closed, for the checks below to fail.
+    if (!QTest::qWaitFor([&] { return !box->isVisible(); }, 2000)) box->reject();
+  });
+  QSignalSpy finished(form1_.get(), &TForm1::DeleteFinished);
+  ListAction(QStringLiteral("Удалить из архива"))->trigger();
+  QVERIFY(answered->done);
+  if (!buttons.contains(QStringLiteral("&Да"))) QSKIP("Qt's Russian texts are not installed");
+  if (deleted) QVERIFY(finished.count() == 1 || finished.wait(10000));
+  QCOMPARE(StoredDirectory(archive).size(), deleted ? std::size_t{1} : std::size_t{2});
+}
+
+void MainWindowTest::accessibleNames_data() {
+  QTest::addColumn<bool>("open");  // an archive open
+  QTest::newRow("at start") << false;
+  QTest::newRow("archive open") << true;
+}
+
+// What a screen reader names each part of the window by: none is nameless.
+void MainWindowTest::accessibleNames() {
+  QFETCH(bool, open);
+  if (open) {
+    QVERIFY(
+        OpenArchive(MakeFile(QStringLiteral("one.MAF"), harness::ArchiveOf({"C:\\a.txt"}, {"a"}))));
+  }
+  const struct {
+    QWidget* widget;
+    const char* what;
+  } widgets[] = {{form1_->ToolButton2, "add-files button"},
+                 {form1_->ToolButton4, "open button"},
+                 {form1_->ToolButton6, "extract button"},
+                 {form1_->ListView1, "list"},
+                 {form1_->ProgressBar1, "progress bar"},
+                 {form1_->StatusPanels1->NamePanel(), "archive's name"},
+                 {form1_->StatusPanels1->SummaryPanel(), "archive's summary"}};
+  for (const auto& shown : widgets) {
+    if (!open && shown.widget->parentWidget() != nullptr &&
+        qobject_cast<ui::ElidedLabel*>(shown.widget) != nullptr) {
+      continue;  // nothing to name while no archive is open
+    }
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(shown.widget);
+    QVERIFY2(accessible != nullptr, shown.what);
+    QVERIFY2(!accessible->text(QAccessible::Name).isEmpty(), shown.what);
+  }
+}
+
 void MainWindowTest::codePageMenu() {
   QAction* menu = ListAction(QStringLiteral("Кодировка имён"));
   QVERIFY(menu != nullptr && menu->menu() != nullptr);
   QStringList texts;
   for (const QAction* action : menu->menu()->actions()) {
-    if (!action->isSeparator()) texts << action->text();
+    if (!action->isSeparator()) texts << QString(action->text()).remove(u'&');
   }
   QStringList expected;
   for (const maf::CodePage code_page : maf::CodePage::Supported()) {

@@ -3,6 +3,7 @@
 // list, its model and the archives on disk are checked.
 #include <sys/stat.h>
 
+#include <QAccessible>
 #include <QCompleter>
 #include <QDialogButtonBox>
 #include <QFile>
@@ -11,6 +12,7 @@
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTemporaryDir>
@@ -21,6 +23,7 @@
 #include "Unit2.h"
 #include "harness.h"
 #include "maf/codepage.h"
+#include "worker.h"
 
 using harness::AnswerFileDialog;
 using harness::FileBytes;
@@ -79,8 +82,10 @@ class PackerWindowTest : public QObject {
   void severalFilesInAddDialog();
   void completionGoesWithDialog_data();
   void completionGoesWithDialog();
+  void accessibleNames();
   void keys();
   void appendToArchive();
+  void appendNamesWhatItCopies();
   void failedAppend_data();
   void failedAppend();
 
@@ -929,6 +934,18 @@ void PackerWindowTest::completionGoesWithDialog() {
   }
 }
 
+// What a screen reader names each part of the window by: none is nameless.
+void PackerWindowTest::accessibleNames() {
+  for (QWidget* widget :
+       {static_cast<QWidget*>(form_->ListView1), static_cast<QWidget*>(form_->BitBtn1),
+        static_cast<QWidget*>(form_->BitBtn2), static_cast<QWidget*>(form_->BitBtn3),
+        static_cast<QWidget*>(form_->BitBtn4)}) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+    QVERIFY(accessible != nullptr);
+    QVERIFY2(!accessible->text(QAccessible::Name).isEmpty(), widget->metaObject()->className());
+  }
+}
+
 void PackerWindowTest::keys() {
   QStringList paths;
   for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
@@ -1004,7 +1021,7 @@ void PackerWindowTest::appendToArchive() {
   QCOMPARE(form_->windowTitle(), QStringLiteral("Добавление файлов в архив old.MAF"));
   QCOMPARE(form_->BitBtn4->toolTip(),
            QStringLiteral("Добавить файлы списка в архив old.MAF (Ctrl+S)"));
-  QCOMPARE(form_->BitBtn4->text(), QStringLiteral("Запаковать"));
+  QCOMPARE(form_->BitBtn4->text(), QStringLiteral("Добавить"));
   const QString first = MakeFile(QStringLiteral("Café.txt"), "first");
   const QString second = MakeFile(QStringLiteral("b.txt"), "second!");
   QVERIFY(AddFile(first));
@@ -1032,12 +1049,34 @@ void PackerWindowTest::appendToArchive() {
   form_->PackNew();
   QCOMPARE(form_->windowTitle(), QStringLiteral("Добавление файлов в архив"));
   QCOMPARE(form_->BitBtn4->toolTip(), QStringLiteral("Запаковать файлы списка в архив (Ctrl+S)"));
+  QCOMPARE(form_->BitBtn4->text(), QStringLiteral("Запаковать"));
   form_->show();
   QVERIFY(AddFile(second));
   QVERIFY(Pack(QStringLiteral("new")));
   QCOMPARE(packed_->count(), 1);
   QCOMPARE(FileBytes(archive), bytes);
   QVERIFY(form_->isVisible());
+}
+
+// While files are added to an archive, the progress dialog says which of
+// the archive's members it copies, and which file it packs.
+void PackerWindowTest::appendNamesWhatItCopies() {
+  ui::Job::report_interval = std::chrono::milliseconds(0);  // every step shown
+  const auto restore =
+      qScopeGuard([] { ui::Job::report_interval = std::chrono::milliseconds(40); });
+  const QString archive =
+      MakeFile(QStringLiteral("old.MAF"),
+               harness::ArchiveOf({"C:\\data\\part1.bin", "C:\\data\\part2.bin"}, {"111", "2222"}));
+  form_->AppendTo(archive, maf::CodePage::Default());
+  QVERIFY(AddFile(MakeFile(QStringLiteral("new.txt"), "new")));
+  QStringList texts;
+  connect(form_.get(), &TForm2::ProgressTextChanged, form_.get(),
+          [&](const QString& text) { texts << text; });
+  QVERIFY(Append());
+  // The members lie back to back and are copied in one go, named by the
+  // first.
+  QCOMPARE(texts, QStringList({QStringLiteral("Копируется файл архива - part1.bin"),
+                               QStringLiteral("Упаковывается файл - new.txt")}));
 }
 
 void PackerWindowTest::failedAppend_data() {
