@@ -13,17 +13,30 @@ constexpr const char* kCodePageList =
     "1250 to 1258, 866, 874, 932, 936, 949, 950, or a name such as windows-1252";
 
 // What the detector made of the names of `archive`, said on standard
-// error; the code page to read them in.
+// error; the code page to read them in: the one detected, or when that is
+// a guess the likeliest code page, with the others the names may be in.
 maf::CodePage Report(const maf::CodePageGuess& guess, const std::filesystem::path& archive) {
   const std::string quoted = "\"" + maf::ExpandedPath(archive) + "\"";
   if (guess.confident) {
     PrintError("Names in " + quoted + " read as " + guess.code_page.Name() + " (detected)");
-  } else {
-    PrintError("Code page of the names in " + quoted + " not clear (detector: " +
-               (guess.detected.empty() ? std::string("no answer") : guess.detected) +
-               "); read as " + guess.code_page.Name());
+    return guess.code_page;
   }
-  return guess.code_page;
+  const std::string detector =
+      "detector: " + (guess.detected.empty() ? std::string("no answer") : guess.detected);
+  if (guess.candidates.empty()) {
+    PrintError("Code page of the names in " + quoted + " not clear (" + detector + "); read as " +
+               guess.code_page.Name());
+    return guess.code_page;
+  }
+  std::string others;
+  for (std::size_t i = 1; i < guess.candidates.size(); ++i) {
+    others += (i == 1 ? "" : ", ") + guess.candidates[i].Name();
+  }
+  PrintError("Code page of the names in " + quoted + " not clear (" + detector + "); read as " +
+             guess.candidates.front().Name() + ", a guess" +
+             (others.empty() ? std::string() : "; it may also be " + others) +
+             " (name one with -c)");
+  return guess.candidates.front();
 }
 
 }  // namespace

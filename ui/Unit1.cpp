@@ -466,14 +466,43 @@ void TForm1::SetCodePage(maf::CodePage code_page) {
 void TForm1::DetectCodePage() {
   if (Busy() || ArchiveName.empty()) return;
   const maf::CodePageGuess guess = model_->GuessCodePage();
-  SetCodePage(guess.code_page);
-  const QString name = ui::CodePageText(guess.code_page);
   if (guess.confident) {
-    SetStatusText(QStringLiteral("Кодировка имён: ") + name);
-  } else {
+    SetCodePage(guess.code_page);
+    SetStatusText(QStringLiteral("Кодировка имён: ") + ui::CodePageText(guess.code_page));
+    return;
+  }
+  if (guess.candidates.empty()) {
+    SetCodePage(guess.code_page);
     ui::ShowReport(QMessageBox::Information,
                    QStringLiteral("Кодировку имён определить не удалось."),
-                   QStringLiteral("Имена показаны в кодировке по умолчанию: %1.").arg(name));
+                   QStringLiteral("Имена показаны в кодировке по умолчанию: %1.")
+                       .arg(ui::CodePageText(guess.code_page)));
+    return;
+  }
+  // A guess: the names are shown in the likeliest code page, and the box
+  // offers the next ones.
+  const maf::CodePage likeliest = guess.candidates.front();
+  SetCodePage(likeliest);
+  SetStatusText(QStringLiteral("Кодировка имён (предположительно): ") +
+                ui::CodePageText(likeliest));
+  constexpr std::size_t kOthersOffered = 3;
+  std::vector<maf::CodePage> others(
+      guess.candidates.begin() + 1,
+      guess.candidates.begin() +
+          static_cast<std::ptrdiff_t>(std::min(guess.candidates.size(), kOthersOffered + 1)));
+  QStringList choices;
+  for (const maf::CodePage code_page : others) choices << ui::CodePageText(code_page);
+  const int chosen = ui::OfferChoices(
+      QMessageBox::Information,
+      QStringLiteral("Кодировка имён определена предположительно: %1.")
+          .arg(ui::CodePageText(likeliest)),
+      others.empty() ? QStringLiteral("Имён слишком мало, чтобы сказать точно.")
+                     : QStringLiteral("Имена читаются и в других кодировках. Если они "
+                                      "показаны неверно, выберите другую:"),
+      choices);
+  if (chosen >= 0) {
+    SetCodePage(others[static_cast<std::size_t>(chosen)]);
+    SetStatusText(QStringLiteral("Кодировка имён: ") + choices[chosen]);
   }
 }
 

@@ -97,6 +97,18 @@ void ShowReport(QMessageBox::Icon icon, const QString& text, const QString& info
   ShowBox(icon, text, informative_text, details);
 }
 
+int OfferChoices(QMessageBox::Icon icon, const QString& text, const QString& informative_text,
+                 const QStringList& choices) {
+  QMessageBox box(icon, BoxTitle(), text, QMessageBox::Ok, BoxParent());
+  box.setInformativeText(informative_text);
+  QList<QAbstractButton*> buttons;
+  for (const QString& choice : choices) buttons << box.addButton(choice, QMessageBox::ActionRole);
+  box.setDefaultButton(QMessageBox::Ok);
+  AddLatinMnemonics(box);
+  box.exec();
+  return static_cast<int>(buttons.indexOf(box.clickedButton()));
+}
+
 bool Ask(const QString& question, const QString& informative_text) {
   QMessageBox box(QMessageBox::Question, BoxTitle(), question, QMessageBox::Yes | QMessageBox::No,
                   BoxParent());

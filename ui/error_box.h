@@ -38,6 +38,11 @@ bool ShowFailureOffering(std::exception_ptr failure, const QString& offer) noexc
 void ShowReport(QMessageBox::Icon icon, const QString& text, const QString& informative_text,
                 const QString& details = {});
 
+// Shows a report with OK and a button for each of `choices`; returns the
+// index of the choice taken, or -1 for OK.
+int OfferChoices(QMessageBox::Icon icon, const QString& text, const QString& informative_text,
+                 const QStringList& choices);
+
 // Asks `question` in a box with the same title, question icon, Yes and No,
 // No the default. True when the answer is Yes.
 bool Ask(const QString& question, const QString& informative_text);

@@ -6,6 +6,10 @@
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "text/codepage_detector.h"
 
@@ -85,6 +89,103 @@ bool DecodesCleanly(std::string_view name, CodePage code_page) {
   });
 }
 
+// Fewer bytes outside ASCII than this leave code pages that read the names
+// equally well apart only by the detector's word.
+constexpr std::size_t kMinConfidentNonAsciiBytes = 16;
+
+// The writing system a character belongs to, as far as telling plausible
+// names from misread ones needs it.
+enum class Script {
+  kAscii,
+  kLatin,
+  kGreek,
+  kCyrillic,
+  kHebrew,
+  kArabic,
+  kThai,
+  kEastAsian,
+  kMark,
+  kOther
+};
+
+Script ScriptOf(char16_t c) {
+  if (c < 0x80) return Script::kAscii;
+  if ((c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) || (c >= 0x1E00 && c <= 0x1EFF)) {
+    return Script::kLatin;
+  }
+  if (c >= 0x300 && c <= 0x36F) return Script::kMark;  // accents windows-1258 writes apart
+  if (c >= 0x370 && c <= 0x3FF) return Script::kGreek;
+  if (c >= 0x400 && c <= 0x4FF) return Script::kCyrillic;
+  if (c >= 0x5B0 && c <= 0x5FF) return Script::kHebrew;
+  if ((c >= 0x600 && c <= 0x6FF) || (c >= 0x750 && c <= 0x77F)) return Script::kArabic;
+  if (c >= 0xE00 && c <= 0xE7F) return Script::kThai;
+  if ((c >= 0x3040 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x9FFF) ||
+      (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xFF00 && c <= 0xFFEF)) {
+    return Script::kEastAsian;
+  }
+  return Script::kOther;
+}
+
+bool IsAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+
+// How many characters of `text` a reader would doubt: symbols among the
+// letters, and letters of a word that belong to another script than the
+// word's other letters (Latin letters beside Cyrillic ones: "GrцЯe").
+std::size_t DoubtfulIn(std::u16string_view text) {
+  std::size_t doubtful = 0;
+  Script word = Script::kAscii;  // the script of the word so far; kAscii: Latin letters only
+  bool in_word = false;
+  for (const char16_t c : text) {
+    const Script script = ScriptOf(c);
+    const bool letter = script != Script::kOther && (script != Script::kAscii || IsAsciiLetter(c));
+    if (!letter) {
+      if (script == Script::kOther) ++doubtful;
+      in_word = false;
+      continue;
+    }
+    if (script == Script::kMark) continue;
+    const Script family = script == Script::kAscii ? Script::kLatin : script;
+    if (!in_word) {
+      word = family;
+      in_word = true;
+    } else if (family != word) {
+      ++doubtful;
+    }
+  }
+  return doubtful;
+}
+
+// How a supported code page reads a set of names.
+struct Reading {
+  CodePage code_page;
+  std::size_t doubtful = 0;  // characters a reader would doubt
+};
+
+// The supported code pages that read every name cleanly and as plausible
+// text: at most one character in ten outside ASCII doubtful.
+std::vector<Reading> ReadAll(std::span<const std::string_view> names) {
+  std::vector<Reading> readings;
+  for (const CodePage code_page : kSupported) {
+    Reading reading{code_page};
+    std::size_t non_ascii = 0;
+    bool clean = true;
+    for (const std::string_view name : names) {
+      const std::u16string text = DecodeName(name, code_page);
+      if (std::any_of(text.begin(), text.end(), [](char16_t c) {
+            return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == u'\uFFFD';
+          })) {
+        clean = false;
+        break;
+      }
+      non_ascii += static_cast<std::size_t>(
+          std::count_if(text.begin(), text.end(), [](char16_t c) { return c >= 0x80; }));
+      reading.doubtful += DoubtfulIn(text);
+    }
+    if (clean && non_ascii > 0 && reading.doubtful * 10 <= non_ascii) readings.push_back(reading);
+  }
+  return readings;
+}
+
 }  // namespace
 
 std::span<const CodePage> CodePage::Supported() { return kSupported; }
@@ -120,27 +221,56 @@ CodePageGuess DetectCodePage(const std::vector<std::string_view>& names) {
   CodePageGuess guess;
   std::string input;
   std::size_t non_ascii = 0;
+  std::size_t used = 0;  // the names the detector reads
   for (const std::string_view name : names) {
     if (input.size() + name.size() + 1 > kMaxDetectorInput) break;
     input += name;
     input += '\n';
+    ++used;
     non_ascii += static_cast<std::size_t>(std::count_if(
         name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }));
   }
   if (!CanDetectCodePage()) return guess;
   guess.detected = RunCodePageDetector(input);
-  if (non_ascii < kMinNonAsciiBytes) return guess;
+  const std::span<const std::string_view> read(names.data(), used);
+  const std::vector<Reading> readings = non_ascii == 0 ? std::vector<Reading>() : ReadAll(read);
+  std::optional<CodePage> answer;
   const std::string detected = Lower(guess.detected);
   for (const DetectedName& entry : kDetectedNames) {
-    if (detected != entry.detected) continue;
-    const CodePage code_page(entry.number);
-    if (std::all_of(names.begin(), names.end(),
-                    [&](std::string_view name) { return DecodesCleanly(name, code_page); })) {
-      guess.code_page = code_page;
-      guess.confident = true;
-    }
-    break;
+    if (detected == entry.detected) answer = CodePage(entry.number);
   }
+  const auto reading_of = [&](CodePage code_page) {
+    return std::find_if(readings.begin(), readings.end(),
+                        [&](const Reading& r) { return r.code_page == code_page; });
+  };
+  if (non_ascii >= kMinNonAsciiBytes && answer &&
+      std::all_of(names.begin(), names.end(),
+                  [&](std::string_view name) { return DecodesCleanly(name, *answer); })) {
+    const auto answered = reading_of(*answer);
+    // Another code page that reads the names as well (or better) leaves
+    // the detector's answer a guess, unless there is text enough.
+    const bool rivalled =
+        answered == readings.end() ||
+        std::any_of(readings.begin(), readings.end(), [&](const Reading& r) {
+          return r.code_page != *answer && r.doubtful <= answered->doubtful &&
+                 (non_ascii < kMinConfidentNonAsciiBytes || r.doubtful < answered->doubtful);
+        });
+    if (!rivalled) {
+      guess.code_page = *answer;
+      guess.confident = true;
+      return guess;
+    }
+  }
+  // A guess: the code pages the names may be in, the detector's answer
+  // first.
+  std::vector<Reading> likely = readings;
+  std::stable_sort(likely.begin(), likely.end(), [&](const Reading& a, const Reading& b) {
+    const bool a_answer = answer && a.code_page == *answer;
+    const bool b_answer = answer && b.code_page == *answer;
+    if (a_answer != b_answer) return a_answer;
+    return a.doubtful < b.doubtful;
+  });
+  for (const Reading& reading : likely) guess.candidates.push_back(reading.code_page);
   return guess;
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -310,6 +311,52 @@ TEST(DetectCodePageTest, WeakGuessesFallBackToTheDefault) {
     const CodePageGuess guess = Detect(c.stored);
     EXPECT_FALSE(guess.confident) << guess.detected;
     EXPECT_EQ(guess.code_page, CodePage::Default());
+  }
+}
+
+// Four Western names tell the Western and Central European code pages
+// (and the Baltic, Turkish and Vietnamese ones) no apart: whatever the
+// detector answers is a guess, and the others that read the names as
+// letters are offered beside it; the code pages that would mix scripts in
+// a word ("GrцЯe") are not.
+TEST(DetectCodePageTest, FewNamesAreAGuessWithItsRunnersUp) {
+  ASSERT_TRUE(CanDetectCodePage());
+  std::vector<std::string> stored;
+  for (const std::u16string_view name : {u"Größe", u"café", u"naïve_résumé", u"Ångström"}) {
+    stored.push_back(EncodeName(name, CodePage(1252)));
+  }
+  const CodePageGuess guess = Detect(stored);
+  EXPECT_FALSE(guess.confident) << guess.detected;
+  EXPECT_EQ(guess.code_page, CodePage::Default());
+  ASSERT_GE(guess.candidates.size(), 2u) << guess.detected;
+  const std::optional<CodePage> answered = CodePage::Parse(guess.detected);
+  if (answered) EXPECT_EQ(guess.candidates.front(), *answered);
+  for (const unsigned number : {1250u, 1252u}) {
+    EXPECT_NE(std::find(guess.candidates.begin(), guess.candidates.end(), CodePage(number)),
+              guess.candidates.end())
+        << number;
+  }
+  for (const unsigned number : {1251u, 1253u, 866u, 932u, 936u}) {
+    EXPECT_EQ(std::find(guess.candidates.begin(), guess.candidates.end(), CodePage(number)),
+              guess.candidates.end())
+        << number;
+  }
+  // The candidates read every name as it was written, or as other letters.
+  for (const CodePage candidate : guess.candidates) {
+    EXPECT_EQ(DecodeName(stored[1], candidate).substr(0, 3), u"caf");
+  }
+}
+
+// A strong guess has no runners-up to offer.
+TEST(DetectCodePageTest, StrongGuessesOfferNoOthers) {
+  for (const NameSet& set : kNameSets) {
+    SCOPED_TRACE(set.label);
+    std::vector<std::string> stored;
+    for (const std::u16string& name : set.names)
+      stored.push_back(EncodeName(name, CodePage(set.code_page)));
+    const CodePageGuess guess = Detect(stored);
+    EXPECT_TRUE(guess.confident);
+    EXPECT_TRUE(guess.candidates.empty());
   }
 }
 

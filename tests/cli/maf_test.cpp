@@ -2638,6 +2638,25 @@ TEST_F(MafTest, AutoDetectsTheCodePageOfTheNames) {
   EXPECT_EQ(r.err, "maf: No names to detect a code page from; names written as windows-1251\n");
 }
 
+// Four Western names leave the code page a guess: said so, read in the
+// likeliest, and the others it may be named for -c.
+TEST_F(MafTest, AutoSaysWhenTheCodePageIsAGuess) {
+  std::vector<test::Member> members;
+  for (const std::u16string_view name : {u"Größe", u"café", u"naïve_résumé", u"Ångström"}) {
+    members.push_back({maf::EncodeName(name, maf::CodePage(1252)), "x"});
+  }
+  File("few.MAF", BuildArchive(members));
+  const Result r = Run({"list", "-c", "auto", "few.MAF"});
+  EXPECT_EQ(r.status, 0);
+  const std::string start = "maf: Code page of the names in \"" + (root_ / "few.MAF").string() +
+                            "\" not clear (detector: ";
+  EXPECT_TRUE(r.err.starts_with(start)) << r.err;
+  EXPECT_NE(r.err.find(", a guess; it may also be "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("windows-1252"), std::string::npos) << r.err;
+  EXPECT_TRUE(r.err.ends_with(" (name one with -c)\n")) << r.err;
+  EXPECT_EQ(r.out.substr(0, r.out.find('\n')), "1\tGröße");
+}
+
 // With -p the commands of this part name members below their stored
 // folders, as extract -p writes them, and -c reads names in another code
 // page, as everywhere else.

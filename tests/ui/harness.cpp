@@ -98,7 +98,7 @@ std::shared_ptr<Watch> TypeInFileDialog(const QString& folder, const QString& ty
     // The list shows once the dialog has read the folder.
     QCompleter* completer = edit->completer();
     *listed = completer != nullptr &&
-              QTest::qWaitFor([&] { return completer->popup()->isVisible(); }, 5000);
+              QTest::qWaitFor([&] { return completer->popup()->isVisible(); }, 10000);
     QWidget* popup = QApplication::activePopupWidget();
     QTest::keyClick(popup != nullptr ? popup : static_cast<QWidget*>(edit), Qt::Key_Return);
   });

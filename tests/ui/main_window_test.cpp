@@ -262,6 +262,7 @@ class MainWindowTest : public QObject {
   void codePageSwitch();
   void detectCodePage_data();
   void detectCodePage();
+  void guessedCodePageOffersOthers();
   void messageBoxTitle_data();
   void messageBoxTitle();
   void fullStop_data();
@@ -2161,6 +2162,49 @@ void MainWindowTest::qtTextsInRussian() {
   for (QString& text : box_buttons) text.remove(u'&');
   box_buttons.sort();
   QCOMPARE(box_buttons, QStringList({QStringLiteral("Да"), QStringLiteral("Нет")}));
+}
+
+// Four Western names are too few to tell the code page for sure:
+// "Определить автоматически" shows them in the likeliest code page, says it
+// is a guess, and offers the next ones in its box; one chosen there is the
+// code page the names are then read in.
+void MainWindowTest::guessedCodePageOffersOthers() {
+  if (!maf::CanDetectCodePage()) QSKIP("this build has no code-page detector");
+  const QStringList names{"Größe", "café", "naïve_résumé", "Ångström"};
+  std::vector<std::u16string> stored;
+  QStringList rows;
+  for (const QString& name : names) {
+    stored.push_back(name.toStdU16String());
+    rows << name + QStringLiteral("|1 bytes");
+  }
+  QVERIFY(OpenArchive(MakeFile(QStringLiteral("few.MAF"),
+                               ArchiveIn(stored, maf::CodePage(1252), {"x", "x", "x", "x"}))));
+  const QString western = ui::CodePageText(maf::CodePage(1252));
+  QString text;
+  QStringList offered;
+  auto answered = harness::WhenModal<QMessageBox>([&](QMessageBox* box) {
+    text = box->text();
+    QAbstractButton* wanted = nullptr;
+    for (QAbstractButton* button : box->buttons()) {
+      offered << button->text();
+      if (button->text() == western) wanted = button;
+    }
+    (wanted != nullptr ? wanted : box->button(QMessageBox::Ok))->click();
+  });
+  CodePageAction(QStringLiteral("Определить автоматически"))->trigger();
+  QVERIFY(answered->done);
+  QVERIFY2(text.startsWith(QStringLiteral("Кодировка имён определена предположительно: ")),
+           qPrintable(text));
+  // The likeliest is shown first; 1252 is among it and the others offered.
+  if (!offered.contains(western)) {
+    QVERIFY2(text.contains(western), qPrintable(text));
+    QCOMPARE(form1_->StatusText(), QStringLiteral("Кодировка имён (предположительно): ") + western);
+  } else {
+    QCOMPARE(form1_->StatusText(), QStringLiteral("Кодировка имён: ") + western);
+  }
+  QVERIFY(!offered.contains(ui::CodePageText(maf::CodePage(1251))));
+  QCOMPARE(Rows(form1_->ListView1), rows);
+  QVERIFY(CodePageAction(western)->isChecked());
 }
 
 void MainWindowTest::messageBoxTitle_data() {

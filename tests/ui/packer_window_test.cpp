@@ -421,9 +421,18 @@ void PackerWindowTest::typedFolderOpens() {
     edit->setFocus();
     QTest::keyClicks(edit, typed);
     auto* box = dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
-    button = box->button(QDialogButtonBox::Save) != nullptr
-                 ? box->button(QDialogButtonBox::Save)->text()
-                 : box->buttons().front()->text();
+    const auto button_text = [box] {
+      return QString(box->button(QDialogButtonBox::Save) != nullptr
+                         ? box->button(QDialogButtonBox::Save)->text()
+                         : box->buttons().front()->text())
+          .remove(u'&');
+    };
+    // The dialog reads the folder in the background; it names its button
+    // after what the name typed is once it has.
+    if (folder == typed) {
+      QTest::qWaitFor([&] { return button_text() == QStringLiteral("Открыть"); }, 10000);
+    }
+    button = button_text();
     QTest::keyClick(edit, Qt::Key_Return);
     entered = dialog->directory().absolutePath();
     still_open = dialog->isVisible();
@@ -436,8 +445,7 @@ void PackerWindowTest::typedFolderOpens() {
   QTest::mouseClick(form_->BitBtn4, Qt::LeftButton);
   QVERIFY(answered->done);
   // The dialog knows a folder only by the name typed.
-  QCOMPARE(button.remove(u'&'),
-           folder == typed ? QStringLiteral("Открыть") : QStringLiteral("Сохранить"));
+  QCOMPARE(button, folder == typed ? QStringLiteral("Открыть") : QStringLiteral("Сохранить"));
   QVERIFY(still_open);
   QCOMPARE(entered, Path(folder));
   QVERIFY(finished.count() == 1 || finished.wait(10000));

@@ -102,6 +102,15 @@ struct CodePageGuess {
   // What the detector answered ("WINDOWS-1251", "SHIFT_JIS"), empty when it
   // gave no answer; for messages.
   std::string detected;
+  // When the guess is weak: the code pages of CodePage::Supported() that
+  // read every name as plausible text (letters of one script a word, no
+  // stray symbols), the likeliest first: the detector's answer when it is
+  // one of them, then by how few doubtful characters they read, then in
+  // the order of Supported(). A guess is weak when the names are too few to
+  // tell these apart (fewer than 16 bytes outside ASCII) or the detector's
+  // answer reads worse than another. Empty for a strong guess, and when no
+  // code page reads the names plausibly.
+  std::vector<CodePage> candidates;
 };
 
 // True where a detector can be used: libuchardet, loaded by the first call
