@@ -139,7 +139,26 @@ int LastOutputError() {
 
 }  // namespace console
 
+namespace {
+
+// Ctrl+C or Ctrl+Break in the console, or the console closing: maf ends at
+// once, as maf on a POSIX system ends by SIGINT or SIGHUP, without a word
+// and with the status a shell gives such an end there (128 + the signal's
+// number). The files being written go with the process: the system removes
+// them, as they are not yet kept (maf::File::RemoveWhenClosed). Ending here
+// rather than returning lets no other thread write on meanwhile.
+BOOL WINAPI EndOnConsoleEvent(DWORD event) {
+  constexpr UINT kInterrupted = 128 + 2;  // SIGINT
+  constexpr UINT kHungUp = 128 + 1;       // SIGHUP
+  const bool interrupt = event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
+  TerminateProcess(GetCurrentProcess(), interrupt ? kInterrupted : kHungUp);
+  return TRUE;
+}
+
+}  // namespace
+
 int wmain(int argc, wchar_t** argv) {
+  SetConsoleCtrlHandler(EndOnConsoleEvent, TRUE);
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
   _setmode(_fileno(stdin), _O_BINARY);

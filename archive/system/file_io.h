@@ -30,6 +30,15 @@ struct FileIdentity {
   bool operator==(const FileIdentity&) const = default;
 };
 
+// Whether the files being written are removed by the system when the
+// process ends before they are kept (File::RemoveWhenClosed); they then
+// take their names while still open.
+#ifdef _WIN32
+inline constexpr bool kRemovesAbandonedFiles = true;
+#else
+inline constexpr bool kRemovesAbandonedFiles = false;
+#endif
+
 // Whether a file that is open can be replaced by another under its name.
 #ifdef _WIN32
 inline constexpr bool kReplacesOpenFiles = false;
@@ -131,6 +140,13 @@ class File {
   // go of the archive only to put its successor in place.
   bool TryLock() noexcept;
 
+  // Whether the system removes the file when its last handle closes, also
+  // when the process ends abruptly (Windows; elsewhere files are not so
+  // marked, and this does nothing). Folder::CreateNew marks the files it
+  // makes; the mark is taken away just before such a file gets its final
+  // name. Returns false when the system refused.
+  bool RemoveWhenClosed(bool remove) noexcept;
+
   // The identity of the open file now.
   FileIdentity Identity();
 
@@ -192,12 +208,22 @@ class Folder {
   // Creates `name` (no separators) inside the folder; returns a closed File
   // when it exists already. Other failures throw CreateError. Failures of
   // the file, now and when it is written, name `reported_name` in the folder
-  // (the name the file is meant to get) rather than `name`.
+  // (the name the file is meant to get) rather than `name`. On Windows the
+  // file is marked to be removed when closed (File::RemoveWhenClosed), so
+  // that nothing of it remains if the process ends before it is kept.
   File CreateNew(const std::string& name, const std::string& reported_name);
 
   // Gives `from` the name `to` only when nothing is called `to` yet. Returns
   // false when `to` exists; other failures throw CreateError naming `to`.
   bool RenameNoReplace(const std::string& from, const std::string& to);
+
+  // The same for the open `file`, named `from`, which the system removes
+  // when closed (kRemovesAbandonedFiles): it is named while still so marked
+  // where the system lets it, and kept once named, so that at no moment
+  // could the process end and leave it under `from` (at worst nothing of it
+  // remains). Where `to` is taken it stays marked. Elsewhere it is
+  // RenameNoReplace.
+  bool RenameOpenNoReplace(File& file, const std::string& from, const std::string& to);
 
   // A new file in the folder that has no name until LinkUnnamed gives it
   // one, so that nothing of it remains if the process dies first. Returns a
@@ -293,7 +319,9 @@ bool ProcessRuns(std::uint64_t pid) noexcept;
 
 // Temporary files that have a name are removed if the process is stopped
 // by SIGINT, SIGTERM or SIGHUP while they exist (where the program has not
-// chosen its own handling of these signals). A name is registered before
+// chosen its own handling of these signals). Windows has no such signals:
+// there the system removes them with the process (File::RemoveWhenClosed),
+// and these do nothing. A name is registered before
 // the file is created, so that there is no moment in which the file exists
 // and a signal would leave it. RemoveOnSignal returns a ticket for
 // KeepOnSignal, which ends the registration (-1, ignored there, when there

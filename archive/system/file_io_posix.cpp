@@ -145,6 +145,16 @@ bool ProcessRuns(std::uint64_t pid) noexcept {
   return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
 }
 
+bool Folder::RenameOpenNoReplace(File&, const std::string& from, const std::string& to) {
+  return RenameNoReplace(from, to);
+}
+
+bool File::RemoveWhenClosed(bool) noexcept {
+  // A signal handler removes named temporaries (RemoveOnSignal); nothing
+  // removes a file when a process is killed outright.
+  return false;
+}
+
 bool File::TryLock() noexcept {
   for (;;) {
     if (::flock(handle_, LOCK_EX | LOCK_NB) == 0) return true;

@@ -3,11 +3,13 @@
 #include <windows.h>
 // The macro for ReplaceFileW would rename this library's function.
 #undef ReplaceFile
+#include <aclapi.h>
 
 #include <algorithm>
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "maf/errors.h"
 #include "maf/paths.h"
@@ -70,6 +72,33 @@ const char* SpecialSourceKind(const std::filesystem::path& path) {
 }
 
 bool IsTaken(DWORD error) { return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS; }
+
+// Gives the open file `to` the DACL of the file at `from`. Entries it
+// inherits from its folder stay inherited, so that a change to the folder's
+// permissions still reaches the new file; a DACL protected from
+// inheritance stays protected.
+void CopyPermissions(const std::wstring& from, HANDLE to) {
+  const HANDLE old_file = CreateFileW(from.c_str(), READ_CONTROL,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (old_file == INVALID_HANDLE_VALUE) return;
+  PACL dacl = nullptr;
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  const DWORD got = GetSecurityInfo(old_file, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                                    nullptr, &dacl, nullptr, &descriptor);
+  CloseHandle(old_file);
+  if (got != ERROR_SUCCESS) return;
+  SECURITY_DESCRIPTOR_CONTROL control = 0;
+  DWORD revision = 0;
+  if (GetSecurityDescriptorControl(descriptor, &control, &revision)) {
+    const SECURITY_INFORMATION inheritance = (control & SE_DACL_PROTECTED)
+                                                 ? PROTECTED_DACL_SECURITY_INFORMATION
+                                                 : UNPROTECTED_DACL_SECURITY_INFORMATION;
+    SetSecurityInfo(to, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | inheritance, nullptr, nullptr,
+                    dacl, nullptr);
+  }
+  LocalFree(descriptor);
+}
 
 // How long a replacement waits for others to close the file it replaces,
 // and how often it tries.
@@ -276,7 +305,12 @@ bool SuccessorPending(const std::filesystem::path& archive) {
     const HANDLE file = CreateFileW(SystemPath(folder / Utf8ToPath(name)).c_str(), GENERIC_READ,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) continue;
+    if (file == INVALID_HANDLE_VALUE) {
+      // Windows opens no file that is to be removed when closed: a file
+      // not yet kept, of a writer that runs.
+      pending = GetLastError() == ERROR_ACCESS_DENIED;
+      continue;
+    }
     if (LockByte(file, kSuccessorLock)) {
       UnlockByte(file, kSuccessorLock);
     } else {
@@ -289,6 +323,14 @@ bool SuccessorPending(const std::filesystem::path& archive) {
 }
 
 }  // namespace
+
+bool File::RemoveWhenClosed(bool remove) noexcept {
+  if (handle_ == kNoHandle) return false;
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = remove ? TRUE : FALSE;
+  return SetFileInformationByHandle(Win(handle_), FileDispositionInfo, &disposition,
+                                    sizeof disposition);
+}
 
 bool File::TryLock() noexcept {
   const HANDLE handle = Win(handle_);
@@ -382,10 +424,11 @@ File Folder::CreateNew(const std::string& name, const std::string& reported_name
   if (!IsPlainName(name)) throw CreateError(reported, ERROR_INVALID_NAME);
   const std::filesystem::path path = path_ / Utf8ToPath(name);
   // Shared for deletion, which renaming needs: the file takes its final
-  // name while still open (PendingFile::CommitReplacing).
-  const HANDLE handle = CreateFileW(SystemPath(path).c_str(), GENERIC_READ | GENERIC_WRITE,
-                                    FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  // name while still open (PendingFile::CommitReplacing). Opened to be
+  // removed, and to take the permissions of the file it replaces.
+  const HANDLE handle = CreateFileW(
+      SystemPath(path).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE | WRITE_DAC,
+      FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     if (IsTaken(error)) return File();
@@ -393,6 +436,9 @@ File Folder::CreateNew(const std::string& name, const std::string& reported_name
   }
   File file(handle, path, FileRole::kOutput);
   file.reported_path_ = reported;
+  // Removed by the system unless kept: a process that is ended, by Ctrl+C,
+  // by the Task Manager or by a crash, leaves no partial file behind.
+  file.RemoveWhenClosed(true);
   return file;
 }
 
@@ -407,6 +453,33 @@ bool Folder::RenameNoReplace(const std::string& from, const std::string& to) {
   // A folder of that name is refused as "access denied": still a taken name.
   if (IsTaken(error) || Exists(to)) return false;
   throw CreateError(target, static_cast<int>(error));
+}
+
+bool Folder::RenameOpenNoReplace(File& file, const std::string& from, const std::string& to) {
+  const std::filesystem::path target = path_ / Utf8ToPath(to);
+  if (!IsPlainName(from) || !IsPlainName(to)) throw CreateError(target, ERROR_INVALID_NAME);
+  // Renamed through its own handle while still marked for removal, then
+  // kept: ended between the two, the process leaves nothing at all.
+  const std::wstring target_text = SystemPath(target);
+  std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + target_text.size() * sizeof(wchar_t));
+  auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  rename->ReplaceIfExists = FALSE;
+  rename->RootDirectory = nullptr;
+  rename->FileNameLength = static_cast<DWORD>(target_text.size() * sizeof(wchar_t));
+  std::copy(target_text.begin(), target_text.end(), rename->FileName);
+  const HANDLE handle = Win(file.native_handle());
+  if (SetFileInformationByHandle(handle, FileRenameInfo, rename,
+                                 static_cast<DWORD>(buffer.size()))) {
+    if (!file.RemoveWhenClosed(false)) throw CreateError(target, LastError());
+    return true;
+  }
+  const DWORD error = GetLastError();
+  if (IsTaken(error) || Exists(to)) return false;
+  // A system that renames no file marked for removal: it is kept first.
+  if (!file.RemoveWhenClosed(false)) throw CreateError(target, static_cast<int>(error));
+  if (RenameNoReplace(from, to)) return true;
+  file.RemoveWhenClosed(true);
+  return false;
 }
 
 File Folder::CreateUnnamed(const std::filesystem::path&) {
@@ -442,18 +515,20 @@ void Folder::Replace(const std::string& from, const std::string& to) {
 
 void Folder::CopyAttributes(const std::string& name, File& file) noexcept {
   // The attributes the user set on the file replaced (hidden, system, not
-  // indexed) are kept; its permissions the new file takes, as every new
-  // file does, from those the folder hands down. (ReplaceFileW would keep
-  // both, but Wine's neither keeps the attributes nor cleans up after a
-  // failure.)
+  // indexed) are kept, and so are its permissions: who may read, change or
+  // remove it (its DACL), which a new file would otherwise take from its
+  // folder. (ReplaceFileW would keep both, but Wine's neither keeps the
+  // attributes nor cleans up after a failure.)
   constexpr DWORD kKept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                           FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
   try {
-    const DWORD attributes = GetFileAttributesW(SystemPath(path_ / Utf8ToPath(name)).c_str());
+    const std::wstring old_path = SystemPath(path_ / Utf8ToPath(name));
+    const DWORD attributes = GetFileAttributesW(old_path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
     FILE_BASIC_INFO info{};
     info.FileAttributes = (attributes & kKept) != 0 ? attributes & kKept : FILE_ATTRIBUTE_NORMAL;
     SetFileInformationByHandle(Win(file.native_handle()), FileBasicInfo, &info, sizeof info);
+    CopyPermissions(old_path, Win(file.native_handle()));
   } catch (...) {
     // Out of memory for the path: the new file keeps its own attributes.
   }

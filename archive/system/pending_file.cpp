@@ -73,6 +73,19 @@ bool PendingFile::CommitNew(const std::string& name) {
     }
     return true;
   }
+  if (kRemovesAbandonedFiles) {
+    // Named while open, and kept only then, so that the process cannot end
+    // and leave it under its temporary name; closed once named.
+    if (!folder_.RenameOpenNoReplace(file_, temp_name_, name)) return false;
+    committed_ = true;
+    try {
+      file_.Close();
+    } catch (...) {
+      folder_.RemoveQuietly(name);
+      throw;
+    }
+    return true;
+  }
   if (file_.is_open()) file_.Close();
   if (!folder_.RenameNoReplace(temp_name_, name)) return false;
   KeepOnSignal(signal_ticket_);
@@ -118,6 +131,7 @@ void PendingFile::CommitReplacing(const std::string& name) {
   // file stays open, with its locks, until it has taken the name, so that
   // another editor waits for it rather than editing the old archive.
   if (kReplacesOpenFiles) file_.Close();
+  file_.RemoveWhenClosed(false);
   folder_.Replace(temp_name_, name);
   file_.Close();
   KeepOnSignal(signal_ticket_);

@@ -15,7 +15,8 @@ class PendingFile {
   // Creates the file in `folder`: unnamed where the system allows, so that
   // nothing of it remains even if the process is killed; otherwise under a
   // hidden temporary name, TemporaryName(`stem`), that a stopping signal
-  // removes and whose lock (File::TryLock) the file holds while it lives,
+  // removes (on Windows, that the system removes when the process ends,
+  // however it ends) and whose lock (File::TryLock) the file holds while it lives,
   // so that Folder::RemoveLeftovers tells it from what a killed process
   // left. Failures name `reported_name` (UTF-8) in the folder, the file the
   // user asked for. Throws CreateError.

@@ -86,8 +86,9 @@ inline void WriteBytes(const std::filesystem::path& path, std::string_view bytes
 // A test with a temporary folder to put source files in.
 class FolderTest : public ::testing::Test {
  protected:
+  // A file of `bytes` at `name` (UTF-8, "/" between folders) in the folder.
   std::filesystem::path Source(const std::string& name, std::string_view bytes) {
-    const std::filesystem::path path = folder_ / Utf8ToPath(name);
+    const std::filesystem::path path = (folder_ / Utf8ToPath(name)).make_preferred();
     WriteBytes(path, bytes);
     return path;
   }
@@ -121,6 +122,26 @@ inline std::string Relative(const std::filesystem::path& path) {
 // and messages spell it.
 inline const std::string kSeparator(1,
                                     static_cast<char>(std::filesystem::path::preferred_separator));
+
+// A path written with "/" between folders, as this system writes it: with
+// backslashes on Windows, where maf prints paths so.
+inline std::string Native(std::string text) {
+#ifdef _WIN32
+  for (char& c : text) {
+    if (c == '/') c = '\\';
+  }
+#endif
+  return text;
+}
+
+// A stored name (UTF-8, nothing else to escape) as listings show it: its
+// backslashes doubled, so that every name reads back unambiguously.
+inline std::string Listed(std::string name) {
+  for (std::size_t at = 0; (at = name.find('\\', at)) != std::string::npos; at += 2) {
+    name.insert(at, 1, '\\');
+  }
+  return name;
+}
 
 // How names show the byte windows-1251 leaves undefined, 0x98: read as
 // the replacement character, or on Windows as the system reads it, as the

@@ -56,7 +56,9 @@ struct RunOptions {
   std::string input;                  // standard input
   std::filesystem::path stdout_file;  // standard output goes here instead of a pipe
   // Sent once maf holds open a file in `cwd` other than `cwd` itself and
-  // `keep_source` (that is, once it writes its output), when not 0.
+  // `keep_source` (that is, once it writes its output), when not 0. On
+  // Windows, which has no signals, maf is ended by TerminateProcess instead
+  // once a file that was not there appears below `cwd`.
   int stop_signal = 0;
   std::filesystem::path keep_source;
   // What starts maf in place of the maf built, when not empty: a link to
@@ -202,6 +204,33 @@ const std::filesystem::path& StreamFolder() {
   return folder.path();
 }
 
+// What a test that stops maf has it end with.
+constexpr int kTerminatedStatus = 137;
+
+// Every file and folder below `folder`.
+std::set<std::filesystem::path> FilesBelow(const std::filesystem::path& folder) {
+  std::set<std::filesystem::path> files;
+  std::error_code ec;
+  for (auto entry = std::filesystem::recursive_directory_iterator(folder, ec);
+       !ec && entry != std::filesystem::recursive_directory_iterator(); entry.increment(ec)) {
+    files.insert(entry->path());
+  }
+  return files;
+}
+
+// Waits until a file that was not there before appears below `folder`
+// (other than `source`): what maf writes; false when `process` ends first.
+bool WaitForNewFile(HANDLE process, const std::filesystem::path& folder,
+                    const std::set<std::filesystem::path>& before,
+                    const std::filesystem::path& source) {
+  while (WaitForSingleObject(process, 0) == WAIT_TIMEOUT) {
+    for (const std::filesystem::path& file : FilesBelow(folder)) {
+      if (!before.contains(file) && file != source) return true;
+    }
+  }
+  return false;
+}
+
 // The streams go through files rather than pipes: the program never waits
 // for the test to read.
 Result RunMaf(const std::vector<std::string>& args, const RunOptions& options = {}) {
@@ -259,6 +288,8 @@ Result RunMaf(const std::vector<std::string>& args, const RunOptions& options = 
     environment += L'\0';
   }
 
+  const std::set<std::filesystem::path> watched_before =
+      options.stop_signal != 0 ? FilesBelow(options.cwd) : std::set<std::filesystem::path>{};
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
@@ -273,6 +304,10 @@ Result RunMaf(const std::vector<std::string>& args, const RunOptions& options = 
       "cannot start maf");
   const Handle process_handle(process.hProcess);
   const Handle thread_handle(process.hThread);
+  if (options.stop_signal != 0 &&
+      WaitForNewFile(process.hProcess, options.cwd, watched_before, options.keep_source)) {
+    TerminateProcess(process.hProcess, kTerminatedStatus);
+  }
   WaitForSingleObject(process.hProcess, INFINITE);
   DWORD status = 0;
   GetExitCodeProcess(process.hProcess, &status);
@@ -284,14 +319,17 @@ Result RunMaf(const std::vector<std::string>& args, const RunOptions& options = 
 }
 #endif
 
-std::string Quoted(const std::filesystem::path& path) { return "\"" + path.string() + "\""; }
+// A path in quotes, as messages name it, with this system's separators.
+std::string Quoted(std::filesystem::path path) {
+  return "\"" + path.make_preferred().string() + "\"";
+}
 
 class MafTest : public ::testing::Test {
  protected:
   // A file of `bytes` at `name` below the test's folder (UTF-8, "/" between
   // folders), and the folders on its way.
   std::filesystem::path File(const std::string& name, std::string_view bytes) {
-    const std::filesystem::path path = root_ / Utf8ToPath(name);
+    const std::filesystem::path path = (root_ / Utf8ToPath(name)).make_preferred();
     std::filesystem::create_directories(path.parent_path());
     WriteBytes(path, bytes);
     return path;
@@ -391,8 +429,13 @@ class PackNameNoticeTest : public MafTest, public ::testing::WithParamInterface<
 
 TEST_P(PackNameNoticeTest, SaysWhenTheStoredNameIsOtherText) {
   const NameNoticeCase& c = GetParam();
+#ifdef _WIN32
+  if (Utf16ToUtf8(Utf8ToUtf16(c.file_name)) != c.file_name) {
+    GTEST_SKIP() << "a Windows file name is UTF-16 text, never bytes that are not UTF-8";
+  }
+#endif
   File(c.file_name, "data");
-  const std::string folder = root_.path().string() + "/";
+  const std::string folder = root_.path().string() + test::kSeparator;
   const Result r = Run({"pack", "-c", c.code_page, "out.MAF", c.file_name});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ReadBytes(root_ / "out.MAF"), BuildArchive({{folder + c.stored, "data"}}));
@@ -407,25 +450,41 @@ INSTANTIATE_TEST_SUITE_P(Cases, PackNameNoticeTest, ::testing::ValuesIn(kNameNot
                          [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(MafTest, PackAndAddWarnOfFilesStoredUnderOneName) {
-  for (const char* name : {"caf\xE9.txt", "caf\xE8.txt", "日本.txt", "中国.txt", "a.txt"}) {
+  // Two names the code page stores alike: where names are bytes, two that
+  // are not UTF-8 (shown escaped); on Windows, whose names are text, two
+  // accented letters of one best fit.
+  struct TwinName {
+    std::string file;
+    std::string shown;
+    std::string stored;
+  };
+#ifdef _WIN32
+  const TwinName e_acute{"café.txt", "café.txt", "cafe.txt"};
+  const TwinName e_grave{"cafè.txt", "cafè.txt", "cafe.txt"};
+#else
+  const TwinName e_acute{"caf\xE9.txt", "caf\\351.txt", "caf?.txt"};
+  const TwinName e_grave{"caf\xE8.txt", "caf\\350.txt", "caf?.txt"};
+#endif
+  for (const std::string& name : {e_acute.file, e_grave.file, std::string("日本.txt"),
+                                  std::string("中国.txt"), std::string("a.txt")}) {
     File(name, name);
   }
-  const std::string folder = root_.path().string() + "/";
-  Result r =
-      Run({"pack", "out.MAF", "caf\xE9.txt", "日本.txt", "caf\xE8.txt", "中国.txt", "a.txt"});
+  const std::string folder = root_.path().string() + test::kSeparator;
+  Result r = Run({"pack", "out.MAF", e_acute.file, "日本.txt", e_grave.file, "中国.txt", "a.txt"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.err, "maf: Name \"" + folder + "caf\\351.txt\" stored as \"" + folder +
-                       "caf?.txt\" in windows-1251\n"
+  EXPECT_EQ(r.err, "maf: Name \"" + folder + e_acute.shown + "\" stored as \"" + folder +
+                       e_acute.stored +
+                       "\" in windows-1251\n"
                        "maf: Name \"" +
                        folder + "日本.txt\" stored as \"" + folder +
                        "??.txt\" in windows-1251\n"
                        "maf: Name \"" +
-                       folder + "caf\\350.txt\" stored as \"" + folder +
-                       "caf?.txt\" in windows-1251\n"
+                       folder + e_grave.shown + "\" stored as \"" + folder + e_grave.stored +
+                       "\" in windows-1251\n"
                        "maf: Files \"" +
-                       folder + "caf\\351.txt\" and \"" + folder +
-                       "caf\\350.txt\" are both stored as \"" + folder +
-                       "caf?.txt\"\n"
+                       folder + e_acute.shown + "\" and \"" + folder + e_grave.shown +
+                       "\" are both stored as \"" + folder + e_acute.stored +
+                       "\"\n"
                        "maf: Name \"" +
                        folder + "中国.txt\" stored as \"" + folder +
                        "??.txt\" in windows-1251\n"
@@ -453,15 +512,13 @@ TEST_F(MafTest, PackStoresRelativePathsWithDotsResolved) {
   File("top/sub/up.txt", "sub");
   File("elsewhere/up.txt", "elsewhere");
   std::filesystem::create_directories(root_ / "elsewhere/deep");
-  std::filesystem::create_directory_symlink(root_ / "elsewhere/deep", root_ / "top/link");
-  const std::string folder = root_.path().string() + "/";
-  Result r =
-      Run({"pack", "out.MAF", "top/sub/../up.txt", "./top/./sub/up.txt", "top/link/../up.txt"});
+  const std::string folder = root_.path().string() + test::kSeparator;
+  const std::string up = folder + test::Native("top/up.txt");
+  Result r = Run({"pack", "out.MAF", "top/sub/../up.txt", "./top/./sub/up.txt"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(ReadBytes(root_ / "out.MAF"), BuildArchive({{folder + "top/up.txt", "top"},
-                                                        {folder + "top/sub/up.txt", "sub"},
-                                                        {folder + "top/up.txt", "top"}}));
+  EXPECT_EQ(ReadBytes(root_ / "out.MAF"),
+            BuildArchive({{up, "top"}, {folder + test::Native("top/sub/up.txt"), "sub"}}));
 
   std::filesystem::create_directory(root_ / "out");
   r = Run({"extract", "-p", "out.MAF", "-C", "out"});
@@ -469,20 +526,36 @@ TEST_F(MafTest, PackStoresRelativePathsWithDotsResolved) {
   const std::filesystem::path extracted = root_ / "out" / root_.path().relative_path();
   EXPECT_EQ(ReadBytes(extracted / "top/up.txt"), "top");
   EXPECT_EQ(ReadBytes(extracted / "top/sub/up.txt"), "sub");
+
+  if (const std::string why = test::NoSymbolicLinks(root_.path()); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  std::filesystem::create_directory_symlink(root_ / "elsewhere/deep", root_ / "top/link");
+  r = Run({"pack", "link.MAF", "top/link/../up.txt"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadBytes(root_ / "link.MAF"), BuildArchive({{up, "top"}}));
 }
 
 TEST_F(MafTest, NullSeparatedLists) {
+  // Names that a list of lines cannot give: a line feed in one, a carriage
+  // return at the end of another. Windows allows neither in a name: there
+  // the names are plain.
+#ifdef _WIN32
+  const std::string b_name = "sub/b c.txt", cr_name = "cr.txt", cr_extracted = "cr.txt";
+#else
+  const std::string b_name = "sub/b c\n.txt", cr_name = "cr.txt\r", cr_extracted = "cr.txt_";
+#endif
   const auto a = File("a.txt", "alpha");
-  const auto b = File("sub/b c\n.txt", "beta");
-  const auto cr = File("cr.txt\r", "carriage");
-  File("null.txt", "a.txt\0sub/b c\n.txt\0\0cr.txt\r\0"s);
+  const auto b = File(b_name, "beta");
+  const auto cr = File(cr_name, "carriage");
+  File("null.txt", "a.txt\0"s + b_name + "\0\0"s + cr_name + "\0"s);
   Result r = Run({"pack", "out.MAF", "-T", "null.txt", "--null"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(ReadBytes(root_ / "out.MAF"),
             BuildArchive({{a.string(), "alpha"}, {b.string(), "beta"}, {cr.string(), "carriage"}}));
 
   RunOptions from_stdin;
-  from_stdin.input = "sub/b c\n.txt\0a.txt"s;
+  from_stdin.input = b_name + "\0a.txt"s;
   r = Run({"add", "out.MAF", "--null", "-T", "-"}, from_stdin);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(test::ReadLe32(ReadBytes(root_ / "out.MAF"), 0), 5u);
@@ -497,7 +570,7 @@ TEST_F(MafTest, NullSeparatedLists) {
   File("members.txt", "#1\0#3"s);
   r = Run({"extract", "out.MAF", "-C", "x", "-T", "members.txt", "--null"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(Tree(root_ / "x"), (std::set<std::string>{"a.txt", "cr.txt_"}));
+  EXPECT_EQ(Tree(root_ / "x"), (std::set<std::string>{"a.txt", cr_extracted}));
   r = Run({"delete", "out.MAF", "--null", "-T", "members.txt"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(test::ReadLe32(ReadBytes(root_ / "out.MAF"), 0), 3u);
@@ -542,6 +615,11 @@ TEST_F(MafTest, NulInAListOfLinesIsAnError) {
 // An archive whose own name is not UTF-8: the JSON stays valid, each byte
 // that is not part of well-formed UTF-8 written as \ufffd.
 TEST_F(MafTest, ListJsonOfAnArchiveNamedInBytesThatAreNotUtf8) {
+#ifdef _WIN32
+  GTEST_SKIP()
+      << "a Windows file name is UTF-16 text, never bytes that are not UTF-8; the nearest kind, "
+         "a name with a lone surrogate, Wine cannot create";
+#else
   const struct {
     std::string name;
     std::string json;
@@ -564,6 +642,7 @@ TEST_F(MafTest, ListJsonOfAnArchiveNamedInBytesThatAreNotUtf8) {
                          "{\"position\":1,\"size\":1,\"offset\":284,\"name\":\"a\","
                          "\"display_name\":\"a\"}\n]}\n");
   }
+#endif
 }
 
 // "maf pack *.doc" that matches one document must not replace it.
@@ -592,7 +671,7 @@ TEST_F(MafTest, ListPrintsSizeTabNameInDirectoryOrder) {
   ASSERT_EQ(Run({"pack", "ru.MAF", doc.string()}).status, 0);
   r = Run({"list", "ru.MAF"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "4\t" + doc.string() + "\n");
+  EXPECT_EQ(r.out, "4\t" + test::Listed(doc.string()) + "\n");
 
   ASSERT_EQ(Run({"pack", "empty.MAF", "-T", "-"}).status, 0);
   r = Run({"list", "empty.MAF"});
@@ -607,7 +686,7 @@ TEST_F(MafTest, ExtractWritesIntoTheFolderAndNeverOverwrites) {
   Result r = Run({"extract", "test.MAF", "-C", "out", "-v"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out, "out/a.txt\nout/b.txt\nout/a (2).txt\n");
+  EXPECT_EQ(r.out, test::Native("out/a.txt\nout/b.txt\nout/a (2).txt\n"));
   EXPECT_EQ(ReadBytes(root_ / "out/a.txt"), "alpha");
   EXPECT_EQ(ReadBytes(root_ / "out/b.txt"), "beta");
   EXPECT_EQ(ReadBytes(root_ / "out/a (2).txt"), "again");
@@ -642,7 +721,7 @@ TEST_F(MafTest, ExtractStopsAtADamagedMember) {
   std::filesystem::create_directory(root_ / "out");
   const Result r = Run({"extract", "-v", "test.MAF", "-C", "out"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "out/a.txt\nout/b.txt\n");
+  EXPECT_EQ(r.out, test::Native("out/a.txt\nout/b.txt\n"));
   EXPECT_EQ(r.err, "maf: Archive " + Quoted(archive) +
                        " is damaged: member 3 \"C:\\\\c.txt\": its data (bytes 1133 to 1137) lies "
                        "beyond the end of the file, which has 1137 bytes\n");
@@ -765,8 +844,8 @@ TEST_F(MafTest, VerifyAndListReportEveryKindOfDamage) {
 TEST_F(MafTest, VerifyAndListCannotOpen) {
   std::filesystem::create_directory(root_ / "folder.MAF");
   const std::pair<const char*, std::string> cases[] = {
-      {"missing.MAF", "No such file or directory"},
-      {"folder.MAF", "Is a directory"},
+      {"missing.MAF", test::NoSuchFileText()},
+      {"folder.MAF", test::IsAFolderText()},
   };
   for (const auto& [name, why] : cases) {
     for (const char* command : {"verify", "list"}) {
@@ -807,21 +886,32 @@ TEST_F(MafTest, NamesAreEscapedWhereverTheyArePrinted) {
 
   // In messages about files, and in the paths extract -v prints; the
   // files written have safe names (a backslash separates folders there).
-  const std::string folder = "out\n\x1B[2J";
+  // Windows allows no control character in a file's name: there the folder
+  // is plain, and a name typed with one is refused as a name.
+#ifdef _WIN32
+  const std::string folder = "out", folder_shown = "out";
+  const std::string bad_name_text = SystemErrorText(ERROR_INVALID_NAME);
+#else
+  const std::string folder = "out\n\x1B[2J", folder_shown = "out\\n\\e[2J";
+  const std::string bad_name_text = "No such file or directory";
+#endif
   std::filesystem::create_directory(root_ / folder);
   r = Run({"extract", "names.MAF", "-C", folder, "-v"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "out\\n\\e[2J/innocent.txt_1337_id_rsa\nout\\n\\e[2J/x_\n");
+  EXPECT_EQ(r.out, folder_shown + test::Native("/innocent.txt_1337_id_rsa\n") + folder_shown +
+                       test::Native("/x_\n"));
   EXPECT_EQ(test::Listing(root_ / folder),
             (std::set<std::string>{"innocent.txt_1337_id_rsa", "x_"}));
   r = Run({"list", "new\nline.MAF"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "maf: Cannot open file \"" + root_.path().string() +
-                       "/new\\nline.MAF\". No such file or directory\n");
+  EXPECT_EQ(r.err, "maf: Cannot open file \"" + root_.path().string() + test::kSeparator +
+                       "new\\nline.MAF\". " + bad_name_text + "\n");
+#ifndef _WIN32
   File("sound\t.MAF", BuildArchive({{"a", "alpha"}}));
   r = Run({"verify", "sound\t.MAF"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "sound\\t.MAF: sound, 1 members, 5 bytes of data\n");
+#endif
   r = Run({"unknown\x1B[2J"});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "maf: unknown command \"unknown\\e[2J\"\nTry 'maf --help'.\n");
@@ -924,6 +1014,12 @@ TEST_F(MafTest, UsageErrorsExitWithTwo) {
 }
 
 TEST_F(MafTest, HelpAndVersion) {
+  // Code pages are guessed with libuchardet, which is not built for Windows.
+#ifdef _WIN32
+  const char* kAutoHelp = "\"auto\", guessing\n";
+#else
+  const char* kAutoHelp = "\"auto\" guesses it from the\n";
+#endif
   for (const char* option : {"--help", "-h"}) {
     const Result r = Run({option});
     EXPECT_EQ(r.status, 0);
@@ -936,7 +1032,7 @@ TEST_F(MafTest, HelpAndVersion) {
           "maf extract ARCHIVE [-C DIR] [-v] [-p] [MEMBER...] [-T LISTFILE]",
           "maf cat ARCHIVE MEMBER...", "maf add ARCHIVE FILE...", "maf delete ARCHIVE MEMBER...",
           "maf rename ARCHIVE MEMBER NEWNAME", "(--full-paths)", "-c CP, --codepage CP",
-          "\"auto\" guesses it from the\n"}) {
+          kAutoHelp}) {
       EXPECT_NE(r.out.find(line), std::string::npos) << line;
     }
   }
@@ -1054,7 +1150,7 @@ struct LineCase {
   int status = 0;
   std::string out = {};
   std::string err = {};
-  std::filesystem::path file = {};
+  std::string file = {};  // below the test folder, UTF-8
   std::string bytes = {};
 };
 
@@ -1070,7 +1166,7 @@ TEST_F(MafTest, DoubleDashEndsTheOptionsOfEveryCommand) {
        0,
        "",
        "",
-       "-out/-notes.txt",
+       test::Native("-out/-notes.txt"),
        "notes"},
       {{"extract", "t.MAF", "-C", "out", "--", "-v", "b.txt"},
        1,
@@ -1127,7 +1223,7 @@ TEST_F(MafTest, DoubleDashEndsTheOptionsOfEveryCommand) {
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, c.err);
     if (!c.file.empty()) {
-      EXPECT_EQ(ReadBytes(root_ / c.file), c.bytes);
+      EXPECT_EQ(ReadBytes(root_ / Utf8ToPath(c.file)), c.bytes);
     }
   }
 }
@@ -1150,13 +1246,13 @@ TEST_F(MafTest, CodePageOptionStandsAnywhere) {
       // The value of -C is a folder, whatever it is called.
       {{"extract", "g.MAF", "-C", "-c", "-v", "-c", "1253", "Αλφα.txt"},
        0,
-       "-c/Αλφα.txt\n",
+       test::Native("-c/Αλφα.txt\n"),
        "",
        "-c/Αλφα.txt",
        "greek"},
       {{"diff", "g.MAF", "same", "-c", "1253"},
        0,
-       "same/Αλφα.txt: identical\nsame/-c: identical\n"},
+       test::Native("same/Αλφα.txt: identical\nsame/-c: identical\n")},
       {{"verify", "-c", "1253", "g.MAF"}, 0, "g.MAF: sound, 2 members, 9 bytes of data\n"},
       {{"delete", "g.MAF", "Αλφα.txt", "-c", "1253"},
        0,
@@ -1175,7 +1271,7 @@ TEST_F(MafTest, CodePageOptionStandsAnywhere) {
        "",
        "",
        "p.MAF",
-       BuildArchive({{root_.path().string() + "/" + alpha, "new"}})},
+       BuildArchive({{root_.path().string() + test::kSeparator + alpha, "new"}})},
       {{"add", "-c", "1253", "g.MAF", "Αλφα.txt"},
        0,
        "",
@@ -1183,7 +1279,7 @@ TEST_F(MafTest, CodePageOptionStandsAnywhere) {
        "g.MAF",
        BuildArchive({{"C:\\" + alpha, "greek"},
                      {"C:\\-c", "dash"},
-                     {root_.path().string() + "/" + alpha, "new"}})},
+                     {root_.path().string() + test::kSeparator + alpha, "new"}})},
   };
   for (const LineCase& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1] + " " + c.args[2]);
@@ -1198,7 +1294,7 @@ TEST_F(MafTest, CodePageOptionStandsAnywhere) {
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, c.err);
     if (!c.file.empty()) {
-      EXPECT_EQ(ReadBytes(root_ / c.file), c.bytes);
+      EXPECT_EQ(ReadBytes(root_ / Utf8ToPath(c.file)), c.bytes);
     }
   }
 }
@@ -1287,18 +1383,34 @@ TEST_F(MafTest, FailuresPrintOneLineAndChangeNothing) {
 #endif
 }
 
+// How the tests below stop maf while it writes, and the status maf then
+// ends with. On POSIX systems: signals, some of which maf catches and some
+// it cannot; the status is minus the signal. Windows has no signals: a
+// program is ended there by TerminateProcess (as the Task Manager ends
+// it), or by Ctrl+C, which maf under Wine hears only as SIGINT does
+// (tests/windows/interrupt_check.sh).
+#ifdef _WIN32
+constexpr int kTerminate = 1;
+const std::vector<int> kStopsThatMayBeCaughtOrNot = {kTerminate};
+const std::vector<int> kStopsThatMayBeCaught = {kTerminate};
+const std::vector<int> kStopsOfAnEdit = {kTerminate};
+int StoppedStatus(int) { return kTerminatedStatus; }
+#else
+const std::vector<int> kStopsThatMayBeCaughtOrNot = {SIGINT, SIGTERM, SIGHUP, SIGKILL};
+const std::vector<int> kStopsThatMayBeCaught = {SIGINT, SIGTERM, SIGHUP};
+const std::vector<int> kStopsOfAnEdit = {SIGINT, SIGTERM, SIGKILL};
+int StoppedStatus(int signal) { return -signal; }
+#endif
+
 // A pack or an extraction stopped while it writes leaves no temporary file
 // behind, whatever the signal (even one that cannot be caught), and an old
 // archive intact.
 TEST_F(MafTest, StoppedWorkLeavesNothingBehind) {
-#ifdef _WIN32
-  GTEST_SKIP() << "Windows has no POSIX signals";
-#else
   File("out.MAF", "previous archive");
   const auto big = File("big", "");
   std::filesystem::resize_file(big, std::uint64_t{256} << 20);
   const std::set<std::string> before = Tree(root_.path());
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+  for (const int signal : kStopsThatMayBeCaughtOrNot) {
     RunOptions stop;
     stop.stop_signal = signal;
     stop.keep_source = big;
@@ -1309,14 +1421,14 @@ TEST_F(MafTest, StoppedWorkLeavesNothingBehind) {
       EXPECT_EQ(std::filesystem::file_size(root_ / "out.MAF"), 4u + 280u + (256u << 20));
       WriteBytes(root_ / "out.MAF", "previous archive");
     } else {
-      EXPECT_EQ(r.status, -signal);
+      EXPECT_EQ(r.status, StoppedStatus(signal));
       EXPECT_EQ(ReadBytes(root_ / "out.MAF"), "previous archive") << signal;
     }
   }
 
   ASSERT_EQ(Run({"pack", "big.MAF", "big"}).status, 0);
   std::filesystem::create_directory(root_ / "dest");
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+  for (const int signal : kStopsThatMayBeCaughtOrNot) {
     RunOptions stop;
     stop.stop_signal = signal;
     stop.keep_source = root_ / "big.MAF";
@@ -1326,19 +1438,15 @@ TEST_F(MafTest, StoppedWorkLeavesNothingBehind) {
       EXPECT_EQ(left, (std::set<std::string>{"big"}));
       std::filesystem::remove(root_ / "dest" / "big");
     } else {
-      EXPECT_EQ(r.status, -signal);
+      EXPECT_EQ(r.status, StoppedStatus(signal));
       EXPECT_TRUE(left.empty()) << signal;
     }
   }
-#endif
 }
 
 // Small members are written under their final names; a stopping signal
 // that can be caught removes the one in hand, so every file left is whole.
 TEST_F(MafTest, StoppedExtractionOfSmallMembersLeavesOnlyWholeFiles) {
-#ifdef _WIN32
-  GTEST_SKIP() << "Windows has no POSIX signals";
-#else
   std::vector<test::Member> members;
   std::map<std::string, std::string> data;
   for (int i = 0; i < 4000; ++i) {
@@ -1347,7 +1455,7 @@ TEST_F(MafTest, StoppedExtractionOfSmallMembersLeavesOnlyWholeFiles) {
     members.push_back({name, data[name]});
   }
   File("small.MAF", BuildArchive(members));
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+  for (const int signal : kStopsThatMayBeCaught) {
     std::filesystem::remove_all(root_ / "dest");
     std::filesystem::create_directory(root_ / "dest");
     // Extracted into the current folder, so that the signal waits for the
@@ -1357,11 +1465,11 @@ TEST_F(MafTest, StoppedExtractionOfSmallMembersLeavesOnlyWholeFiles) {
     stop.stop_signal = signal;
     const Result r = Run({"extract", (root_ / "small.MAF").string()}, stop);
     if (r.status != 0) {
-      EXPECT_EQ(r.status, -signal);
+      EXPECT_EQ(r.status, StoppedStatus(signal));
     }
     std::size_t left = 0;
     for (const auto& entry : std::filesystem::directory_iterator(root_ / "dest")) {
-      const std::string name = entry.path().filename().string();
+      const std::string name = test::Text(entry.path().filename());
       ASSERT_EQ(data.count(name), 1u) << name;
       EXPECT_TRUE(ReadBytes(entry.path()) == data[name])
           << name << " is not whole after signal " << signal;
@@ -1371,7 +1479,6 @@ TEST_F(MafTest, StoppedExtractionOfSmallMembersLeavesOnlyWholeFiles) {
       EXPECT_EQ(left, members.size());
     }
   }
-#endif
 }
 
 // Output that cannot be written (a full disk; on Windows, which has no
@@ -1418,7 +1525,7 @@ TEST_F(MafTest, ExtractSalvageTakesOutWhatIsLeft) {
   std::filesystem::create_directory(root_ / "out");
   Result r = Run({"extract", "--salvage", "cut.MAF", "-C", "out", "-v"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out, "out/a.txt\nout/a (2).txt\n");
+  EXPECT_EQ(r.out, test::Native("out/a.txt\nout/a (2).txt\n"));
   const std::string damaged = "maf: Archive " + Quoted(archive) + " is damaged: ";
   EXPECT_EQ(r.err, damaged +
                        "member 2 \"C:\\\\b.txt\": its data (bytes 1129 to 2147484775) lies beyond "
@@ -1490,8 +1597,8 @@ TEST_F(MafTest, DiffComparesWithTheSourcesOrAFolder) {
   ASSERT_EQ(Run({"extract", "t.MAF", "-C", "x"}).status, 0);
   r = Run({"diff", "t.MAF", "x"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out,
-            "x/a.txt: identical\nx/b.txt: identical\nx/c.txt: identical\nx/d.txt: identical\n");
+  EXPECT_EQ(r.out, test::Native("x/a.txt: identical\nx/b.txt: identical\nx/c.txt: identical\n"
+                                "x/d.txt: identical\n"));
 
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"diff"}, {"diff", "t.MAF", "x", "y"}}) {
@@ -1501,8 +1608,8 @@ TEST_F(MafTest, DiffComparesWithTheSourcesOrAFolder) {
   }
   r = Run({"diff", "missing.MAF"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "maf: Cannot open file " + Quoted(root_ / "missing.MAF") +
-                       ". No such file or directory\n");
+  EXPECT_EQ(r.err, "maf: Cannot open file " + Quoted(root_ / "missing.MAF") + ". " +
+                       test::NoSuchFileText() + "\n");
 }
 
 #ifndef _WIN32
@@ -1952,6 +2059,7 @@ TEST_F(MafTest, ConvertAndPackFromOtherArchives) {
 
 // --- The helper program: what maf loads, and where it finds the rest -------
 
+#ifndef _WIN32
 // The shared libraries the dynamic loader looked for while `r` ran with
 // LD_DEBUG=libs, by name ("libc.so.6"): those linked and those opened later
 // (dlopen), in maf and in the program it became.
@@ -1973,6 +2081,7 @@ bool HasLibrary(const std::set<std::string>& names, const std::string& library) 
   return std::any_of(names.begin(), names.end(),
                      [&](const std::string& name) { return name.starts_with(library + ".so"); });
 }
+#endif
 
 // libarchive, FUSE and libuchardet are loaded only by the commands that use
 // them: a library loaded costs start-up time in every run.
@@ -2176,7 +2285,7 @@ TEST_F(MafTest, ExtractChoosesMembersByNamePatternAndPosition) {
     std::string out, err;
     std::set<std::string> files;
     for (const std::string& name : c.written) {
-      out += "out/" + name + "\n";
+      out += test::Native("out/" + name + "\n");
       files.insert(name);
     }
     for (const std::string& name : c.missing) {
@@ -2240,6 +2349,13 @@ TEST_F(MafTest, CatWritesTheMembersBytesOnly) {
 }
 
 TEST_F(MafTest, ListLongAndJson) {
+  // The byte windows-1251 leaves undefined: the replacement character, or
+  // on Windows the C1 control the system reads it as (test::kUndefinedByteShown).
+#ifdef _WIN32
+  const std::string kUndefinedByteJson = "\\u0098";
+#else
+  const std::string kUndefinedByteJson = "\\ufffd";
+#endif
   File("test.MAF", BuildArchive({{"C:\\docs\\a.txt", "alpha"},
                                  {"D:\\\xD4\xEE\xF2\xEE\\\"q\" \x98\x01.jpg", ""},
                                  {"/home/u/back\\slash", "xyz"},
@@ -2249,9 +2365,11 @@ TEST_F(MafTest, ListLongAndJson) {
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out,
             "1\t5\t1124\tC:\\\\docs\\\\a.txt\n"
-            "2\t0\t1129\tD:\\\\Фото\\\\\"q\" \uFFFD\\001.jpg\n"
-            "3\t3\t1129\t/home/u/back\\\\slash\n"
-            "4\t1\t1132\t\n");
+            "2\t0\t1129\tD:\\\\Фото\\\\\"q\" " +
+                test::kUndefinedByteShown +
+                "\\001.jpg\n"
+                "3\t3\t1129\t/home/u/back\\\\slash\n"
+                "4\t1\t1132\t\n");
 
   r = Run({"list", "test.MAF", "--json"});
   EXPECT_EQ(r.status, 0);
@@ -2261,12 +2379,16 @@ TEST_F(MafTest, ListLongAndJson) {
             "{\"position\":1,\"size\":5,\"offset\":1124,\"name\":\"C:\\\\docs\\\\a.txt\","
             "\"display_name\":\"a.txt\"},\n"
             "{\"position\":2,\"size\":0,\"offset\":1129,"
-            "\"name\":\"D:\\\\Фото\\\\\\\"q\\\" \\ufffd\\u0001.jpg\","
-            "\"display_name\":\"\\\"q\\\" \\ufffd\\u0001.jpg\"},\n"
-            "{\"position\":3,\"size\":3,\"offset\":1129,\"name\":\"/home/u/back\\\\slash\","
-            "\"display_name\":\"back\\\\slash\"},\n"
-            "{\"position\":4,\"size\":1,\"offset\":1132,\"name\":\"\",\"display_name\":\"\"}\n"
-            "]}\n");
+            "\"name\":\"D:\\\\Фото\\\\\\\"q\\\" " +
+                kUndefinedByteJson +
+                "\\u0001.jpg\","
+                "\"display_name\":\"\\\"q\\\" " +
+                kUndefinedByteJson +
+                "\\u0001.jpg\"},\n"
+                "{\"position\":3,\"size\":3,\"offset\":1129,\"name\":\"/home/u/back\\\\slash\","
+                "\"display_name\":\"back\\\\slash\"},\n"
+                "{\"position\":4,\"size\":1,\"offset\":1132,\"name\":\"\",\"display_name\":\"\"}\n"
+                "]}\n");
 
   // A damaged member is listed, then reported.
   std::string damaged = BuildArchive({{"C:\\a.txt", "alpha"}, {"C:\\b.txt", "beta"}});
@@ -2301,13 +2423,19 @@ TEST_F(MafTest, ExtractFullPaths) {
                                  {"/home/u/f.txt", "phi"}}));
   std::filesystem::create_directories(root_ / "out");
   std::filesystem::create_directory(root_ / "outside");
-  std::filesystem::create_directory_symlink("../outside", root_ / "out" / "links");
+  // A link to a folder outside is never entered; where links cannot be
+  // made, a file stands in the way of the folder alike.
+  if (test::NoSymbolicLinks(root_.path()).empty()) {
+    std::filesystem::create_directory_symlink("../outside", root_ / "out" / "links");
+  } else {
+    File("out/links", "a file, not a folder");
+  }
   const Result r = Run({"extract", "-p", "test.MAF", "-C", "out", "-v"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out,
-            "out/docs/2023/a.txt\nout/docs/b.txt\nout/docs/c.txt\nout/d.txt\n"
-            "out/links (2)/e.txt\nout/docs/2023/a (2).txt\nout/home/u/f.txt\n");
+            test::Native("out/docs/2023/a.txt\nout/docs/b.txt\nout/docs/c.txt\nout/d.txt\n"
+                         "out/links (2)/e.txt\nout/docs/2023/a (2).txt\nout/home/u/f.txt\n"));
   EXPECT_EQ(Tree(root_ / "out"),
             (std::set<std::string>{"docs", "docs/2023", "docs/2023/a.txt", "docs/2023/a (2).txt",
                                    "docs/b.txt", "docs/c.txt", "d.txt", "links", "links (2)",
@@ -2412,7 +2540,7 @@ TEST_F(MafTest, EditsRewriteTheArchiveInPlace) {
     // The photo's path, written in windows-1253.
     for (test::Member& member : after) {
       if (member.name == y.string()) {
-        member.name = root_.path().string() + "/\xD6\xF9\xF4\xEF.txt";
+        member.name = root_.path().string() + test::kSeparator + "\xD6\xF9\xF4\xEF.txt";
       }
     }
     EXPECT_EQ(ReadBytes(root_ / "test.MAF"), BuildArchive(after));
@@ -2433,9 +2561,10 @@ TEST_F(MafTest, EditsFailWithoutTouchingTheArchive) {
   };
   const Case cases[] = {
       {{"add", "missing.MAF", "test.MAF"},
-       "Cannot open file " + Quoted(root_ / "missing.MAF") + ". No such file or directory"},
+       "Cannot open file " + Quoted(root_ / "missing.MAF") + ". " + test::NoSuchFileText()},
       {{"add", "test.MAF", "sub"}, Quoted(root_ / "sub") + " is a folder"},
-      {{"delete", "sub", "#1"}, "Cannot open file " + Quoted(root_ / "sub") + ". Is a directory"},
+      {{"delete", "sub", "#1"},
+       "Cannot open file " + Quoted(root_ / "sub") + ". " + test::IsAFolderText()},
       {{"rename", "damaged.MAF", "#1", "x"},
        "Archive " + Quoted(root_ / "damaged.MAF") + " is damaged"},
       {{"delete", "damaged.MAF", "#1"}, "Archive " + Quoted(root_ / "damaged.MAF") + " is damaged"},
@@ -2460,9 +2589,6 @@ TEST_F(MafTest, EditsFailWithoutTouchingTheArchive) {
 // An edit stopped by a signal while it writes leaves the old archive and
 // nothing else.
 TEST_F(MafTest, StoppedEditLeavesTheOldArchive) {
-#ifdef _WIN32
-  GTEST_SKIP() << "Windows has no POSIX signals";
-#else
   const auto big = File("big", "");
   std::filesystem::resize_file(big, std::uint64_t{256} << 20);
   const auto small = File("small", "small");
@@ -2471,7 +2597,7 @@ TEST_F(MafTest, StoppedEditLeavesTheOldArchive) {
   std::filesystem::remove(small);
   const std::uint64_t size = std::filesystem::file_size(root_ / "big.MAF");
   const std::set<std::string> before = Tree(root_.path());
-  for (const int signal : {SIGINT, SIGTERM, SIGKILL}) {
+  for (const int signal : kStopsOfAnEdit) {
     RunOptions stop;
     stop.stop_signal = signal;
     stop.keep_source = root_ / "big.MAF";
@@ -2482,10 +2608,9 @@ TEST_F(MafTest, StoppedEditLeavesTheOldArchive) {
       EXPECT_EQ(std::filesystem::file_size(root_ / "big.MAF"), size - 280 - 5);
       return;
     }
-    EXPECT_EQ(r.status, -signal);
+    EXPECT_EQ(r.status, StoppedStatus(signal));
     EXPECT_EQ(std::filesystem::file_size(root_ / "big.MAF"), size) << signal;
   }
-#endif
 }
 
 // --- Code pages -------------------------------------------------------------
@@ -2519,17 +2644,17 @@ TEST_F(MafTest, EveryCodePageRoundTrips) {
     std::filesystem::remove_all(root_.path());
     std::filesystem::create_directories(root_ / "in" / "out");
     const auto source = File("in/" + c.file_name, "data");
-    const std::string stored = (root_ / "in").string() + "/" + c.stored;
+    const std::string stored = (root_ / "in").string() + test::kSeparator + c.stored;
     Result r = Run({"pack", "-c", c.option, "x.MAF", source.string()});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(ReadBytes(root_ / "x.MAF"), BuildArchive({{stored, "data"}}));
     r = Run({"list", "x.MAF", "--codepage", c.option});
-    EXPECT_EQ(r.out, "4\t" + source.string() + "\n");
+    EXPECT_EQ(r.out, "4\t" + test::Listed(source.string()) + "\n");
     r = Run(
         {"extract", "--codepage=" + std::string(c.option), "x.MAF", "-C", "in/out", c.file_name});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(ReadBytes(root_ / "in" / "out" / c.file_name), "data");
-    r = Run({"cat", "x.MAF", "-c", c.option, "*/" + c.file_name});
+    EXPECT_EQ(ReadBytes(root_ / "in" / "out" / Utf8ToPath(c.file_name)), "data");
+    r = Run({"cat", "x.MAF", "-c", c.option, test::Native("*/") + c.file_name});
     EXPECT_EQ(r.out, "data");
   }
 }
@@ -2593,6 +2718,9 @@ TEST_F(MafTest, CodePageReachesMessages) {
 }
 
 TEST_F(MafTest, AutoDetectsTheCodePageOfTheNames) {
+#ifdef _WIN32
+  GTEST_SKIP() << "libuchardet is not built for Windows, where maf does not guess code pages";
+#else
   struct Case {
     const char* label;
     std::vector<std::string> stored;
@@ -2636,6 +2764,7 @@ TEST_F(MafTest, AutoDetectsTheCodePageOfTheNames) {
   const Result r = Run({"pack", "new.MAF", "a.txt", "-c", "auto"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "maf: No names to detect a code page from; names written as windows-1251\n");
+#endif
 }
 
 // Four Western names leave the code page a guess: said so, read in the
@@ -2681,10 +2810,10 @@ TEST_F(MafTest, FullPathsAndCodePagesInSalvageDiffMountAndConvert) {
   // them.
   r = Run({"diff", "t.MAF", "x", "--codepage", "1253", "--full-paths"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out,
-            "x/docs/a.txt: identical\nx/docs/a (2).txt: identical\nx/other/Αλφα.txt: identical\n"
-            "x/cut.txt: damaged in the archive (member 4 \"C:\\\\cut.txt\": its data (bytes 1140 "
-            "to 1142) lies beyond the end of the file, which has 1142 bytes)\n");
+  EXPECT_EQ(r.out, test::Native("x/docs/a.txt: identical\nx/docs/a (2).txt: identical\n"
+                                "x/other/Αλφα.txt: identical\nx/cut.txt: ") +
+                       "damaged in the archive (member 4 \"C:\\\\cut.txt\": its data (bytes 1140 "
+                       "to 1142) lies beyond the end of the file, which has 1142 bytes)\n");
 
   // Converting refuses the damaged archive; the whole one converts with
   // its folders.

@@ -1,11 +1,15 @@
 // Real faults of the operating system: a file size limit that makes every write past it fail as a
-// full disk would, and destinations that do not exist. Each case checks the exact message and that
-// nothing was lost: an old archive stays byte for byte, no temporary file remains, and only
-// complete files are extracted.
+// full disk would, a limit of open files, files that other programs hold, and destinations that do
+// not exist. Each case checks the exact message and that nothing was lost: an old archive stays
+// byte for byte, no temporary file remains, and only complete files are extracted.
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
@@ -23,33 +27,23 @@
 #include "maf/errors.h"
 #include "maf/extract.h"
 #include "maf/writer.h"
+#include "test_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
+using maf::test::ReadBytes;
+using maf::test::WriteBytes;
 
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::set<std::string> Names(const fs::path& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename());
-  return names;
-}
+std::set<std::string> Names(const fs::path& folder) { return maf::test::Listing(folder); }
 
 struct Outcome {
   bool succeeded = false;
   std::string message;  // what() of the library's exception
 };
 
+#ifndef _WIN32
 // Runs `body` while files may grow to at most `file_size_limit` bytes.
 // SIGXFSZ is ignored, so a write past the limit fails with EFBIG as on a
 // full disk. Only the soft limit is lowered, so it can be restored.
@@ -71,13 +65,22 @@ Outcome RunWithFileSizeLimit(rlim_t file_size_limit, const std::function<void()>
   signal(SIGXFSZ, old_handler);
   return outcome;
 }
+#endif
+
+// Windows has no file-size limit for a process, and none of open handles
+// to lower; Wine does not fail a write over a byte range that another
+// handle has locked, which is how Windows fails a write at a chosen byte.
+constexpr char kNoFileSizeLimit[] =
+    "Windows has no per-process file-size limit (RLIMIT_FSIZE) to fail writes at a chosen "
+    "length, and Wine lets writes through byte ranges another handle has locked";
+constexpr char kNoOpenFileLimit[] =
+    "Windows has no per-process limit of open handles to lower (RLIMIT_NOFILE); the Windows "
+    "way, files held open without sharing, is EveryOpenOfAnEditFailsInTurn";
 
 class FaultTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/maf-faults-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
+    root_ = folder_.path();
     sources_ = root_ / "sources";
     out_ = root_ / "out";
     fs::create_directory(sources_);
@@ -90,19 +93,21 @@ class FaultTest : public ::testing::Test {
       paths_.push_back(sources_ / name);
     }
   }
-  void TearDown() override { fs::remove_all(root_); }
-
   static std::string Pattern(std::size_t n) {
     std::string bytes(n, '\0');
     for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<char>('a' + i * 7 % 26);
     return bytes;
   }
 
+  maf::test::TempFolder folder_;
   fs::path root_, sources_, out_;
   maf::PathList paths_;
 };
 
 TEST_F(FaultTest, FullDiskAtEveryLengthKeepsTheOldArchive) {
+#ifdef _WIN32
+  GTEST_SKIP() << kNoFileSizeLimit;
+#else
   const fs::path reference = root_ / "reference.MAF";
   maf::WriteArchive(reference, paths_);
   const std::string expected = ReadBytes(reference);
@@ -124,9 +129,13 @@ TEST_F(FaultTest, FullDiskAtEveryLengthKeepsTheOldArchive) {
   EXPECT_TRUE(result.succeeded) << result.message;
   EXPECT_EQ(ReadBytes(archive), expected);
   EXPECT_EQ(Names(out_), std::set<std::string>{"x.MAF"});
+#endif
 }
 
 TEST_F(FaultTest, FullDiskDuringExtractionLeavesOnlyCompleteFiles) {
+#ifdef _WIN32
+  GTEST_SKIP() << kNoFileSizeLimit;
+#else
   const fs::path archive = root_ / "x.MAF";
   maf::WriteArchive(archive, paths_);
   // Members in order: empty.txt (0), small.txt (12), large.bin (3000).
@@ -150,12 +159,16 @@ TEST_F(FaultTest, FullDiskDuringExtractionLeavesOnlyCompleteFiles) {
       EXPECT_EQ(ReadBytes(destination / "small.txt"), "small member");
     }
   }
+#endif
 }
 
 // With every file descriptor in use, nothing can be opened: neither the
 // temporary file of a pack nor the archive of an extraction. Both fail with
 // the system's text, and nothing is created.
 TEST_F(FaultTest, OpenFilesLimit) {
+#ifdef _WIN32
+  GTEST_SKIP() << kNoOpenFileLimit;
+#else
   const fs::path archive = root_ / "x.MAF";
   maf::WriteArchive(archive, paths_);
   const fs::path new_archive = out_ / "new.MAF";
@@ -185,6 +198,7 @@ TEST_F(FaultTest, OpenFilesLimit) {
             "Cannot create file \"" + new_archive.string() + "\". Too many open files");
   EXPECT_EQ(extract_message, "Cannot open file \"" + archive.string() + "\". Too many open files");
   EXPECT_TRUE(Names(out_).empty());
+#endif
 }
 
 // The edits of an archive, each run on the archive at `archive`.
@@ -206,6 +220,9 @@ const Edit kEdits[] = {
 // byte: each time the edit fails with the system's text, and the archive it
 // edits is the old one, byte for byte, with nothing beside it.
 TEST_F(FaultTest, FullDiskAtEveryLengthKeepsTheEditedArchive) {
+#ifdef _WIN32
+  GTEST_SKIP() << kNoFileSizeLimit;
+#else
   const fs::path archive = out_ / "x.MAF";
   maf::WriteArchive(archive, paths_);
   const std::string old_bytes = ReadBytes(archive);
@@ -231,8 +248,72 @@ TEST_F(FaultTest, FullDiskAtEveryLengthKeepsTheEditedArchive) {
     EXPECT_EQ(Names(out_), std::set<std::string>{"x.MAF"});
     WriteBytes(archive, old_bytes);
   }
+#endif
 }
 
+#ifdef _WIN32
+// A file held open by another program that shares nothing with others, as
+// Windows lets a program hold one.
+class HeldWithoutSharing {
+ public:
+  explicit HeldWithoutSharing(const fs::path& path)
+      : handle_(CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_BACKUP_SEMANTICS, nullptr)) {
+    EXPECT_NE(handle_, INVALID_HANDLE_VALUE) << path;
+  }
+  HeldWithoutSharing(const HeldWithoutSharing&) = delete;
+  HeldWithoutSharing& operator=(const HeldWithoutSharing&) = delete;
+  ~HeldWithoutSharing() { CloseHandle(handle_); }
+
+ private:
+  HANDLE handle_;
+};
+
+// Every file and folder an edit opens is held by another program in turn
+// (the old archive, its folder, each file to add): each time the edit fails
+// with the system's words for a sharing violation, and the old archive
+// stays, with nothing beside it; held by none, the edit is made.
+TEST_F(FaultTest, EveryOpenOfAnEditFailsInTurn) {
+  const fs::path archive = out_ / "x.MAF";
+  maf::WriteArchive(archive, paths_);
+  const std::string old_bytes = ReadBytes(archive);
+  const std::string sharing = maf::SystemErrorText(ERROR_SHARING_VIOLATION);
+  for (const Edit& edit : kEdits) {
+    SCOPED_TRACE(edit.label);
+    const fs::path reference = root_ / "reference.MAF";
+    WriteBytes(reference, old_bytes);
+    edit.run(reference, paths_);
+    const std::string expected = ReadBytes(reference);
+    // Each file or folder held, and what the edit says.
+    std::vector<std::pair<fs::path, std::string>> opened = {
+        {archive, "Cannot open file \"" + archive.string() + "\". " + sharing},
+        {out_, "Cannot create file \"" + archive.string() + "\". " + sharing}};
+    if (std::string(edit.label) == "add") {
+      // A source's failure names no file: the file is the error's path.
+      opened.push_back({paths_[1], "I/O error 32"});
+      opened.push_back({paths_[2], "I/O error 32"});
+    }
+    for (const auto& [held, expected_message] : opened) {
+      SCOPED_TRACE(held.string());
+      std::string message;
+      {
+        HeldWithoutSharing holder(held);
+        try {
+          edit.run(archive, paths_);
+        } catch (const std::exception& e) {
+          message = e.what();
+        }
+      }
+      EXPECT_EQ(message, expected_message);
+      EXPECT_EQ(ReadBytes(archive), old_bytes);
+      EXPECT_EQ(Names(out_), std::set<std::string>{"x.MAF"});
+    }
+    edit.run(archive, paths_);
+    EXPECT_EQ(ReadBytes(archive), expected);
+    WriteBytes(archive, old_bytes);
+  }
+}
+#else
 // With one file descriptor more each time, every open of an edit fails in
 // turn (the old archive, its folder, the new archive, a file to add) until
 // the edit has all it needs; each failure leaves the old archive.
@@ -279,10 +360,12 @@ TEST_F(FaultTest, EveryOpenOfAnEditFailsInTurn) {
   }
 }
 
+#endif
+
 struct MissingDestination {
   const char* name;
   const char* relative;  // destination below the test folder
-  const char* system_text;
+  std::string (*system_text)();
 };
 
 class MissingDestinationTest : public FaultTest,
@@ -291,7 +374,7 @@ class MissingDestinationTest : public FaultTest,
 TEST_P(MissingDestinationTest, PackAndExtractFailBeforeCreatingAnything) {
   WriteBytes(root_ / "plain-file", "not a folder");
   const std::set<std::string> before = Names(root_);
-  const fs::path destination = root_ / GetParam().relative;
+  const fs::path destination = (root_ / GetParam().relative).make_preferred();
 
   const fs::path archive = destination / "x.MAF";
   try {
@@ -299,7 +382,7 @@ TEST_P(MissingDestinationTest, PackAndExtractFailBeforeCreatingAnything) {
     FAIL() << "pack into " << destination << " succeeded";
   } catch (const maf::CreateError& e) {
     EXPECT_EQ(std::string(e.what()),
-              "Cannot create file \"" + archive.string() + "\". " + GetParam().system_text);
+              "Cannot create file \"" + archive.string() + "\". " + GetParam().system_text());
   }
 
   const fs::path good = root_ / "good.MAF";
@@ -309,7 +392,7 @@ TEST_P(MissingDestinationTest, PackAndExtractFailBeforeCreatingAnything) {
     FAIL() << "extract into " << destination << " succeeded";
   } catch (const maf::CreateError& e) {
     EXPECT_EQ(std::string(e.what()),
-              "Cannot create file \"" + destination.string() + "\". " + GetParam().system_text);
+              "Cannot create file \"" + destination.string() + "\". " + GetParam().system_text());
   }
   fs::remove(good);
   EXPECT_EQ(Names(root_), before);
@@ -317,10 +400,10 @@ TEST_P(MissingDestinationTest, PackAndExtractFailBeforeCreatingAnything) {
 
 INSTANTIATE_TEST_SUITE_P(
     Destinations, MissingDestinationTest,
-    ::testing::Values(MissingDestination{"Missing", "missing", "No such file or directory"},
+    ::testing::Values(MissingDestination{"Missing", "missing", maf::test::NoSuchPathText},
                       MissingDestination{"MissingParent", "missing/deeper",
-                                         "No such file or directory"},
-                      MissingDestination{"IsAFile", "plain-file", "Not a directory"}),
+                                         maf::test::NoSuchPathText},
+                      MissingDestination{"IsAFile", "plain-file", maf::test::NotAFolderText}),
     [](const auto& info) { return std::string(info.param.name); });
 
 #ifdef QUORVEL_HAVE_CONVERT

@@ -1,7 +1,9 @@
 // The archive library on Windows files: names in the ANSI code page on
 // disk and in records, the system's error numbers and texts, sharing
 // violations, atomic replacement and extraction into a folder.
+#include <aclapi.h>
 #include <gtest/gtest.h>
+#include <sddl.h>
 
 #include <string>
 #include <vector>
@@ -369,6 +371,69 @@ TEST_F(WinArchiveTest, EditsKeepTheAttributesAndRefuseReadOnlyArchives) {
   }
 }
 
+// The DACL of the file at `path` in the security descriptor language
+// (SDDL), or nothing where it cannot be read.
+std::wstring DaclOf(const std::filesystem::path& path) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  PACL dacl = nullptr;
+  if (GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                            nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS) {
+    return {};
+  }
+  wchar_t* text = nullptr;
+  std::wstring sddl;
+  if (ConvertSecurityDescriptorToStringSecurityDescriptorW(
+          descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &text, nullptr)) {
+    sddl = text;
+    LocalFree(text);
+  }
+  LocalFree(descriptor);
+  return sddl;
+}
+
+// Gives the file at `path` the DACL `sddl`.
+bool SetDacl(const std::filesystem::path& path, const std::wstring& sddl) {
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1,
+                                                            &descriptor, nullptr)) {
+    return false;
+  }
+  BOOL present = FALSE, defaulted = FALSE;
+  PACL dacl = nullptr;
+  GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted);
+  std::wstring name = path.native();
+  const bool set =
+      SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT,
+                            DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                            nullptr, nullptr, dacl, nullptr) == ERROR_SUCCESS;
+  LocalFree(descriptor);
+  return set;
+}
+
+// An edit keeps who may read and change the archive: its DACL, here one
+// that grants only the system and the archive's owner, protected from what
+// the folder hands down.
+TEST_F(WinArchiveTest, EditsKeepTheArchivesPermissions) {
+  const std::filesystem::path source = Make(u"a.txt", "a");
+  const std::filesystem::path archive = root_ / u"acl.MAF";
+  WriteArchive(archive, {source});
+  const std::wstring inherited = DaclOf(archive);
+  const std::wstring kOwnerOnly = L"D:P(A;;FA;;;SY)(A;;FA;;;OW)";
+  ASSERT_TRUE(SetDacl(archive, kOwnerOnly));
+  const std::wstring owner_only = DaclOf(archive);
+  if (owner_only == inherited) {
+    GTEST_SKIP() << "the system keeps no DACL of a file (Wine makes one up from the Unix "
+                    "permissions and keeps none that is set), so none kept can be seen";
+  }
+  AddToArchive(archive, {source});
+  EXPECT_EQ(ReadBytes(archive).substr(0, 4), std::string("\x02\0\0\0", 4));
+  EXPECT_EQ(DaclOf(archive), owner_only);
+  // A new archive of that name is a new file: it takes the folder's.
+  std::filesystem::remove(archive);
+  WriteArchive(archive, {source});
+  EXPECT_EQ(DaclOf(archive), inherited);
+}
+
 // The lock editors take covers no byte a reader reads: while another
 // editor holds it, the archive reads as ever and an edit fails in words.
 TEST_F(WinArchiveTest, TheEditorsLockStopsEditorsOnly) {
@@ -472,9 +537,16 @@ TEST_F(WinArchiveTest, FolderCreatesAndRenamesOnlyPlainNamesAndNeverReplaces) {
   Folder folder(root_.path());
 
   EXPECT_FALSE(folder.CreateNew("taken.txt", "taken.txt").is_open());
+  // A file made is removed when closed, unless it is kept.
+  File dropped = folder.CreateNew("новый.part", "новый.txt");
+  ASSERT_TRUE(dropped.is_open());
+  dropped.Write("dropped", 7);
+  dropped.Close();
+  EXPECT_FALSE(folder.Exists("новый.part"));
   File file = folder.CreateNew("новый.part", "новый.txt");
   ASSERT_TRUE(file.is_open());
   file.Write("new", 3);
+  ASSERT_TRUE(file.RemoveWhenClosed(false));
   file.Close();
   EXPECT_TRUE(folder.Exists("новый.part"));
   EXPECT_FALSE(folder.Exists("нет"));
