@@ -75,6 +75,20 @@ std::u16string SummaryText(std::u16string_view archive_name, std::int64_t count,
          maf::Utf8ToUtf16(maf::SizeText(static_cast<std::int64_t>(total_size)));
 }
 
+bool IsPlainFileName(std::u16string_view name) {
+  return name.find_first_of(u"\\/:") == std::u16string_view::npos;
+}
+
+std::u16string BadFileNameDetail(std::u16string_view name) {
+  return u"Имя «" + std::u16string(name) + u"» не подходит.";
+}
+
+std::u16string RenamedStoredName(std::u16string_view stored, std::u16string_view display,
+                                 std::u16string_view name) {
+  const std::size_t folders = stored.size() >= display.size() ? stored.size() - display.size() : 0;
+  return std::u16string(stored.substr(0, folders)) + std::u16string(name);
+}
+
 std::u16string DeleteQuestion(std::int64_t count, std::u16string_view archive_name) {
   return u"Удалить " + FilesText(count) + u" из архива " + std::u16string(archive_name) +
          u"?\nВернуть их будет нельзя.";

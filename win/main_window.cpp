@@ -13,6 +13,7 @@
 #include "dialogs.h"
 #include "drag_out.h"
 #include "form_window.h"
+#include "maf/edit.h"
 #include "maf/errors.h"
 #include "maf/extract.h"
 #include "maf/names.h"
@@ -175,6 +176,12 @@ LRESULT TForm1::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
     }
     case WM_NOTIFY:
       return OnNotify(*reinterpret_cast<const NMHDR*>(lparam));
+    case WM_DRAWITEM:
+      if (wparam == kStatusBarId) {
+        DrawArchivePanel(*reinterpret_cast<const DRAWITEMSTRUCT*>(lparam));
+        return TRUE;
+      }
+      break;
     case WM_COMMAND:
       OnCommand(LOWORD(wparam));
       return 0;
@@ -250,10 +257,10 @@ void TForm1::OnCreate() {
   SendMessageW(toolbar_, TB_SETBUTTONSIZE, 0,
                MAKELPARAM(Scaled(kButtonSize.cx), Scaled(kButtonSize.cy)));
 
-  list_ = CreateWindowExW(
-      WS_EX_CLIENTEDGE, WC_LISTVIEWW, L"ListView1",
-      WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA | LVS_SHOWSELALWAYS, 0, 0, 0,
-      0, hwnd_, reinterpret_cast<HMENU>(kListId), instance_, nullptr);
+  list_ = CreateWindowExW(WS_EX_CLIENTEDGE, WC_LISTVIEWW, L"ListView1",
+                          WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA |
+                              LVS_SHOWSELALWAYS | LVS_EDITLABELS,
+                          0, 0, 0, 0, hwnd_, reinterpret_cast<HMENU>(kListId), instance_, nullptr);
   ApplyFont(list_);
   ListView_SetExtendedListViewStyle(
       list_, LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER | LVS_EX_INFOTIP | LVS_EX_LABELTIP);
@@ -270,12 +277,12 @@ void TForm1::OnCreate() {
   }
 
   // Siblings clip each other: the progress bar lies over the status bar.
-  status_ = CreateWindowExW(0, STATUSCLASSNAMEW, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0,
-                            0, 0, hwnd_, reinterpret_cast<HMENU>(kStatusBarId), instance_, nullptr);
+  status_ = CreateWindowExW(0, STATUSCLASSNAMEW, L"",
+                            WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | SBARS_TOOLTIPS, 0, 0, 0, 0,
+                            hwnd_, reinterpret_cast<HMENU>(kStatusBarId), instance_, nullptr);
   ApplyFont(status_);
   SendMessageW(status_, SB_SETMINHEIGHT, Scaled(kStatusBarHeight), 0);
-  int part = -1;  // one panel that spans the bar
-  SendMessageW(status_, SB_SETPARTS, 1, reinterpret_cast<LPARAM>(&part));
+  ArrangeStatus();
 
   // Over the status bar's right-hand part, kept at its place from the top
   // left corner rather than tied to the bar.
@@ -346,6 +353,7 @@ void TForm1::Layout() {
   const int width = client.right;
   SetWindowPos(toolbar_, nullptr, 0, 0, width, Scaled(kToolBarHeight), SWP_NOZORDER);
   SendMessageW(status_, WM_SIZE, 0, 0);
+  ArrangeStatus();
   RECT status{};
   GetWindowRect(status_, &status);
   const int status_height = status.bottom - status.top;
@@ -396,7 +404,20 @@ LRESULT TForm1::OnNotify(const NMHDR& header) {
       case LVN_KEYDOWN: {
         const auto& key = *reinterpret_cast<const NMLVKEYDOWN*>(&header);
         if (key.wVKey == VK_DELETE) DeleteSelected();
+        if (key.wVKey == VK_F2) EditSelectedCaption();
         return 0;
+      }
+      case LVN_BEGINLABELEDITW:
+        // Only a sound archive can be changed, and only one change at a time.
+        return !archive_.is_open() || archive_.damaged() || busy() ? TRUE : FALSE;
+      case LVN_ENDLABELEDITW: {
+        const auto& edit = *reinterpret_cast<const NMLVDISPINFOW*>(&header);
+        // No text: the edit was cancelled. The caption changes only once the
+        // archive has, when it is read again.
+        if (edit.item.pszText != nullptr) {
+          RenameMember(MemberOf(edit.item.iItem), U(std::wstring(edit.item.pszText)));
+        }
+        return FALSE;
       }
       case LVN_ITEMCHANGED:
         UpdateCommands();
@@ -459,6 +480,9 @@ void TForm1::OnCommand(int command) {
     case kDeleteCommand:
       DeleteSelected();
       break;
+    case kRenameCommand:
+      EditSelectedCaption();
+      break;
     case kOpenMemberCommand:
       OpenSelectedMember();
       break;
@@ -488,6 +512,8 @@ void TForm1::ShowContextMenu(POINT at) {
       open && !busy() && !archive_.damaged());
   add(kDeleteCommand, app::kDeleteFromArchiveText, L"Del",
       open && !busy() && !archive_.damaged() && ListView_GetSelectedCount(list_) > 0);
+  add(kRenameCommand, app::kRenameText, L"F2",
+      open && !busy() && !archive_.damaged() && ListView_GetSelectedCount(list_) == 1);
   AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
   HMENU code_page_menu = CreatePopupMenu();
   const std::vector<maf::CodePage> code_pages = app::OfferedCodePages();
@@ -533,25 +559,113 @@ void TForm1::OnDropFiles(HDROP drop) {
 }
 
 void TForm1::SetStatusText(const std::u16string& text) {
-  const std::wstring shown = W(text);
-  SendMessageW(status_, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(shown.c_str()));
+  message_ = W(text);
+  ArrangeStatus();
 }
 
 std::wstring TForm1::StatusText() const {
-  const auto length = LOWORD(SendMessageW(status_, SB_GETTEXTLENGTHW, 0, 0));
+  const auto length = LOWORD(SendMessageW(status_, SB_GETTEXTLENGTHW, 1, 0));
   std::wstring text(length + 1u, L'\0');
-  SendMessageW(status_, SB_GETTEXTW, 0, reinterpret_cast<LPARAM>(text.data()));
+  SendMessageW(status_, SB_GETTEXTW, 1, reinterpret_cast<LPARAM>(text.data()));
   text.resize(length);
   return text;
 }
 
+std::wstring TForm1::ArchiveText() const { return archive_name_ + archive_tail_; }
+
 void TForm1::ShowSummary() {
-  if (!archive_.is_open()) {
-    SetStatusText({});
-    return;
+  archive_name_.clear();
+  archive_tail_.clear();
+  archive_tip_.clear();
+  if (archive_.is_open()) {
+    archive_name_ = archive_.path().filename().wstring();
+    // SummaryText puts " — " between the name and what the archive holds.
+    const std::wstring whole = W(app::SummaryText(
+        U(archive_name_), static_cast<std::int64_t>(archive_.size()), archive_.TotalSize()));
+    archive_tail_ = whole.substr(archive_name_.size());
+    archive_tip_ = archive_.path().wstring();
   }
-  SetStatusText(app::SummaryText(FileNameText(archive_.path()),
-                                 static_cast<std::int64_t>(archive_.size()), archive_.TotalSize()));
+  SendMessageW(status_, SB_SETTIPTEXTW, 0, reinterpret_cast<LPARAM>(archive_tip_.c_str()));
+  SetStatusText({});
+}
+
+int TForm1::TextWidth(const std::wstring& text) const {
+  if (text.empty()) return 0;
+  HDC dc = GetDC(status_);
+  HGDIOBJ old = SelectObject(dc, font_);
+  SIZE size{};
+  GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  SelectObject(dc, old);
+  ReleaseDC(status_, dc);
+  return size.cx;
+}
+
+namespace {
+
+// Room a status bar's part takes around its text: its borders and margins.
+constexpr int kPartPadding = 8;
+constexpr int kPartGap = 8;  // between the text and the progress bar
+
+}  // namespace
+
+void TForm1::ArrangeStatus() {
+  if (status_ == nullptr) return;
+  RECT client{};
+  GetClientRect(status_, &client);
+  const int padding = Scaled(kPartPadding);
+  const int width =
+      std::max(0, std::min(static_cast<int>(client.right), Scaled(kProgressBarPlace.left)) -
+                      Scaled(kPartGap));
+  const int archive_need =
+      archive_name_.empty() ? 0 : TextWidth(archive_name_ + archive_tail_) + padding;
+  const int message_need = message_.empty() ? 0 : TextWidth(message_) + padding;
+  // The archive keeps at least half the width when the message would take
+  // more; a short message leaves it the rest.
+  int archive = std::min(archive_need, width);
+  if (message_need > 0 && archive > 0)
+    archive = std::min(archive_need, std::max(width - message_need, width / 2));
+  int parts[] = {archive, std::max(archive, width), -1};
+  SendMessageW(status_, SB_SETPARTS, std::size(parts), reinterpret_cast<LPARAM>(parts));
+  SendMessageW(status_, SB_SETTEXTW, 0 | SBT_OWNERDRAW, 0);
+  SendMessageW(status_, SB_SETTEXTW, 1, reinterpret_cast<LPARAM>(message_.c_str()));
+  SendMessageW(status_, SB_SETTEXTW, 2, reinterpret_cast<LPARAM>(L""));
+  InvalidateRect(status_, nullptr, TRUE);
+}
+
+std::wstring TForm1::ShownArchiveName() const {
+  RECT part{};
+  SendMessageW(status_, SB_GETRECT, 0, reinterpret_cast<LPARAM>(&part));
+  const int room =
+      static_cast<int>(part.right - part.left) - Scaled(kPartPadding) - TextWidth(archive_tail_);
+  std::wstring shown = archive_name_;
+  if (TextWidth(shown) <= room) return shown;
+  // Cut from the middle, where a name's least telling part usually is: its
+  // beginning and its extension stay.
+  std::wstring head = archive_name_.substr(0, archive_name_.size() / 2);
+  std::wstring tail = archive_name_.substr(archive_name_.size() / 2);
+  for (bool from_head = true; !head.empty() || !tail.empty(); from_head = !from_head) {
+    if ((from_head && !head.empty()) || tail.empty()) {
+      head.pop_back();
+    } else {
+      tail.erase(0, 1);
+    }
+    shown = head + L"\u2026" + tail;
+    if (TextWidth(shown) <= room) return shown;
+  }
+  return TextWidth(L"\u2026") <= room ? L"\u2026" : L"";
+}
+
+void TForm1::DrawArchivePanel(const DRAWITEMSTRUCT& item) {
+  if (archive_name_.empty()) return;
+  RECT box = item.rcItem;
+  box.left += Scaled(kPartPadding) / 2;
+  SetBkMode(item.hDC, TRANSPARENT);
+  SetTextColor(item.hDC, GetSysColor(COLOR_BTNTEXT));
+  HGDIOBJ old = SelectObject(item.hDC, font_);
+  const std::wstring shown = ShownArchiveName() + archive_tail_;
+  DrawTextW(item.hDC, shown.c_str(), static_cast<int>(shown.size()), &box,
+            DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
+  SelectObject(item.hDC, old);
 }
 
 void TForm1::UpdateCommands() {
@@ -715,6 +829,58 @@ void TForm1::DeleteSelected() {
     }
     SetStatusText(end.cancelled ? app::kDeleteStoppedText : app::kDeleteFailedText);
     if (!end.cancelled) ShowFailure(hwnd_, end.failure);
+  });
+}
+
+void TForm1::EditSelectedCaption() {
+  if (busy() || !archive_.is_open() || archive_.damaged()) return;
+  if (ListView_GetSelectedCount(list_) != 1) return;
+  SetFocus(list_);
+  ListView_EditLabel(list_, ListView_GetNextItem(list_, -1, LVNI_SELECTED));
+}
+
+void TForm1::RenameMember(std::size_t member, const std::u16string& name) {
+  if (busy() || !archive_.is_open() || archive_.damaged() || member >= archive_.size()) return;
+  if (name.empty() || name == archive_.DisplayName(member)) return;
+  if (!app::IsPlainFileName(name)) {
+    ShowReport(hwnd_,
+               std::u16string(app::kBadFileNameText) + u"\n\n" + app::BadFileNameDetail(name),
+               MB_ICONWARNING);
+    return;
+  }
+  const std::u16string new_name =
+      app::RenamedStoredName(archive_.StoredName(member), archive_.DisplayName(member), name);
+  try {
+    // Refused now, as `maf rename` refuses it, rather than after the copy.
+    maf::StoredNameFor(new_name, archive_.code_page());
+  } catch (...) {
+    ShowFailure(hwnd_, std::current_exception());
+    return;
+  }
+  SetStatusText(app::kRenamingText);
+  auto job = std::make_unique<app::RenameJob>(
+      app::RenameRequest{archive_.path(), member, new_name, archive_.code_page()});
+  job->on_progress = [this](std::int64_t done, std::int64_t total, const std::u16string&) {
+    ShowProgress(done, total);
+  };
+  StartJob(std::move(job), [this, member](app::Job&, const app::JobEnd& end) {
+    SendMessageW(progress_, PBM_SETPOS, 0, 0);
+    if (!end.done()) {
+      SetStatusText(end.cancelled ? app::kRenameStoppedText : app::kRenameFailedText);
+      if (!end.cancelled) ShowFailure(hwnd_, end.failure);
+      return;
+    }
+    OpenArchive(archive_.path());
+    if (!archive_.is_open() || member >= archive_.size()) return;
+    // The renamed member stays the selected row, wherever its name puts it.
+    int row = static_cast<int>(member);
+    if (!rows_.empty()) {
+      row = static_cast<int>(std::find(rows_.begin(), rows_.end(), member) - rows_.begin());
+    }
+    ListView_SetItemState(list_, -1, 0, LVIS_SELECTED);
+    ListView_SetItemState(list_, row, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    ListView_EnsureVisible(list_, row, FALSE);
+    SetStatusText(app::kRenamedText);
   });
 }
 

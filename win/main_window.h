@@ -34,6 +34,7 @@ enum Command : int {
   kTestCommand,
   kAddToArchiveCommand,
   kDeleteCommand,
+  kRenameCommand,  // edits the caption of the selected row in place
   kQuitCommand,
   // One for each of app::OfferedCodePages(), in order.
   kFirstCodePageCommand = 200,
@@ -83,6 +84,12 @@ class TForm1 {
   void ToolButton6Click();
   void TestArchive();
   void DeleteSelected();
+  // Renames `member` in the archive: its display name becomes `name`, the
+  // folders of its stored name stay. A name with a separator, or one the
+  // archive's code page cannot hold, is refused in a box before anything is
+  // written; the archive is read again once the member has its name. What
+  // an edited caption in the list comes to.
+  void RenameMember(std::size_t member, const std::u16string& name);
 
   void OpenSelectedMember();
   // Drags the selected members out: extracts them to the program's own
@@ -106,8 +113,15 @@ class TForm1 {
   std::vector<std::size_t> SelectedMembers() const;
   // The member that `row` shows.
   std::size_t MemberOf(int row) const;
-  // The status panel's text.
+  // The status bar's message panel: what the last command did, or what is
+  // under way.
   std::wstring StatusText() const;
+  // The status bar's archive panel: "photos.MAF — 3 файла, 534 bytes";
+  // empty while no archive is open. It stays through every command.
+  std::wstring ArchiveText() const;
+  // The archive's name as the panel shows it in its width: whole, or cut
+  // in the middle with "…".
+  std::wstring ShownArchiveName() const;
 
   // Asked for the archive to open, the folder to extract to, and (by the
   // add-files button) to show the packer; the dialogs by default, tests
@@ -143,8 +157,19 @@ class TForm1 {
   LRESULT OnNotify(const NMHDR& header);
   void OnCommand(int command);
   void ShowContextMenu(POINT at);
+  // Starts editing the caption of the selected row, as F2 does.
+  void EditSelectedCaption();
   void OnDropFiles(HDROP drop);
+  // Shows the open archive, or none, in the status bar's archive panel, and
+  // empties the message panel.
   void ShowSummary();
+  // Shares the status bar's width between its panels: the archive's
+  // summary whole where it fits, its name in what the message leaves of
+  // the archive's half, the message in the rest, all left of the progress
+  // bar.
+  void ArrangeStatus();
+  void DrawArchivePanel(const DRAWITEMSTRUCT& item);
+  int TextWidth(const std::wstring& text) const;
   void SetStatusText(const std::u16string& text);
   void UpdateCommands();
   void StartJob(std::unique_ptr<app::Job> job, app::Worker::Finished finished);
@@ -180,7 +205,13 @@ class TForm1 {
   // throws.
   const std::filesystem::path& OpenedFolder();
   std::wstring shown_text_;  // what a row's cell hands the list, kept until the next
-  WindowTasks tasks_;        // before worker_: it outlives the worker's thread
+  // The status bar's texts: the open archive's file name and " — N файлов,
+  // SIZE" after it (both empty when none is open), and the message.
+  std::wstring archive_name_;
+  std::wstring archive_tail_;
+  std::wstring message_;
+  std::wstring archive_tip_;  // the archive's whole path, the panel's tooltip
+  WindowTasks tasks_;         // before worker_: it outlives the worker's thread
   app::Worker worker_{tasks_.post()};
 };
 

@@ -225,7 +225,11 @@ TEST_F(AppArchiveTest, ExtractionReportsMembersAndCleansUpAfterAFailure) {
   const std::string big(200 * 1024, 'b');
   const auto archive = Archive({{"C:\\d\\small.txt", "s"}, {"C:\\d\\big.bin", big}});
   std::filesystem::create_directory(folder_ / "out");
-  ExtractRequest request{archive, {1, 0}, folder_ / "out", "a"};
+  ExtractRequest request;
+  request.archive = archive;
+  request.members = {1, 0};
+  request.destination = folder_ / "out";
+  request.folder_name = "a";
   request.list_files = true;
   auto job = std::make_unique<ExtractJob>(request);
   std::vector<std::size_t> in_hand;
@@ -247,8 +251,9 @@ TEST_F(AppArchiveTest, ExtractionReportsMembersAndCleansUpAfterAFailure) {
   EXPECT_EQ(in_hand.back(), 0u);
 
   // A member beyond the directory: refused before anything is written.
-  const JobEnd failed =
-      RunJob(std::make_unique<ExtractJob>(ExtractRequest{archive, {5}, folder_ / "out", "a"}));
+  ExtractRequest beyond = request;
+  beyond.members = {5};
+  const JobEnd failed = RunJob(std::make_unique<ExtractJob>(beyond));
   EXPECT_NE(failed.failure, nullptr);
   EXPECT_EQ(maf::test::Listing(folder_ / "out"), (std::set<std::string>{"a"}));
 }
@@ -363,6 +368,29 @@ TEST(TextsTest, ArchiveNamesGetTheExtensionOnce) {
     EXPECT_EQ(ArchiveFileName(typed), name);
   }
   EXPECT_EQ(ReplaceQuestion(u"a.MAF"), u"Файл «a.MAF» уже существует.\nЗаменить его?");
+}
+
+// A new name replaces only the last part of the stored name, and is one
+// name, never a path.
+TEST(TextsTest, RenamingKeepsTheStoredFolders) {
+  const struct {
+    std::u16string_view stored, display, typed, renamed;
+  } cases[] = {
+      {u"C:\\docs\\x.txt", u"x.txt", u"y.txt", u"C:\\docs\\y.txt"},
+      {u"x.txt", u"x.txt", u"новый.txt", u"новый.txt"},
+      {u"C:x.txt", u"x.txt", u"y", u"C:y"},
+      {u"C:\\docs\\", u"", u"y.txt", u"C:\\docs\\y.txt"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(RenamedStoredName(c.stored, c.display, c.typed), c.renamed);
+  }
+  for (std::u16string_view name : {u"a\\b", u"a/b", u"c:d", u":"}) {
+    EXPECT_FALSE(IsPlainFileName(name));
+  }
+  for (std::u16string_view name : {u"a.txt", u"имя файла", u"a＼b"}) {
+    EXPECT_TRUE(IsPlainFileName(name));
+  }
+  EXPECT_EQ(BadFileNameDetail(u"a/b"), u"Имя «a/b» не подходит.");
 }
 
 TEST(TextsTest, MessageBoxesAreTitledAfterTheProgramFile) {

@@ -27,6 +27,7 @@
 #include "message_box.h"
 #include "packer_window.h"
 #include "win_test_support.h"
+#include "win_text.h"
 
 namespace {
 
@@ -162,7 +163,9 @@ TEST_F(WindowTest, OpeningListsTheMembers) {
   EXPECT_EQ(CellText(form1_.list(), 0, 0), L"При.txt");
   EXPECT_EQ(CellText(form1_.list(), 1, 0), L"b.txt");
   EXPECT_EQ(CellText(form1_.list(), 1, 1), L"512 bytes");
-  EXPECT_EQ(form1_.StatusText(), L"фото.MAF — 2 файла, 515 bytes");
+  EXPECT_EQ(form1_.ArchiveText(), L"фото.MAF — 2 файла, 515 bytes");
+  EXPECT_EQ(form1_.ShownArchiveName(), L"фото.MAF");
+  EXPECT_EQ(form1_.StatusText(), L"");
   EXPECT_TRUE(Boxes::seen.empty());
 
   const auto broken = folder_ / L"broken.MAF";
@@ -191,6 +194,8 @@ TEST_F(WindowTest, ExtractingWritesTheMembersWithoutBlockingTheWindow) {
   EXPECT_EQ(ReadAll(folder_ / L"out" / L"a" / L"one.txt"), "1");
   EXPECT_EQ(ReadAll(folder_ / L"out" / L"a" / L"two.txt").size(), 300000u);
   EXPECT_EQ(form1_.StatusText(), L"Готово");
+  // The archive's panel keeps its summary beside the message.
+  EXPECT_EQ(form1_.ArchiveText(), L"a.MAF — 2 файла, 300001 bytes");
   EXPECT_EQ(SendMessageW(form1_.progress_bar(), PBM_GETPOS, 0, 0),
             SendMessageW(form1_.progress_bar(), PBM_GETRANGE, FALSE, 0));
 
@@ -230,6 +235,82 @@ TEST_F(WindowTest, DamagedArchivesAreReportedAndReadOnly) {
   ASSERT_TRUE(PumpUntil([&] { return !form1_.busy(); }));
   EXPECT_EQ(ReadAll(folder_ / L"out" / L"cut" / L"a.txt"), "aaaa");
   EXPECT_FALSE(std::filesystem::exists(folder_ / L"out" / L"cut" / L"b.txt"));
+}
+
+// A long archive name is cut in the middle, so that what the archive holds
+// and the message stay in sight and clear of the progress bar.
+TEST_F(WindowTest, TheStatusBarSharesItsWidthBetweenArchiveAndMessage) {
+  const std::wstring name = L"Очень длинное название архива с фотографиями отпуска, версия.MAF";
+  form1_.OpenArchive(Archive(name, {{"C:\\x.txt", "x"}}));
+  EXPECT_EQ(form1_.ArchiveText(), name + L" — 1 файл, 1 bytes");
+  const std::wstring shown = form1_.ShownArchiveName();
+  EXPECT_LT(shown.size(), name.size());
+  EXPECT_NE(shown.find(L"\u2026"), std::wstring::npos) << shown;
+  EXPECT_EQ(shown.substr(0, 5), name.substr(0, 5));
+  EXPECT_EQ(shown.substr(shown.size() - 4), L".MAF");
+
+  Command(win::kTestCommand);
+  ASSERT_TRUE(PumpUntil([&] { return !form1_.busy(); }));
+  EXPECT_EQ(form1_.StatusText(), L"Архив в порядке");
+  RECT archive_part{}, message_part{}, progress{}, status{};
+  SendMessageW(form1_.status_bar(), SB_GETRECT, 0, reinterpret_cast<LPARAM>(&archive_part));
+  SendMessageW(form1_.status_bar(), SB_GETRECT, 1, reinterpret_cast<LPARAM>(&message_part));
+  GetWindowRect(form1_.progress_bar(), &progress);
+  GetWindowRect(form1_.status_bar(), &status);
+  EXPECT_GT(archive_part.right - archive_part.left, 0);
+  EXPECT_GT(message_part.right - message_part.left, 0);
+  EXPECT_LE(status.left + message_part.right, progress.left);
+}
+
+// An edited caption renames the member in the archive as a job: the
+// stored folders stay; a name with a separator, one the code page cannot
+// hold, or a damaged archive change nothing.
+TEST_F(WindowTest, EditingACaptionRenamesTheMember) {
+  const std::string before = BuildArchive({{"C:\\docs\\x.txt", "x"}, {"C:\\y.txt", "y"}});
+  const auto archive = Archive(L"r.MAF", {{"C:\\docs\\x.txt", "x"}, {"C:\\y.txt", "y"}});
+  form1_.OpenArchive(archive);
+  ListView_SetItemState(form1_.list(), 0, LVIS_SELECTED | LVIS_FOCUSED,
+                        LVIS_SELECTED | LVIS_FOCUSED);
+  Command(win::kRenameCommand);
+  HWND edit = ListView_GetEditControl(form1_.list());
+  ASSERT_NE(edit, nullptr);
+  SetWindowTextW(edit, L"переименован.txt");
+  SendMessageW(edit, WM_KEYDOWN, VK_RETURN, 0);
+  ASSERT_TRUE(
+      PumpUntil([&] { return !form1_.busy() && form1_.StatusText() == L"Файл переименован"; }));
+  EXPECT_EQ(ReadAll(archive),
+            BuildArchive({{"C:\\docs\\\xEF\xE5\xF0\xE5\xE8\xEC\xE5\xED\xEE\xE2\xE0\xED.txt", "x"},
+                          {"C:\\y.txt", "y"}}));
+  EXPECT_EQ(CellText(form1_.list(), 0, 0), L"переименован.txt");
+  EXPECT_EQ(ListView_GetNextItem(form1_.list(), -1, LVNI_SELECTED), 0);
+  const std::string renamed = ReadAll(archive);
+
+  // Refused before anything is written.
+  const std::pair<std::u16string, std::wstring> refused[] = {
+      {u"a\\b.txt", L"В имени файла не может быть знаков \\ / :"},
+      {u"c:d.txt", L"В имени файла не может быть знаков \\ / :"},
+      {u"日本.txt", L"日本"},
+  };
+  for (const auto& [name, said] : refused) {
+    Boxes::seen.clear();
+    form1_.RenameMember(1, name);
+    EXPECT_FALSE(form1_.busy());
+    ASSERT_EQ(Boxes::seen.size(), 1u) << win::W(name);
+    EXPECT_NE(Boxes::seen[0].text.find(said), std::wstring::npos) << Boxes::seen[0].text;
+    EXPECT_EQ(ReadAll(archive), renamed);
+  }
+
+  std::string cut = before;
+  cut.resize(cut.size() - 1);
+  const auto damaged = folder_ / L"cut.MAF";
+  WriteAll(damaged, cut);
+  form1_.OpenArchive(damaged);
+  ListView_SetItemState(form1_.list(), 0, LVIS_SELECTED, LVIS_SELECTED);
+  Command(win::kRenameCommand);
+  EXPECT_EQ(ListView_GetEditControl(form1_.list()), nullptr);
+  form1_.RenameMember(0, u"z.txt");
+  EXPECT_FALSE(form1_.busy());
+  EXPECT_EQ(ReadAll(damaged), cut);
 }
 
 // Deleting asks first and rewrites the archive only when the answer is yes.

@@ -22,6 +22,10 @@ inline constexpr char16_t kDamagedText[] = u"Архив повреждён";
 inline constexpr char16_t kDeletingText[] = u"Удаляются файлы из архива";
 inline constexpr char16_t kDeleteStoppedText[] = u"Удаление прервано";
 inline constexpr char16_t kDeleteFailedText[] = u"Удаление не удалось";
+inline constexpr char16_t kRenamingText[] = u"Переименовывается файл";
+inline constexpr char16_t kRenamedText[] = u"Файл переименован";
+inline constexpr char16_t kRenameStoppedText[] = u"Переименование прервано";
+inline constexpr char16_t kRenameFailedText[] = u"Переименование не удалось";
 inline constexpr char16_t kPackingText[] = u"Упаковывается файл - ";
 inline constexpr char16_t kPackerCaption[] = u"Добавление файлов в архив";
 inline constexpr char16_t kPackTip[] = u"Запаковать файлы списка в архив";
@@ -39,6 +43,8 @@ inline constexpr char16_t kKeepFoldersText[] = u"Сохранять пути п�
 inline constexpr char16_t kStopExtractingText[] = u"Остановить извлечение";
 inline constexpr char16_t kStopDeletingText[] = u"Остановить удаление";
 inline constexpr char16_t kStopTestingText[] = u"Остановить проверку";
+inline constexpr char16_t kStopRenamingText[] = u"Остановить переименование";
+inline constexpr char16_t kRenameText[] = u"Переименовать";
 inline constexpr char16_t kOpenMemberText[] = u"Открыть";
 inline constexpr char16_t kTestArchiveText[] = u"Проверить архив";
 inline constexpr char16_t kAddToArchiveText[] = u"Добавить файлы в этот архив";
@@ -79,6 +85,19 @@ Report DamageReport(std::u16string_view archive_name, const std::vector<std::str
 
 // What testing the archive `archive_name` reports.
 Report CheckReport(std::u16string_view archive_name, const maf::ArchiveCheck& check);
+
+// Whether `name`, typed as a member's new name, is one name rather than a
+// path: it holds no \\, / or :.
+bool IsPlainFileName(std::u16string_view name);
+// The box that refuses such a name: its text and the text under it.
+inline constexpr char16_t kBadFileNameText[] = u"В имени файла не может быть знаков \\ / :";
+std::u16string BadFileNameDetail(std::u16string_view name);
+
+// The stored name a member whose stored name is `stored` and display name
+// `display` gets when renamed to `name`: its folders stay, only its last
+// part changes.
+std::u16string RenamedStoredName(std::u16string_view stored, std::u16string_view display,
+                                 std::u16string_view name);
 
 // The question before deleting `count` members from the archive `archive_name`.
 std::u16string DeleteQuestion(std::int64_t count, std::u16string_view archive_name);
