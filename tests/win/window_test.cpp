@@ -496,6 +496,35 @@ TEST_F(WindowTest, TheCodePageMenuReadsTheNamesAgain) {
   EXPECT_EQ(form1_.archive().code_page(), maf::CodePage(866));
 }
 
+// Japanese names, stored in code page 932 (Shift JIS), show and extract
+// whole through UTF-16: in a Japanese system's own code page, and in one
+// chosen from the menu elsewhere.
+TEST_F(WindowTest, JapaneseNamesShowAndExtractWhole) {
+  // 日本語.txt and 写真\猫.jpg in Shift JIS.
+  const auto archive = Archive(L"jp.MAF", {{"C:\\\x93\xFA\x96\x7B\x8C\xEA.txt", "ja"},
+                                           {"C:\\\x8E\xCA\x90\x5E\\\x94\x4C.jpg", "neko"}});
+  form1_.OpenArchive(archive);
+  if (GetACP() != 932) {
+    const std::vector<maf::CodePage> offered = app::OfferedCodePages();
+    const auto japanese = std::find(offered.begin(), offered.end(), maf::CodePage(932));
+    ASSERT_NE(japanese, offered.end());
+    Command(win::kFirstCodePageCommand + static_cast<int>(japanese - offered.begin()));
+  }
+  EXPECT_EQ(form1_.archive().code_page(), maf::CodePage(932));
+  ASSERT_EQ(ListView_GetItemCount(form1_.list()), 2);
+  EXPECT_EQ(CellText(form1_.list(), 0, 0), L"日本語.txt");
+  EXPECT_EQ(CellText(form1_.list(), 1, 0), L"猫.jpg");
+
+  std::filesystem::create_directory(folder_ / L"out");
+  form1_.choose_extract_target = [&] {
+    return std::optional(win::ExtractTarget{folder_ / L"out", true});
+  };
+  Command(win::kExtractCommand);
+  ASSERT_TRUE(PumpUntil([&] { return !form1_.busy(); }));
+  EXPECT_EQ(ReadAll(folder_ / L"out" / L"jp" / L"日本語.txt"), "ja");
+  EXPECT_EQ(ReadAll(folder_ / L"out" / L"jp" / L"写真" / L"猫.jpg"), "neko");
+}
+
 // Files dropped on the packer join its list; an archive dropped on the main
 // window opens there.
 TEST_F(WindowTest, DroppedFilesAreTaken) {
