@@ -92,7 +92,7 @@ class DesktopRun : public QObject {
   }
 
   std::unique_ptr<Job> PackAll() {
-    PackRequest request{PackTarget(action_.files), PackSources(action_.files)};
+    PackRequest request{PackTarget(action_.files), PackSources(action_.files), {}};
     auto job = std::make_unique<PackJob>(std::move(request));
     connect(job.get(), &Job::Progress, this,
             [this](qint64 done, qint64 total, const QString& current) {

@@ -88,7 +88,8 @@ void AppendBestFit(char32_t cp, CodePage code_page, std::string& out) {
                                              static_cast<int32_t>(decomposed.size()), &status);
     if (U_SUCCESS(status) && length > 0) {
       UChar32 base = 0;
-      U16_GET_UNSAFE(decomposed.data(), 0, base);
+      int32_t at = 0;  // the first code point, read forwards only
+      U16_NEXT_UNSAFE(decomposed.data(), at, base);
       char16_t units[2];
       int32_t len = 0;
       U16_APPEND_UNSAFE(units, len, base);

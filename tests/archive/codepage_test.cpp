@@ -330,7 +330,9 @@ TEST(DetectCodePageTest, FewNamesAreAGuessWithItsRunnersUp) {
   EXPECT_EQ(guess.code_page, CodePage::Default());
   ASSERT_GE(guess.candidates.size(), 2u) << guess.detected;
   const std::optional<CodePage> answered = CodePage::Parse(guess.detected);
-  if (answered) EXPECT_EQ(guess.candidates.front(), *answered);
+  if (answered) {
+    EXPECT_EQ(guess.candidates.front(), *answered);
+  }
   for (const unsigned number : {1250u, 1252u}) {
     EXPECT_NE(std::find(guess.candidates.begin(), guess.candidates.end(), CodePage(number)),
               guess.candidates.end())

@@ -92,7 +92,9 @@ std::shared_ptr<Watch> TypeInFileDialog(const QString& folder, const QString& ty
     auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     // Typed into the dialog as the window the keys go to.
     dialog->activateWindow();
-    QTest::qWaitFor([&] { return QApplication::activeWindow() == dialog; }, 5000);
+    // Typed all the same when it is not: the test's own checks then fail.
+    static_cast<void>(
+        QTest::qWaitFor([&] { return QApplication::activeWindow() == dialog; }, 5000));
     edit->setFocus();
     QTest::keyClicks(edit, typed);
     // The list shows once the dialog has read the folder.

@@ -1813,8 +1813,9 @@ void MainWindowTest::extractionSaysWhat_data() {
       << QList<int>{Qt::Key_Home, Qt::Key_PageDown} << "Будут извлечены выбранные: 1"
       << "Извлечь выбранные: 1 (Ctrl+E)" << QStringList{"d.txt"};
   QTest::newRow("all selected, then none")
-      << QList<int>{Qt::Key_Home, Qt::Key_PageDown, Qt::Key_A | Qt::ControlModifier,
-                    Qt::Key_Space | Qt::ControlModifier}
+      << QList<int>{Qt::Key_Home, Qt::Key_PageDown,
+                    QKeyCombination(Qt::ControlModifier, Qt::Key_A).toCombined(),
+                    QKeyCombination(Qt::ControlModifier, Qt::Key_Space).toCombined()}
       << "Будут извлечены выбранные: 3"
       << "Извлечь выбранные: 3 (Ctrl+E)" << QStringList{"a.txt", "b.txt", "c.txt"};
 }

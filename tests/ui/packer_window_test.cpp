@@ -430,7 +430,9 @@ void PackerWindowTest::typedFolderOpens() {
     // The dialog reads the folder in the background; it names its button
     // after what the name typed is once it has.
     if (folder == typed) {
-      QTest::qWaitFor([&] { return button_text() == QStringLiteral("Открыть"); }, 10000);
+      // The button's text is checked below, whether or not it changed.
+      static_cast<void>(
+          QTest::qWaitFor([&] { return button_text() == QStringLiteral("Открыть"); }, 10000));
     }
     button = button_text();
     QTest::keyClick(edit, Qt::Key_Return);
