@@ -22,25 +22,14 @@ namespace {
 
 constexpr wchar_t kClassName[] = L"TForm2";
 constexpr wchar_t kPanelClassName[] = L"TForm2.Panel1";
-constexpr wchar_t kProgressClassName[] = L"TForm2.Progress";
 constexpr UINT kListId = 1;
 constexpr UINT kCancelId = IDCANCEL;
-constexpr int kProgressSteps = 1000;
 
 const char16_t* const kButtonCaptions[4] = {u"Добавить", u"Удалить", u"Удалить все", u"Запаковать"};
 
 // The panel passes its buttons' clicks on to the window.
 LRESULT CALLBACK PanelProcedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_COMMAND) return SendMessageW(GetParent(hwnd), message, wparam, lparam);
-  return DefWindowProcW(hwnd, message, wparam, lparam);
-}
-
-// The progress window's Cancel stops the pack through the packer window.
-LRESULT CALLBACK ProgressProcedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-  if ((message == WM_COMMAND && LOWORD(wparam) == kCancelId) || message == WM_CLOSE) {
-    SendMessageW(GetWindow(hwnd, GW_OWNER), WM_COMMAND, kCancelId, 0);
-    return 0;
-  }
   return DefWindowProcW(hwnd, message, wparam, lparam);
 }
 
@@ -64,7 +53,7 @@ std::uint64_t MeasureFile(const std::filesystem::path& path) {
 TForm2::TForm2(HINSTANCE instance, HWND owner) : instance_(instance), owner_(owner) {}
 
 TForm2::~TForm2() {
-  if (progress_window_ != nullptr) DestroyWindow(progress_window_);
+  progress_.Hide();
   if (hwnd_ != nullptr) DestroyWindow(hwnd_);
   if (font_ != nullptr) DeleteObject(font_);
 }
@@ -74,7 +63,7 @@ int TForm2::Scaled(int pixels) const { return MulDiv(pixels, static_cast<int>(dp
 bool TForm2::Create() {
   if (!RegisterFormClass(instance_, kClassName, &FormProcedure<TForm2>) ||
       !RegisterFormClass(instance_, kPanelClassName, &PanelProcedure) ||
-      !RegisterFormClass(instance_, kProgressClassName, &ProgressProcedure)) {
+      !ProgressWindow::Register(instance_)) {
     return false;
   }
   dpi_ = GetDpiForSystem();
@@ -317,9 +306,8 @@ void TForm2::Pack(const std::filesystem::path& archive) {
     job = std::make_unique<app::PackJob>(app::PackRequest{archive, paths_});
   }
   job->on_progress = [this](std::int64_t done, std::int64_t total, const std::u16string& name) {
-    if (!name.empty()) SetWindowTextW(progress_text_, W(app::kPackingText + name).c_str());
-    SendMessageW(progress_bar_, PBM_SETPOS,
-                 total <= 0 ? 0 : static_cast<WPARAM>(done * kProgressSteps / total), 0);
+    if (!name.empty()) progress_.SetText(app::kPackingText + name);
+    progress_.SetProgress(done, total);
   };
   const bool appended = append_to_.has_value();
   worker_.Start(std::move(job), [this, archive, appended](app::Job& ended, const app::JobEnd& end) {
@@ -350,39 +338,12 @@ void TForm2::Pack(const std::filesystem::path& archive) {
 }
 
 void TForm2::ShowProgressWindow(bool shown) {
-  if (!shown) {
-    if (progress_window_ != nullptr) DestroyWindow(progress_window_);
-    progress_window_ = progress_text_ = progress_bar_ = nullptr;
-    return;
+  if (shown) {
+    progress_.Show(instance_, hwnd_, app::kPackerCaption, dpi_, font_,
+                   [this] { worker_.Cancel(); });
+  } else {
+    progress_.Hide();
   }
-  const SIZE client{Scaled(360), Scaled(100)};
-  RECT frame{0, 0, client.cx, client.cy};
-  constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU;
-  AdjustWindowRectExForDpi(&frame, kStyle, FALSE, WS_EX_DLGMODALFRAME, dpi_);
-  RECT own{};
-  GetWindowRect(hwnd_, &own);
-  const int width = frame.right - frame.left;
-  const int height = frame.bottom - frame.top;
-  progress_window_ = CreateWindowExW(
-      WS_EX_DLGMODALFRAME, kProgressClassName, W(app::kPackerCaption).c_str(), kStyle,
-      own.left + (own.right - own.left - width) / 2, own.top + (own.bottom - own.top - height) / 2,
-      width, height, hwnd_, nullptr, instance_, nullptr);
-  progress_text_ = CreateWindowExW(0, WC_STATICW, L"", WS_CHILD | WS_VISIBLE | SS_PATHELLIPSIS,
-                                   Scaled(10), Scaled(10), client.cx - Scaled(20), Scaled(16),
-                                   progress_window_, nullptr, instance_, nullptr);
-  progress_bar_ = CreateWindowExW(0, PROGRESS_CLASSW, L"", WS_CHILD | WS_VISIBLE, Scaled(10),
-                                  Scaled(34), client.cx - Scaled(20), Scaled(16), progress_window_,
-                                  nullptr, instance_, nullptr);
-  SendMessageW(progress_bar_, PBM_SETRANGE32, 0, kProgressSteps);
-  HWND cancel =
-      CreateWindowExW(0, WC_BUTTONW, W(app::kCancelText).c_str(),
-                      WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, client.cx - Scaled(95),
-                      Scaled(64), Scaled(85), Scaled(25), progress_window_,
-                      reinterpret_cast<HMENU>(kCancelId), instance_, nullptr);
-  for (HWND control : {progress_text_, cancel}) {
-    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
-  }
-  ShowWindow(progress_window_, SW_SHOW);
 }
 
 void TForm2::UpdateButtons() {

@@ -15,6 +15,7 @@
 
 #include "app/worker.h"
 #include "maf/codepage.h"
+#include "progress_window.h"
 #include "window_tasks.h"
 
 namespace win {
@@ -84,9 +85,7 @@ class TForm2 {
   HWND panel_ = nullptr;
   HWND list_ = nullptr;
   HWND buttons_[4] = {};
-  HWND progress_window_ = nullptr;
-  HWND progress_text_ = nullptr;
-  HWND progress_bar_ = nullptr;
+  ProgressWindow progress_;
   HFONT font_ = nullptr;
   UINT dpi_ = 96;
   bool modal_ = false;

@@ -23,6 +23,7 @@
 #include "app/texts.h"
 #include "app/worker.h"
 #include "drag_out.h"
+#include "extract_here.h"
 #include "main_window.h"
 #include "message_box.h"
 #include "packer_window.h"
@@ -523,6 +524,59 @@ TEST_F(WindowTest, JapaneseNamesShowAndExtractWhole) {
   ASSERT_TRUE(PumpUntil([&] { return !form1_.busy(); }));
   EXPECT_EQ(ReadAll(folder_ / L"out" / L"jp" / L"日本語.txt"), "ja");
   EXPECT_EQ(ReadAll(folder_ / L"out" / L"jp" / L"写真" / L"猫.jpg"), "neko");
+}
+
+// Explorer's "Извлечь сюда" extracts each archive beside itself, nothing
+// overwritten; a failure ends the work in a box, leaving the archives
+// after it alone.
+TEST_F(WindowTest, ExtractHereExtractsEachArchiveBesideItself) {
+  using Paths = std::vector<std::filesystem::path>;
+  EXPECT_EQ(win::ExtractHereArchives({L"quorvel.exe"}), std::nullopt);
+  EXPECT_EQ(win::ExtractHereArchives({L"quorvel.exe", L"a.MAF"}), std::nullopt);
+  EXPECT_EQ(win::ExtractHereArchives({L"quorvel.exe", L"--extract-here"}), Paths{});
+  EXPECT_EQ(win::ExtractHereArchives({L"quorvel.exe", L"--extract-here", L"a.MAF", L"б.MAF"}),
+            (Paths{L"a.MAF", L"б.MAF"}));
+  const HINSTANCE instance = GetModuleHandleW(nullptr);
+  EXPECT_EQ(win::RunExtractHere(instance, {}), 2);
+
+  const auto a = Archive(L"a.MAF", {{"C:\\d\\x.txt", "a"}});
+  const auto b = Archive(L"б.MAF", {{"C:\\x.txt", "b"}, {"C:\\\xCF\xF0\xE8.txt", "p"}});
+  EXPECT_EQ(win::RunExtractHere(instance, {a, b}), 0);
+  EXPECT_TRUE(Boxes::seen.empty());
+  EXPECT_EQ(ReadAll(folder_ / L"x.txt"), "a");
+  EXPECT_EQ(ReadAll(folder_ / L"x (2).txt"), "b");
+  EXPECT_EQ(ReadAll(folder_ / L"При.txt"), "p");
+
+  const auto broken = folder_ / L"broken.MAF";
+  WriteAll(broken, std::string("\x05\0\0\0", 4));
+  const auto c = Archive(L"c.MAF", {{"C:\\z.txt", "z"}});
+  EXPECT_EQ(win::RunExtractHere(instance, {broken, c}), 1);
+  ASSERT_EQ(Boxes::seen.size(), 1u);
+  EXPECT_EQ(Boxes::seen[0].style & MB_ICONMASK, static_cast<UINT>(MB_ICONERROR));
+  EXPECT_NE(Boxes::seen[0].text.find(L"broken.MAF"), std::wstring::npos) << Boxes::seen[0].text;
+  EXPECT_FALSE(std::filesystem::exists(folder_ / L"z.txt"));
+}
+
+// The progress window's "Отмена" stops the work: no partial file stays,
+// and the run ends as not done.
+TEST_F(WindowTest, ExtractHereStopsOnCancel) {
+  const auto big = Archive(L"big.MAF", {{"C:\\big.bin", std::string(32 << 20, 'b')}});
+  win::extract_here_started_for_testing = [](HWND progress) {
+    ASSERT_NE(progress, nullptr);
+    wchar_t caption[64] = {};
+    GetWindowTextW(GetDlgItem(progress, IDCANCEL), caption, 64);
+    EXPECT_STREQ(caption, L"Отмена");
+    SendMessageW(progress, WM_COMMAND, IDCANCEL, 0);
+  };
+  const int status = win::RunExtractHere(GetModuleHandleW(nullptr), {big});
+  win::extract_here_started_for_testing = nullptr;
+  EXPECT_EQ(status, 1);
+  EXPECT_TRUE(Boxes::seen.empty());
+  std::vector<std::filesystem::path> left;
+  for (const auto& entry : std::filesystem::directory_iterator(folder_.path())) {
+    left.push_back(entry.path().filename());
+  }
+  EXPECT_EQ(left, std::vector<std::filesystem::path>{L"big.MAF"});
 }
 
 // Files dropped on the packer join its list; an archive dropped on the main
