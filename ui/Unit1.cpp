@@ -197,7 +197,8 @@ TForm1::TForm1(QWidget* parent)
   ListView1 = new ui::ReportView(QAbstractItemView::ExtendedSelection, Panel2);
   ListView1->setModel(proxy_);
   ListView1->setAccessibleName(QStringLiteral("Файлы архива"));
-  ListView1->SetColumnWidths({250, 200});
+  // The described two columns, then where each member was stored.
+  ListView1->SetColumnWidths({250, 200, 200});
   // Names, not sizes, need the room a larger window gives.
   ListView1->SetGrowingColumn(ui::ArchiveModel::kName);
   ListView1->SetSortable();
@@ -433,6 +434,7 @@ void TForm1::MakeSortMenu() {
   };
   add(QStringLiteral("По &имени"), ui::ArchiveModel::kName);
   add(QStringLiteral("По &размеру"), ui::ArchiveModel::kSize);
+  add(QStringLiteral("По &папке"), ui::ArchiveModel::kFolder);
   add(QStringLiteral("В порядке &архива"), -1)->setChecked(true);
   connect(menu, &QMenu::aboutToShow, this, [this, order] {
     for (QAction* action : order->actions()) {

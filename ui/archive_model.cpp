@@ -13,6 +13,7 @@
 #include "maf/reader.h"
 #include "maf/survey.h"
 #include "qt_text.h"
+#include "report_view.h"
 
 namespace ui {
 
@@ -119,6 +120,17 @@ QString ArchiveModel::StoredName(std::size_t member) const {
   return ToQString(maf::DecodeName(maf::FileTable[member].fn, code_page_));
 }
 
+QString ArchiveModel::Folder(std::size_t member) const {
+  if (member >= static_cast<std::size_t>(rowCount())) return {};
+  const QString stored = StoredName(member);
+  QString folder = stored.left(stored.size() - DisplayName(member).size());
+  if (folder.size() > 1 && (folder.endsWith(u'\\') || folder.endsWith(u'/')) &&
+      !folder.endsWith(QStringLiteral(":\\")) && !folder.endsWith(QStringLiteral(":/"))) {
+    folder.chop(1);
+  }
+  return folder;
+}
+
 std::int32_t ArchiveModel::Size(int row) const {
   if (row < 0 || row >= rowCount()) return 0;
   return maf::FileTable[static_cast<std::size_t>(row)].size;
@@ -143,6 +155,9 @@ QVariant ArchiveModel::data(const QModelIndex& index, int role) const {
   }
   if (index.column() == kName) {
     if (role == Qt::DisplayRole || role == Qt::EditRole || role == kSortRole) return captions_[row];
+    if (role == kWholeTextRole) return StoredName(static_cast<std::size_t>(row));
+  } else if (index.column() == kFolder) {
+    if (role == Qt::DisplayRole || role == kSortRole) return Folder(static_cast<std::size_t>(row));
   } else if (index.column() == kSize) {
     const std::int32_t size = maf::FileTable[static_cast<std::size_t>(row)].size;
     if (role == Qt::DisplayRole) return SizeText(size);
@@ -158,6 +173,8 @@ QVariant ArchiveModel::headerData(int section, Qt::Orientation orientation, int 
       return QStringLiteral("Имя файла");
     case kSize:
       return QStringLiteral("Размер файла");
+    case kFolder:
+      return QStringLiteral("Папка");
   }
   return {};
 }
@@ -231,6 +248,9 @@ bool ArchiveSortProxy::lessThan(const QModelIndex& left, const QModelIndex& righ
   }
   if (left.column() == ArchiveModel::kSize)
     return model->Size(left.row()) < model->Size(right.row());
+  if (left.column() == ArchiveModel::kFolder) {
+    return collator_.compare(model->Folder(left.row()), model->Folder(right.row())) < 0;
+  }
   return collator_.compare(model->Caption(left.row()), model->Caption(right.row())) < 0;
 }
 

@@ -42,7 +42,7 @@ class ArchiveModel : public QAbstractTableModel {
   Q_OBJECT
 
  public:
-  enum Column { kName, kSize, kColumnCount };
+  enum Column { kName, kSize, kFolder, kColumnCount };
 
   // Makes the files a drag of `members` carries and returns them; an empty
   // list refuses the drag.
@@ -72,6 +72,10 @@ class ArchiveModel : public QAbstractTableModel {
   QString Caption(int row) const { return captions_.value(row); }
   // The stored name of `member`, read in code_page().
   QString StoredName(std::size_t member) const;
+  // The folder `member` was stored in: its stored name without the last
+  // part (and without the separator before it, unless that is all the
+  // folder is: "C:\\", "\\"); empty when it has none.
+  QString Folder(std::size_t member) const;
   // True when the open archive is damaged: it can be read from, but not
   // changed.
   bool Damaged() const { return damaged_; }
