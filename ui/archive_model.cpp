@@ -66,6 +66,9 @@ void ArchiveModel::Reload() {
 }
 
 void ArchiveModel::Fill() {
+  ++generation_;
+  folded_names_.clear();
+  folded_starts_.clear();
   captions_.clear();
   captions_.reserve(static_cast<qsizetype>(maf::FileTable.size()));
   total_size_ = 0;
@@ -77,6 +80,9 @@ void ArchiveModel::Fill() {
 
 void ArchiveModel::Clear() {
   beginResetModel();
+  ++generation_;
+  folded_names_.clear();
+  folded_starts_.clear();
   captions_.clear();
   lost_.clear();
   total_size_ = 0;
@@ -118,6 +124,42 @@ QString ArchiveModel::DisplayName(std::size_t member) const {
 QString ArchiveModel::StoredName(std::size_t member) const {
   if (member >= static_cast<std::size_t>(rowCount())) return {};
   return ToQString(maf::DecodeName(maf::FileTable[member].fn, code_page_));
+}
+
+void ArchiveModel::Match(const QString& text, std::vector<bool>& matches) const {
+  const std::size_t count = static_cast<std::size_t>(rowCount());
+  if (folded_starts_.size() != count + 1) {
+    folded_names_.clear();
+    folded_starts_.clear();
+    folded_starts_.reserve(count + 1);
+    for (std::size_t member = 0; member < count; ++member) {
+      folded_starts_.push_back(static_cast<std::uint32_t>(folded_names_.size()));
+      folded_names_ += StoredName(member).toCaseFolded();
+    }
+    folded_starts_.push_back(static_cast<std::uint32_t>(folded_names_.size()));
+    folded_names_.squeeze();
+  }
+  matches.assign(count, false);
+  const QString needle = text.toCaseFolded();
+  // One search through all the names, each hit marking its member and
+  // the search going on after that member's name.
+  const QStringView names(folded_names_);
+  qsizetype from = 0;
+  while (true) {
+    const qsizetype at = names.indexOf(needle, from);
+    if (at < 0) break;
+    const auto next = std::upper_bound(folded_starts_.begin(), folded_starts_.end(),
+                                       static_cast<std::uint32_t>(at));
+    const auto member = static_cast<std::size_t>(next - folded_starts_.begin() - 1);
+    // A hit that runs on into the next name is no hit: search again from
+    // where it started, one further.
+    if (static_cast<std::uint32_t>(at + needle.size()) > *next) {
+      from = at + 1;
+      continue;
+    }
+    matches[member] = true;
+    from = *next;
+  }
 }
 
 QString ArchiveModel::Folder(std::size_t member) const {
@@ -227,6 +269,13 @@ std::vector<std::size_t> ArchiveSortProxy::SelectedMembers(const QItemSelection&
   // sorted list whole makes a range of two persistent indexes per row,
   // seconds and hundreds of MiB for a million rows.
   std::vector<std::size_t> members;
+  if (selection.isEmpty() && Filtering()) {
+    UpdateMatches();
+    for (std::size_t member = 0; member < matches_.size(); ++member) {
+      if (matches_[member]) members.push_back(member);
+    }
+    return members;
+  }
   if (selection.isEmpty()) {
     members.resize(static_cast<std::size_t>(sourceModel() ? sourceModel()->rowCount() : 0));
     std::iota(members.begin(), members.end(), std::size_t{0});
@@ -239,6 +288,37 @@ std::vector<std::size_t> ArchiveSortProxy::SelectedMembers(const QItemSelection&
 
 std::size_t ArchiveSortProxy::Member(const QModelIndex& index) const {
   return static_cast<std::size_t>(mapToSource(index).row());
+}
+
+void ArchiveSortProxy::SetFilterText(const QString& text) {
+  if (text == filter_text_) return;
+  // A longer text only takes rows away, which keeps the others in order;
+  // any other change brings rows back, which the proxy, not sorting as
+  // it goes, would put at the end.
+  const bool narrower = !filter_text_.isEmpty() && text.contains(filter_text_, Qt::CaseInsensitive);
+  filter_text_ = text;
+  matches_generation_ = 0;
+  matches_.clear();
+  invalidateFilter();
+  if (!narrower && sortColumn() >= 0) sort(sortColumn(), sortOrder());
+}
+
+void ArchiveSortProxy::UpdateMatches() const {
+  const ArchiveModel* model = Archive();
+  if (model == nullptr || !Filtering()) return;
+  if (matches_generation_ == model->generation() &&
+      matches_.size() == static_cast<std::size_t>(model->rowCount())) {
+    return;
+  }
+  model->Match(filter_text_, matches_);
+  matches_generation_ = model->generation();
+}
+
+bool ArchiveSortProxy::filterAcceptsRow(int source_row, const QModelIndex& source_parent) const {
+  if (!Filtering() || Archive() == nullptr || source_parent.isValid()) return true;
+  UpdateMatches();
+  return static_cast<std::size_t>(source_row) < matches_.size() &&
+         matches_[static_cast<std::size_t>(source_row)];
 }
 
 bool ArchiveSortProxy::lessThan(const QModelIndex& left, const QModelIndex& right) const {

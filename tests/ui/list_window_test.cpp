@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QHelpEvent>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -31,6 +32,10 @@ class ListWindowTest : public QObject {
   void damagedMemberTip();
   void keepFolders_data();
   void keepFolders();
+  void filter_data();
+  void filter();
+  void filterFromKeyboard();
+  void extractShown();
 
  private:
   QString Path(const QString& name) const { return dir_->filePath(name); }
@@ -212,6 +217,97 @@ void ListWindowTest::keepFolders() {
         return below;
       }());
   QCOMPARE(form1_->StatusText().left(6), QStringLiteral("Готово"));
+}
+
+void ListWindowTest::filter_data() {
+  QTest::addColumn<QString>("typed");
+  QTest::addColumn<QString>("shown");  // the captions, in the list's order
+  QTest::newRow("part of a name") << "port"
+                                  << "report.txt Report (2).doc";
+  QTest::newRow("without regard to case") << "REPORT"
+                                          << "report.txt Report (2).doc";
+  QTest::newRow("a folder") << "фото"
+                            << "лето.jpg зима.jpg";
+  QTest::newRow("a folder in other letters") << "ФОТО\\2023"
+                                             << "лето.jpg";
+  QTest::newRow("across name and folder") << "docs\\rep"
+                                          << "report.txt";
+  QTest::newRow("nothing") << "xyz"
+                           << "";
+  QTest::newRow("cleared") << ""
+                           << "report.txt лето.jpg зима.jpg Report (2).doc notes";
+}
+
+// The list shows only the members whose name or folder holds the text of
+// the filter, letters compared without regard to case; the status bar's
+// summary keeps the archive's totals.
+void ListWindowTest::filter() {
+  QFETCH(QString, typed);
+  QFETCH(QString, shown);
+  QVERIFY(Open({"C:\\docs\\report.txt", "D:\\Фото\\2023\\лето.jpg", "D:\\фото\\зима.jpg",
+                "C:\\old\\Report (2).doc", "notes"},
+               {"1", "22", "333", "4444", "5"}));
+  const QString summary = form1_->ArchiveSummary();
+  form1_->FilterBar1->Start();
+  form1_->FilterBar1->Field()->setText(QStringLiteral("zz"));  // something to change from
+  form1_->FilterBar1->Field()->setText(typed);
+  QStringList captions;
+  for (const QString& row : harness::Rows(form1_->ListView1, 1)) captions << row;
+  QCOMPARE(captions.join(u' '), shown);
+  QCOMPARE(form1_->ArchiveSummary(), summary);
+  QVERIFY(summary.contains(QStringLiteral("5 файлов")));
+}
+
+// Ctrl+F puts the cursor in the filter's field, which narrows the list as
+// one types; Escape there empties it, hides it and goes back to the list.
+// The sort order stays.
+void ListWindowTest::filterFromKeyboard() {
+  QVERIFY(Open({"C:\\b\\ab.txt", "C:\\a\\b.txt", "C:\\c\\c.txt", "C:\\a\\bb.txt"},
+               {"1", "2", "3", "4"}));
+  QVERIFY(!form1_->FilterBar1->isVisible());
+  const QRect list_place = form1_->ListView1->geometry();
+  harness::ClickColumnTitle(form1_->ListView1, ui::ArchiveModel::kName);
+  form1_->ListView1->setFocus();
+  QVERIFY(harness::PressIn(form1_.get(), form1_->ListView1, Qt::Key_F, Qt::ControlModifier));
+  QTRY_VERIFY(form1_->FilterBar1->Field()->hasFocus());
+  QVERIFY(form1_->FilterBar1->isVisible());
+  QTest::keyClicks(form1_->FilterBar1->Field(), QStringLiteral("B"));
+  QCOMPARE(harness::Rows(form1_->ListView1, 1), (QStringList{"ab.txt", "b.txt", "bb.txt"}));
+  QTest::keyClicks(form1_->FilterBar1->Field(), QStringLiteral("b"));
+  QCOMPARE(harness::Rows(form1_->ListView1, 1), (QStringList{"bb.txt"}));
+  QTest::keyClick(form1_->FilterBar1->Field(), Qt::Key_Backspace);
+  QCOMPARE(harness::Rows(form1_->ListView1, 1), (QStringList{"ab.txt", "b.txt", "bb.txt"}));
+  QTest::keyClick(form1_->FilterBar1->Field(), Qt::Key_Escape);
+  QVERIFY(!form1_->FilterBar1->isVisible());
+  QCOMPARE(form1_->FilterBar1->Field()->text(), QString());
+  QTRY_VERIFY(form1_->ListView1->hasFocus());
+  QCOMPARE(harness::Rows(form1_->ListView1, 1),
+           (QStringList{"ab.txt", "b.txt", "bb.txt", "c.txt"}));
+  QTRY_COMPARE(form1_->ListView1->geometry(), list_place);
+}
+
+// With a filter on and nothing selected, extract takes the rows shown, and
+// says so; a selection among them takes only the selection.
+void ListWindowTest::extractShown() {
+  QVERIFY(Open({"C:\\d\\a.txt", "C:\\d\\b.log", "C:\\d\\c.txt"}, {"a", "b", "c"}));
+  QCOMPARE(form1_->ToolButton6->toolTip().left(17), QStringLiteral("Извлечь все файлы"));
+  form1_->FilterBar1->Start();
+  form1_->FilterBar1->Field()->setText(QStringLiteral(".TXT"));
+  QCOMPARE(form1_->StatusText(), QStringLiteral("Будут извлечены показанные: 2"));
+  QVERIFY(form1_->ToolButton6->toolTip().startsWith(QStringLiteral("Извлечь показанные: 2")));
+  QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("dest")));
+  form1_->ExtractTo(Path(QStringLiteral("dest")).toStdString());
+  QTRY_VERIFY(!form1_->Busy());
+  QCOMPARE(harness::Listing(Path(QStringLiteral("dest"))),
+           (QStringList{"data", "data/a.txt", "data/c.txt"}));
+
+  harness::SelectRows(form1_->ListView1, {1});
+  QCOMPARE(form1_->StatusText(), QStringLiteral("Будут извлечены выбранные: 1"));
+  QVERIFY(form1_->ToolButton6->toolTip().startsWith(QStringLiteral("Извлечь выбранные: 1")));
+  form1_->ExtractTo(Path(QStringLiteral("dest")).toStdString());
+  QTRY_VERIFY(!form1_->Busy());
+  QCOMPARE(harness::Listing(Path(QStringLiteral("dest"))),
+           (QStringList{"data", "data (2)", "data (2)/c.txt", "data/a.txt", "data/c.txt"}));
 }
 
 QUORVEL_WINDOW_TEST_MAIN(ListWindowTest)
