@@ -295,7 +295,8 @@ void ArchiveSortProxy::SetFilterText(const QString& text) {
   // A longer text only takes rows away, which keeps the others in order;
   // any other change brings rows back, which the proxy, not sorting as
   // it goes, would put at the end.
-  const bool narrower = !filter_text_.isEmpty() && text.contains(filter_text_, Qt::CaseInsensitive);
+  const bool narrower = filter_text_.isEmpty() ||
+                        (!text.isEmpty() && text.contains(filter_text_, Qt::CaseInsensitive));
   filter_text_ = text;
   matches_generation_ = 0;
   matches_.clear();
