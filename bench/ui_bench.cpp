@@ -1,10 +1,11 @@
 // Times the windows on large lists, offscreen: with a million members,
 // opening the archive until its list is painted, sorting it by name,
-// selecting all and starting to extract them, and the window process's peak
-// memory; then opening an archive of many members until its list is painted, extracting all of its
-// members through the window (to compare with `maf extract` of the same archive), adding files to
-// the packer, removing a selection and removing all. The list operations are timed at two sizes, so
-// that a cost that grows faster than the rows shows in the ratio.
+// filtering it key by key (typing, then taking the keys back), selecting all and starting to
+// extract them, and the window process's peak memory; then opening an archive of many members until
+// its list is painted, extracting all of its members through the window (to compare with `maf
+// extract` of the same archive), adding files to the packer, removing a selection and removing all.
+// The list operations are timed at two sizes, so that a cost that grows faster than the rows shows
+// in the ratio.
 //
 //   ui_bench WORK_DIR [MAF]     (QT_QPA_PLATFORM=offscreen; RUNS, default 5)
 //
@@ -20,6 +21,7 @@
 #include <QEventLoop>
 #include <QItemSelection>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QStringList>
 #include <QTextStream>
@@ -86,6 +88,28 @@ void MillionMembers(unit1::TForm1& form1, const std::filesystem::path& work) {
   form1.ListView1->sortByColumn(ui::ArchiveModel::kName, Qt::DescendingOrder);
   Show(form1.ListView1->viewport());
   Print("sort by name (descending) until shown", form1.SortedModel()->rowCount(), Seconds(timer));
+
+  // The filter, typed key by key with the list sorted by name, then taken
+  // back key by key: each step timed until the list is painted.
+  const QString typed = QStringLiteral("m00042");
+  form1.FilterBar1->Start();
+  for (int length = 1; length <= typed.size(); ++length) {
+    timer.restart();
+    form1.FilterBar1->Field()->setText(typed.left(length));
+    Show(form1.ListView1->viewport());
+    const std::string what = "filter, key " + std::to_string(length) + " typed (\"" +
+                             typed.left(length).toStdString() + "\")";
+    Print(what.c_str(), form1.SortedModel()->rowCount(), Seconds(timer));
+  }
+  for (int length = static_cast<int>(typed.size()) - 1; length >= 0; --length) {
+    timer.restart();
+    form1.FilterBar1->Field()->setText(typed.left(length));
+    Show(form1.ListView1->viewport());
+    const std::string what =
+        "filter, key taken back (\"" + typed.left(length).toStdString() + "\")";
+    Print(what.c_str(), form1.SortedModel()->rowCount(), Seconds(timer));
+  }
+  form1.FilterBar1->Stop(form1.ListView1);
 
   timer.restart();
   form1.ListView1->selectAll();

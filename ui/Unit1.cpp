@@ -192,12 +192,15 @@ TForm1::TForm1(QWidget* parent)
   ToolButton6 = AddToolButton(ToolBar1, extract_action_);
   ToolBar1->addSeparator();
   layout->addWidget(ToolBar1);
+  FilterBar1 = new ui::FilterBar(Panel2);
+  layout->addWidget(FilterBar1);
 
   proxy_->setSourceModel(model_);
   ListView1 = new ui::ReportView(QAbstractItemView::ExtendedSelection, Panel2);
   ListView1->setModel(proxy_);
   ListView1->setAccessibleName(QStringLiteral("Файлы архива"));
-  ListView1->SetColumnWidths({250, 200});
+  // The described two columns, then where each member was stored.
+  ListView1->SetColumnWidths({250, 200, 200});
   // Names, not sizes, need the room a larger window gives.
   ListView1->SetGrowingColumn(ui::ArchiveModel::kName);
   ListView1->SetSortable();
@@ -216,6 +219,11 @@ TForm1::TForm1(QWidget* parent)
     ShowExtractionChoice();
   });
   layout->addWidget(ListView1, 1);
+  auto* filter_action = MakeAction(this, QStringLiteral("Фильтр"), QKeySequence::Find);
+  connect(filter_action, &QAction::triggered, FilterBar1, &ui::FilterBar::Start);
+  addAction(filter_action);
+  connect(FilterBar1, &ui::FilterBar::TextChanged, this, &TForm1::Filter);
+  connect(FilterBar1, &ui::FilterBar::Escaped, this, [this] { FilterBar1->Stop(ListView1); });
 
   // The commands beyond the toolbar's: in the list's context menu, and on
   // keys. Each entry of the menu has a letter of its own.
@@ -308,9 +316,21 @@ void TForm1::SetStatusText(const QString& text, const QString& tip) {
 
 void TForm1::ShowExtractionChoice() {
   if (Busy() || ArchiveName.empty()) return;
+  SetStatusText(QStringLiteral("Будут извлечены ") + ExtractionChoice(QStringLiteral("все файлы")));
+}
+
+QString TForm1::ExtractionChoice(const QString& all) const {
   const std::size_t selected = ui::SelectedRows(ListView1->selectionModel()->selection()).size();
-  SetStatusText(selected == 0 ? QStringLiteral("Будут извлечены все файлы")
-                              : QStringLiteral("Будут извлечены выбранные: %1").arg(selected));
+  if (selected > 0) return QStringLiteral("выбранные: %1").arg(selected);
+  if (proxy_->Filtering()) return QStringLiteral("показанные: %1").arg(proxy_->rowCount());
+  return all;
+}
+
+void TForm1::Filter(const QString& text) {
+  ListView1->clearSelection();
+  proxy_->SetFilterText(text);
+  UpdateActions();
+  ShowExtractionChoice();
 }
 
 void TForm1::FormCreate() {
@@ -362,6 +382,8 @@ void TForm1::OpenStartArchive(const QStringList& arguments) {
 }
 
 void TForm1::OpenArchive(const std::filesystem::path& path) {
+  // Another archive: what was looked for in this one no longer applies.
+  if (proxy_->Filtering()) FilterBar1->Stop(ListView1);
   // A code page chosen for the archive before is no concern of this one.
   ReadAndList(path, maf::CodePage::Default());
 }
@@ -433,6 +455,7 @@ void TForm1::MakeSortMenu() {
   };
   add(QStringLiteral("По &имени"), ui::ArchiveModel::kName);
   add(QStringLiteral("По &размеру"), ui::ArchiveModel::kSize);
+  add(QStringLiteral("По &папке"), ui::ArchiveModel::kFolder);
   add(QStringLiteral("В порядке &архива"), -1)->setChecked(true);
   connect(menu, &QMenu::aboutToShow, this, [this, order] {
     for (QAction* action : order->actions()) {
@@ -954,10 +977,8 @@ void TForm1::UpdateActions() {
   // is all it writes.
   QString extract_tip = extract_action_->text();
   if (!busy) {
-    const std::size_t selected =
-        open ? ui::SelectedRows(ListView1->selectionModel()->selection()).size() : 0;
-    extract_tip = selected == 0 ? QStringLiteral("Извлечь все файлы")
-                                : QStringLiteral("Извлечь выбранные: %1").arg(selected);
+    extract_tip = QStringLiteral("Извлечь ") + (open ? ExtractionChoice(QStringLiteral("все файлы"))
+                                                     : QStringLiteral("все файлы"));
   }
   extract_action_->setToolTip(ui::WithShortcut(extract_tip, extract_action_));
   const bool idle_open = !busy && open;

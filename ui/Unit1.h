@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "archive_model.h"
+#include "filter_bar.h"
 #include "jobs.h"
 #include "maf/check.h"
 #include "maf/codepage.h"
@@ -160,6 +161,7 @@ class TForm1 : public QMainWindow {
   QToolButton* ToolButton2;
   QToolButton* ToolButton4;
   QToolButton* ToolButton6;
+  ui::FilterBar* FilterBar1;  // above the list while filtering
   ui::ReportView* ListView1;
   QStatusBar* StatusBar1;
   ui::StatusPanels* StatusPanels1;  // the status bar's panels
@@ -203,8 +205,13 @@ class TForm1 : public QMainWindow {
 
   void SetStatusText(const QString& text, const QString& tip = {});
   // Says in the message panel what an extraction would take: every member,
-  // or the rows selected.
+  // the rows selected, or the rows a filter shows.
   void ShowExtractionChoice();
+  // What an extraction would take, for the status and the extract button:
+  // `all` (every member), "выбранные: N" or "показанные: N".
+  QString ExtractionChoice(const QString& all) const;
+  // Narrows the list to the members whose names or folders hold `text`.
+  void Filter(const QString& text);
   // Opens the folder of the last extraction with the desktop's file manager.
   void OpenExtractedFolder();
   void Extract();

@@ -13,6 +13,7 @@
 #include "maf/reader.h"
 #include "maf/survey.h"
 #include "qt_text.h"
+#include "report_view.h"
 
 namespace ui {
 
@@ -65,6 +66,9 @@ void ArchiveModel::Reload() {
 }
 
 void ArchiveModel::Fill() {
+  ++generation_;
+  folded_names_.clear();
+  folded_starts_.clear();
   captions_.clear();
   captions_.reserve(static_cast<qsizetype>(maf::FileTable.size()));
   total_size_ = 0;
@@ -76,6 +80,9 @@ void ArchiveModel::Fill() {
 
 void ArchiveModel::Clear() {
   beginResetModel();
+  ++generation_;
+  folded_names_.clear();
+  folded_starts_.clear();
   captions_.clear();
   lost_.clear();
   total_size_ = 0;
@@ -119,6 +126,53 @@ QString ArchiveModel::StoredName(std::size_t member) const {
   return ToQString(maf::DecodeName(maf::FileTable[member].fn, code_page_));
 }
 
+void ArchiveModel::Match(const QString& text, std::vector<bool>& matches) const {
+  const std::size_t count = static_cast<std::size_t>(rowCount());
+  if (folded_starts_.size() != count + 1) {
+    folded_names_.clear();
+    folded_starts_.clear();
+    folded_starts_.reserve(count + 1);
+    for (std::size_t member = 0; member < count; ++member) {
+      folded_starts_.push_back(static_cast<std::uint32_t>(folded_names_.size()));
+      folded_names_ += StoredName(member).toCaseFolded();
+    }
+    folded_starts_.push_back(static_cast<std::uint32_t>(folded_names_.size()));
+    folded_names_.squeeze();
+  }
+  matches.assign(count, false);
+  const QString needle = text.toCaseFolded();
+  // One search through all the names, each hit marking its member and
+  // the search going on after that member's name.
+  const QStringView names(folded_names_);
+  qsizetype from = 0;
+  while (true) {
+    const qsizetype at = names.indexOf(needle, from);
+    if (at < 0) break;
+    const auto next = std::upper_bound(folded_starts_.begin(), folded_starts_.end(),
+                                       static_cast<std::uint32_t>(at));
+    const auto member = static_cast<std::size_t>(next - folded_starts_.begin() - 1);
+    // A hit that runs on into the next name is no hit: search again from
+    // where it started, one further.
+    if (static_cast<std::uint32_t>(at + needle.size()) > *next) {
+      from = at + 1;
+      continue;
+    }
+    matches[member] = true;
+    from = *next;
+  }
+}
+
+QString ArchiveModel::Folder(std::size_t member) const {
+  if (member >= static_cast<std::size_t>(rowCount())) return {};
+  const QString stored = StoredName(member);
+  QString folder = stored.left(stored.size() - DisplayName(member).size());
+  if (folder.size() > 1 && (folder.endsWith(u'\\') || folder.endsWith(u'/')) &&
+      !folder.endsWith(QStringLiteral(":\\")) && !folder.endsWith(QStringLiteral(":/"))) {
+    folder.chop(1);
+  }
+  return folder;
+}
+
 std::int32_t ArchiveModel::Size(int row) const {
   if (row < 0 || row >= rowCount()) return 0;
   return maf::FileTable[static_cast<std::size_t>(row)].size;
@@ -143,6 +197,9 @@ QVariant ArchiveModel::data(const QModelIndex& index, int role) const {
   }
   if (index.column() == kName) {
     if (role == Qt::DisplayRole || role == Qt::EditRole || role == kSortRole) return captions_[row];
+    if (role == kWholeTextRole) return StoredName(static_cast<std::size_t>(row));
+  } else if (index.column() == kFolder) {
+    if (role == Qt::DisplayRole || role == kSortRole) return Folder(static_cast<std::size_t>(row));
   } else if (index.column() == kSize) {
     const std::int32_t size = maf::FileTable[static_cast<std::size_t>(row)].size;
     if (role == Qt::DisplayRole) return SizeText(size);
@@ -158,6 +215,8 @@ QVariant ArchiveModel::headerData(int section, Qt::Orientation orientation, int 
       return QStringLiteral("Имя файла");
     case kSize:
       return QStringLiteral("Размер файла");
+    case kFolder:
+      return QStringLiteral("Папка");
   }
   return {};
 }
@@ -210,6 +269,13 @@ std::vector<std::size_t> ArchiveSortProxy::SelectedMembers(const QItemSelection&
   // sorted list whole makes a range of two persistent indexes per row,
   // seconds and hundreds of MiB for a million rows.
   std::vector<std::size_t> members;
+  if (selection.isEmpty() && Filtering()) {
+    UpdateMatches();
+    for (std::size_t member = 0; member < matches_.size(); ++member) {
+      if (matches_[member]) members.push_back(member);
+    }
+    return members;
+  }
   if (selection.isEmpty()) {
     members.resize(static_cast<std::size_t>(sourceModel() ? sourceModel()->rowCount() : 0));
     std::iota(members.begin(), members.end(), std::size_t{0});
@@ -224,6 +290,38 @@ std::size_t ArchiveSortProxy::Member(const QModelIndex& index) const {
   return static_cast<std::size_t>(mapToSource(index).row());
 }
 
+void ArchiveSortProxy::SetFilterText(const QString& text) {
+  if (text == filter_text_) return;
+  // A longer text only takes rows away, which keeps the others in order;
+  // any other change brings rows back, which the proxy, not sorting as
+  // it goes, would put at the end.
+  const bool narrower = filter_text_.isEmpty() ||
+                        (!text.isEmpty() && text.contains(filter_text_, Qt::CaseInsensitive));
+  filter_text_ = text;
+  matches_generation_ = 0;
+  matches_.clear();
+  invalidateFilter();
+  if (!narrower && sortColumn() >= 0) sort(sortColumn(), sortOrder());
+}
+
+void ArchiveSortProxy::UpdateMatches() const {
+  const ArchiveModel* model = Archive();
+  if (model == nullptr || !Filtering()) return;
+  if (matches_generation_ == model->generation() &&
+      matches_.size() == static_cast<std::size_t>(model->rowCount())) {
+    return;
+  }
+  model->Match(filter_text_, matches_);
+  matches_generation_ = model->generation();
+}
+
+bool ArchiveSortProxy::filterAcceptsRow(int source_row, const QModelIndex& source_parent) const {
+  if (!Filtering() || Archive() == nullptr || source_parent.isValid()) return true;
+  UpdateMatches();
+  return static_cast<std::size_t>(source_row) < matches_.size() &&
+         matches_[static_cast<std::size_t>(source_row)];
+}
+
 bool ArchiveSortProxy::lessThan(const QModelIndex& left, const QModelIndex& right) const {
   const auto* model = qobject_cast<const ArchiveModel*>(sourceModel());
   if (model == nullptr || left.column() != right.column()) {
@@ -231,6 +329,9 @@ bool ArchiveSortProxy::lessThan(const QModelIndex& left, const QModelIndex& righ
   }
   if (left.column() == ArchiveModel::kSize)
     return model->Size(left.row()) < model->Size(right.row());
+  if (left.column() == ArchiveModel::kFolder) {
+    return collator_.compare(model->Folder(left.row()), model->Folder(right.row())) < 0;
+  }
   return collator_.compare(model->Caption(left.row()), model->Caption(right.row())) < 0;
 }
 

@@ -42,7 +42,7 @@ class ArchiveModel : public QAbstractTableModel {
   Q_OBJECT
 
  public:
-  enum Column { kName, kSize, kColumnCount };
+  enum Column { kName, kSize, kFolder, kColumnCount };
 
   // Makes the files a drag of `members` carries and returns them; an empty
   // list refuses the drag.
@@ -72,6 +72,10 @@ class ArchiveModel : public QAbstractTableModel {
   QString Caption(int row) const { return captions_.value(row); }
   // The stored name of `member`, read in code_page().
   QString StoredName(std::size_t member) const;
+  // The folder `member` was stored in: its stored name without the last
+  // part (and without the separator before it, unless that is all the
+  // folder is: "C:\\", "\\"); empty when it has none.
+  QString Folder(std::size_t member) const;
   // True when the open archive is damaged: it can be read from, but not
   // changed.
   bool Damaged() const { return damaged_; }
@@ -95,6 +99,15 @@ class ArchiveModel : public QAbstractTableModel {
   maf::CodePageGuess GuessCodePage() const;
 
   void SetDragFiles(DragFiles drag_files) { drag_files_ = std::move(drag_files); }
+
+  // Marks the members whose stored name (name and folders) holds `text`,
+  // letters compared without regard to case: matches[member] is true for
+  // those. The names are case-folded once, on the first search, and kept
+  // until the archive is shown again.
+  void Match(const QString& text, std::vector<bool>& matches) const;
+  // Counts the times the model has been filled: a search made before
+  // another filling is out of date.
+  std::uint64_t generation() const { return generation_; }
 
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -124,6 +137,11 @@ class ArchiveModel : public QAbstractTableModel {
   void Fill();
 
   QStringList captions_;
+  // The stored names case-folded, back to back, and where each starts (one
+  // more than the members: the end of the last); empty until a search.
+  mutable QString folded_names_;
+  mutable std::vector<std::uint32_t> folded_starts_;
+  std::uint64_t generation_ = 0;
   // Why each member cannot be taken out, each reason a sentence, empty for
   // those that can; empty as a whole when all can.
   QStringList lost_;
@@ -142,20 +160,37 @@ class ArchiveSortProxy : public QSortFilterProxyModel {
   explicit ArchiveSortProxy(QObject* parent = nullptr);
 
   // The members (positions in the directory) that the rows of `selection`,
-  // rows of this proxy, stand for, in directory order; every member when
-  // the selection is empty.
+  // rows of this proxy, stand for, in directory order; when the selection
+  // is empty, every member shown: all of them unless a filter is on.
   std::vector<std::size_t> SelectedMembers(const QItemSelection& selection) const;
   // The member that `index`, an index of this proxy, stands for.
   std::size_t Member(const QModelIndex& index) const;
 
+  // Shows only the rows whose member's stored name holds `text` (names and
+  // folders, without regard to case); empty shows every row.
+  void SetFilterText(const QString& text);
+  const QString& FilterText() const { return filter_text_; }
+  bool Filtering() const { return !filter_text_.isEmpty(); }
+
  protected:
+  // Straight from the matches the archive's model made for the filter's
+  // text, not through data() and QVariant.
+  bool filterAcceptsRow(int source_row, const QModelIndex& source_parent) const override;
   // Compares captions with one collator and sizes as numbers, straight
   // from the archive's model: a million rows take some twenty million
   // comparisons, too many to make each through data() and QVariant.
   bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
 
  private:
+  const ArchiveModel* Archive() const { return qobject_cast<const ArchiveModel*>(sourceModel()); }
+  // The matches of filter_text_, made again when the model has been
+  // filled since.
+  void UpdateMatches() const;
+
   QCollator collator_;
+  QString filter_text_;
+  mutable std::vector<bool> matches_;
+  mutable std::uint64_t matches_generation_ = 0;
 };
 
 // The row numbers a selection covers, ascending and each once. Read from the

@@ -11,7 +11,9 @@
 #include "maf/edit.h"
 #include "maf/extract.h"
 #include "maf/paths.h"
+#include "maf/reader.h"
 #include "qt_text.h"
+#include "shared_folders.h"
 
 namespace ui {
 
@@ -75,10 +77,37 @@ void RenameJob::Run() {
                     Options(request_.code_page, notices));
 }
 
+namespace {
+
+// The leading folders the members of `request` share, read from its records
+// or, when it has none, from the archive's directory.
+std::size_t SharedFolderCount(const ExtractRequest& request) {
+  SharedFolders shared(request.code_page);
+  if (!request.records.empty()) {
+    for (const maf::TFileNfo& record : request.records) shared.Add(record.fn);
+    return shared.count();
+  }
+  std::vector<bool> wanted;
+  for (const std::size_t member : request.members) {
+    if (member >= wanted.size()) wanted.resize(member + 1);
+    wanted[member] = true;
+  }
+  maf::FileSource source(request.archive);
+  std::size_t member = 0;
+  maf::ForEachRecord(source, request.archive, [&](const maf::TFileNfo& record) {
+    if (member < wanted.size() && wanted[member]) shared.Add(record.fn);
+    ++member;
+  });
+  return shared.count();
+}
+
+}  // namespace
+
 std::size_t ExtractRequested(const ExtractRequest& request, const std::filesystem::path& folder,
                              maf::ExtractOptions options) {
   options.code_page = request.code_page;
   options.full_paths = request.full_paths;
+  if (request.full_paths) options.dropped_folders = SharedFolderCount(request);
   if (request.records.empty()) {
     return maf::ExtractMembers(request.archive, request.members, folder, options);
   }

@@ -156,7 +156,8 @@ struct ExtractRequest {
   // The code page the stored names are read in, for the files' names.
   maf::CodePage code_page = maf::CodePage::Default();
   // Recreate each member's stored folders below the destination, rather
-  // than writing every member straight into it.
+  // than writing every member straight into it: those below the leading
+  // folders that all the members of the request share (SharedFolders).
   bool full_paths = false;
   // The records of `members`, in the same order, when the archive is
   // damaged: its directory cannot be read whole again, so the members are

@@ -57,12 +57,16 @@ bool ReportView::viewportEvent(QEvent* event) {
   if (event->type() == QEvent::ToolTip) {
     const auto* help = static_cast<QHelpEvent*>(event);
     const QModelIndex index = indexAt(help->pos());
-    if (index.isValid() && !index.data(Qt::ToolTipRole).isValid()) {
-      if (TextCut(index)) {
-        QToolTip::showText(help->globalPos(), index.data(Qt::DisplayRole).toString(), viewport(),
-                           visualRect(index));
-      } else {
+    if (index.isValid()) {
+      const QString shown = index.data(Qt::DisplayRole).toString();
+      QString whole = index.data(kWholeTextRole).toString();
+      if (whole.isEmpty() || whole == shown) whole = TextCut(index) ? shown : QString();
+      const QString tip = index.data(Qt::ToolTipRole).toString();
+      const QString text = whole.isEmpty() ? tip : tip.isEmpty() ? whole : whole + u'\n' + tip;
+      if (text.isEmpty()) {
         QToolTip::hideText();
+      } else {
+        QToolTip::showText(help->globalPos(), text, viewport(), visualRect(index));
       }
       return true;
     }

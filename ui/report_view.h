@@ -2,7 +2,8 @@
 // rows selected, editing as the model allows (the caption only). It can sort
 // through its model when a column title is clicked, take files dropped on it,
 // and let one of its columns grow with the window. A text cut short in its
-// cell shows whole as a tooltip, unless the model gives the cell one.
+// cell shows whole as a tooltip; a cell that stands for more than it shows
+// (kWholeTextRole) shows that, and the model's own tooltip below it.
 #pragma once
 
 #include <QList>
@@ -15,6 +16,11 @@ class QDragMoveEvent;
 class QDropEvent;
 
 namespace ui {
+
+// The whole text that a cell stands for, where its display shows only part
+// of it (a member's stored name behind its display name): the cell's
+// tooltip, before the tooltip the model gives.
+inline constexpr int kWholeTextRole = Qt::UserRole + 2;
 
 class ReportView : public QTreeView {
   Q_OBJECT

@@ -439,7 +439,9 @@ std::size_t ExtractFrom(FileSource& source, Directory& directory,
       std::string name;
       if (options.full_paths) {
         std::vector<std::string> parts = SafeRelativePath(entry.fn, options.code_page);
-        const std::span<const std::string> folders(parts.data(), parts.size() - 1);
+        const std::size_t dropped = std::min(options.dropped_folders, parts.size() - 1);
+        const std::span<const std::string> folders(parts.data() + dropped,
+                                                   parts.size() - 1 - dropped);
         // Files made ahead are named before a folder is created or closed:
         // a folder may take a name that an earlier member's file wanted,
         // and the files made ahead need theirs open.

@@ -214,6 +214,68 @@ TEST_F(ExtractOptionsTest, NamesAreReadInTheCodePageGiven) {
   EXPECT_EQ(ReadBytes(dest_ / u8"α.txt"), "greek");
 }
 
+// Leading folders left out: the members land below the folders they share;
+// what remains is made safe, kept inside the destination and never written
+// over what is there, as without it.
+TEST_F(ExtractOptionsTest, DroppedFoldersAreNotCreated) {
+  struct Case {
+    const char* label;
+    std::size_t dropped;
+    std::vector<std::string> stored;
+    std::vector<std::string> expected;  // where each lands, below the destination
+    std::vector<std::string> existing_files = {};
+  };
+  const Case cases[] = {
+      {"shared folders",
+       3,
+       {"C:\\home\\user\\data\\a.txt", "C:\\home\\user\\data\\sub\\b.txt"},
+       {"a.txt", "sub/b.txt"}},
+      {"none", 0, {"C:\\home\\a.txt"}, {"home/a.txt"}},
+      {"more than a member has",
+       2,
+       {"C:\\x\\a.txt", "C:\\x\\y\\z\\b.txt", "c.txt"},
+       {"a.txt", "z/b.txt", "c.txt"}},
+      {"parent segments are gone before",
+       1,
+       {"..\\..\\top\\..\\evil.txt", "\\\\server\\share\\top\\in\\f.txt"},
+       {"evil.txt", "in/f.txt"}},
+      {"nothing written over",
+       1,
+       {"C:\\d\\a.txt", "C:\\d\\sub\\b.txt"},
+       {"a (2).txt", "sub (2)/b.txt"},
+       {"a.txt", "sub"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    std::filesystem::remove_all(dest_);
+    std::filesystem::create_directory(dest_);
+    for (const std::string& name : c.existing_files) WriteBytes(dest_ / name, kSentinel);
+    std::vector<Member> members;
+    std::vector<std::size_t> all;
+    for (std::size_t i = 0; i < c.stored.size(); ++i) {
+      members.push_back({c.stored[i], "member " + std::to_string(i)});
+      all.push_back(i);
+    }
+    WriteBytes(archive_, BuildArchive(members));
+    ExtractOptions options;
+    options.full_paths = true;
+    options.dropped_folders = c.dropped;
+    std::vector<std::filesystem::path> written;
+    options.written = [&](const std::filesystem::path& path) { written.push_back(path); };
+    EXPECT_EQ(ExtractMembers(archive_, all, dest_, options), c.stored.size());
+    ASSERT_EQ(written.size(), c.expected.size());
+    for (std::size_t i = 0; i < c.expected.size(); ++i) {
+      EXPECT_EQ(written[i], dest_ / c.expected[i]);
+      EXPECT_EQ(ReadBytes(dest_ / c.expected[i]), members[i].data) << c.expected[i];
+    }
+    for (const std::string& name : c.existing_files) EXPECT_EQ(ReadBytes(dest_ / name), kSentinel);
+    // Nothing beside the destination.
+    for (const std::string& path : Tree(root_.path())) {
+      EXPECT_TRUE(path == "test.MAF" || path == "dest" || path.starts_with("dest/")) << path;
+    }
+  }
+}
+
 TEST_F(ExtractOptionsTest, CancelKeepsOnlyCompleteFiles) {
   const std::string big(3 << 20, 'b');
   WriteBytes(archive_, BuildArchive({{"C:\\one\\a.txt", "alpha"},

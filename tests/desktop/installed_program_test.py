@@ -160,11 +160,12 @@ def top_levels(pyatspi, pid, role):
 
 
 def list_rows(frame):
-    """The texts of the main list's cells, row by row (name, size)."""
+    """The texts of the main list's cells, row by row: name and size (of
+    its three columns, the last being the folder)."""
     for node in walk(frame):
         if node.getRoleName() in ("tree", "tree table", "table"):
             cells = [c.name for c in children(node) if c.getRoleName() == "table cell"]
-            return [tuple(cells[i:i + 2]) for i in range(0, len(cells), 2)]
+            return [tuple(cells[i:i + 2]) for i in range(0, len(cells), 3)]
     return None
 
 

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QUrl>
 #include <QtEndian>
+#include <algorithm>
 
 #include "maf/codepage.h"
 #include "maf_bytes.h"
@@ -196,12 +197,14 @@ QStringList Listing(const QString& root) {
   return names;
 }
 
-QStringList Rows(const QAbstractItemView* view) {
+QStringList Rows(const QAbstractItemView* view) { return Rows(view, view->model()->columnCount()); }
+
+QStringList Rows(const QAbstractItemView* view, int columns) {
   const QAbstractItemModel* model = view->model();
   QStringList rows;
   for (int row = 0; row < model->rowCount(); ++row) {
     QStringList texts;
-    for (int column = 0; column < model->columnCount(); ++column) {
+    for (int column = 0; column < std::min(columns, model->columnCount()); ++column) {
       texts << model->index(row, column).data().toString();
     }
     rows << texts.join(u'|');

@@ -129,6 +129,8 @@ QStringList Listing(const QString& root);
 
 // The texts of `view`'s rows as it shows them, cells joined with "|".
 QStringList Rows(const QAbstractItemView* view);
+// The same, of the first `columns` columns only.
+QStringList Rows(const QAbstractItemView* view, int columns);
 
 // Clicks the title of `column` in `view`.
 void ClickColumnTitle(QTreeView* view, int column);

@@ -55,11 +55,20 @@ using harness::Listing;
 using harness::Member;
 using harness::ReadArchiveFile;
 using harness::ReadMessageBox;
-using harness::Rows;
 using unit1::TForm1;
 using unit2::TForm2;
 
 namespace {
+
+// The rows of a list, cells joined with "|": of the main list, its name
+// and size (its folder column has tests of its own), of the others, every
+// column.
+QStringList Rows(const QAbstractItemView* view) {
+  if (qobject_cast<const ui::ArchiveSortProxy*>(view->model()) != nullptr) {
+    return harness::Rows(view, ui::ArchiveModel::kFolder);
+  }
+  return harness::Rows(view);
+}
 
 // The title every message box of this test program has: its file is
 // "Quorvel_Main.Tests".
@@ -411,9 +420,10 @@ void MainWindowTest::layout() {
   QVERIFY(!form.ToolButton6->isEnabled());  // no archive open yet
 
   const QAbstractItemModel* model = form.ListView1->model();
-  QCOMPARE(model->columnCount(), 2);
+  QCOMPARE(model->columnCount(), 3);
   QCOMPARE(model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Имя файла"));
   QCOMPARE(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Размер файла"));
+  QCOMPARE(model->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Папка"));
   QCOMPARE(form.ListView1->columnWidth(0), 250);
   QCOMPARE(form.ListView1->columnWidth(1), 200);
   // Several rows can be selected, to extract them.
@@ -1880,8 +1890,8 @@ void MainWindowTest::cutNamesShowWhole_data() {
   QTest::newRow("900 by 700") << QSize(900, 700) << 250 + 417 << false;
 }
 
-// The name column takes the width the window grows by; a name cut short in
-// its cell shows whole as a tooltip, a name shown whole has none.
+// The name column takes the width the window grows by; a caption's tooltip
+// is the whole stored name, whether the caption is cut short or not.
 void MainWindowTest::cutNamesShowWhole() {
   QFETCH(QSize, size);
   QFETCH(int, name_width);
@@ -1903,8 +1913,10 @@ void MainWindowTest::cutNamesShowWhole() {
     QCoreApplication::sendEvent(list->viewport(), &help);
     return QToolTip::isVisible() ? QToolTip::text() : QString();
   };
-  QCOMPARE(tip_at(0), QString());
-  QCOMPARE(tip_at(1), long_cut ? long_name : QString());
+  QVERIFY(!list->TextCut(list->model()->index(0, 0)));
+  QCOMPARE(list->TextCut(list->model()->index(1, 0)), long_cut);
+  QCOMPARE(tip_at(0), QStringLiteral("C:\\a.txt"));
+  QCOMPARE(tip_at(1), QStringLiteral("C:\\docs\\") + long_name);
   QToolTip::hideText();
 }
 

@@ -1,6 +1,7 @@
 // Extracting members of a MAF archive into a folder.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -69,6 +70,12 @@ struct ExtractOptions {
   // this extraction whose path goes through that folder lands in the same
   // numbered one.
   bool full_paths = false;
+  // With full_paths: how many of the leading folders that SafeRelativePath
+  // gives each member are not created, so that members land below the
+  // folders they share rather than below the whole stored path. A member
+  // with no more folders than that lands in the destination itself. Every
+  // rule above holds for the folders that remain.
+  std::size_t dropped_folders = 0;
   // As for ExtractArchive; `progress` may ask to stop (Cancelled).
   ProgressCallback progress;
   WrittenCallback written;
