@@ -47,6 +47,8 @@
 #include "maf/reader.h"
 #include "maf/survey.h"
 #include "qt_text.h"
+#include "recent_archives.h"
+#include "settings.h"
 
 namespace unit1 {
 
@@ -260,6 +262,14 @@ TForm1::TForm1(QWidget* parent)
   ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(ListView1, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { list_menu_->exec(ListView1->viewport()->mapToGlobal(at)); });
+  // The archives opened last: under the open button's arrow (a click on the
+  // button itself still asks for a file), and in the list's menu.
+  recent_menu_ = new ui::RecentArchivesMenu(this);
+  connect(recent_menu_, &ui::RecentArchivesMenu::ArchiveChosen, this, &TForm1::OpenRecentArchive);
+  ToolButton4->setMenu(recent_menu_);
+  ToolButton4->setPopupMode(QToolButton::MenuButtonPopup);
+  ListView1->addActions({MakeSeparator(this), recent_menu_->menuAction()});
+  list_menu_->addActions({MakeSeparator(this), recent_menu_->menuAction()});
   // The keyboard's menu keys open it beside the current row.
   auto* menu_keys = new QAction(ListView1);
   menu_keys->setShortcuts({QKeySequence(Qt::SHIFT | Qt::Key_F10), QKeySequence(Qt::Key_Menu)});
@@ -361,6 +371,12 @@ void TForm1::OpenStartArchive(const QStringList& arguments) {
   ui::Guarded([&] { OpenArchive(ui::TextPath(arguments[1])); });
 }
 
+void TForm1::OpenRecentArchive(const QString& path) {
+  ui::Guarded([&] {
+    if (!Busy()) OpenArchive(ui::TextPath(path));
+  });
+}
+
 void TForm1::OpenArchive(const std::filesystem::path& path) {
   // A code page chosen for the archive before is no concern of this one.
   ReadAndList(path, maf::CodePage::Default());
@@ -384,6 +400,7 @@ void TForm1::ReadAndList(const std::filesystem::path& path, maf::CodePage code_p
     throw;
   }
   ArchiveName = path;
+  ui::Settings().NoteRecentArchive(ui::PathText(path));
   ShowOpenArchive();
   if (!damage.sound()) ShowDamage(damage);
 }
@@ -513,6 +530,10 @@ void TForm1::ShowPackedArchive(const QString& archive) {
 }
 
 void TForm1::ShowOpenArchive() {
+  // "photos.MAF — Quorvel" while an archive is open.
+  setWindowTitle(ArchiveName.empty()
+                     ? QStringLiteral("Quorvel")
+                     : ui::PathText(ArchiveName.filename()) + QStringLiteral(" — Quorvel"));
   if (ArchiveName.empty()) {
     model_->Clear();
     StatusPanels1->SetArchive({}, {}, {});

@@ -40,6 +40,9 @@ class QStatusBar;
 class QTemporaryDir;
 class QToolBar;
 class QToolButton;
+namespace ui {
+class RecentArchivesMenu;
+}
 
 namespace unit1 {
 
@@ -93,6 +96,10 @@ class TForm1 : public QMainWindow {
   // as the desktop does on a double click on a .MAF file. A failure shows
   // the message box and leaves the window with no archive open.
   void OpenStartArchive(const QStringList& arguments);
+
+  // Opens the archive at `path` chosen from the recent archives, as the
+  // open command does; a failure shows the message box.
+  void OpenRecentArchive(const QString& path);
 
   // Makes the archive a pack has just written the open one and lists it;
   // LtvIndex becomes the number of rows listed. A failure shows the message
@@ -277,8 +284,9 @@ class TForm1 : public QMainWindow {
   QAction* add_to_archive_action_;
   QAction* delete_action_;
   QAction* rename_action_;
-  QAction* sort_action_;       // the submenu of sort orders
-  QMenu* list_menu_;           // the list's context menu
+  QAction* sort_action_;  // the submenu of sort orders
+  QMenu* list_menu_;      // the list's context menu
+  ui::RecentArchivesMenu* recent_menu_;
   QAction* code_page_action_;  // the submenu of code pages
   QActionGroup* code_pages_;
   QAction* detect_action_;

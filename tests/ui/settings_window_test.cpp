@@ -1,0 +1,322 @@
+// Drives what the windows remember from one run to the next: the settings
+// are kept in the test program's own temporary folder, and a run is a
+// window made, used, closed and made again.
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <memory>
+
+#include "Unit1.h"
+#include "Unit2.h"
+#include "harness.h"
+#include "maf/codepage.h"
+#include "recent_archives.h"
+#include "settings.h"
+#include "startup.h"
+
+using harness::AnswerFileDialog;
+using harness::ReadMessageBox;
+using harness::Rows;
+using unit1::TForm1;
+using unit2::TForm2;
+
+namespace {
+
+// The title every message box of this test program has: its file is
+// "Quorvel_Settings.Tests".
+const QString kBoxTitle = QStringLiteral("Quorvel_settings");
+
+QString ArchiveNameText() {
+  return QString::fromStdU16String(maf::PathToUtf16(unit1::ArchiveName));
+}
+
+// The texts of `menu`'s entries, separators left out and letter marks
+// removed.
+QStringList Entries(const QMenu* menu) {
+  QStringList texts;
+  for (const QAction* action : menu->actions()) {
+    if (action->isSeparator()) continue;
+    // "&&" is an ampersand of the text, "&" alone a letter mark.
+    texts << QString(action->text())
+                 .replace(QStringLiteral("&&"), QStringLiteral("\x1f"))
+                 .remove(u'&')
+                 .replace(u'\x1f', u'&');
+  }
+  return texts;
+}
+
+}  // namespace
+
+class SettingsWindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init();
+  void cleanup();
+
+  void settingsStayOutOfHome();
+  void recentArchives_data();
+  void recentArchives();
+  void recentArchivesAtMostTen();
+
+  void title_data();
+  void title();
+  void recentMenuOnOpenButton();
+  void recentMenuInListMenu();
+  void recentArchiveGoneIsDropped();
+  void recentArchiveFailsToOpen();
+
+ private:
+  QString Path(const QString& name) const { return dir_->filePath(name); }
+  QString MakeArchive(const QString& name, const QStringList& members = {"C:\\a.txt"}) const {
+    QList<QByteArray> data;
+    for (const QString& member : members) data << member.toUtf8();
+    return harness::MakeFile(QDir(dir_->path()), name, harness::ArchiveOf(members, data));
+  }
+  // Makes both windows afresh and joins them as start-up does: a new run
+  // of the program.
+  void MakeWindows();
+  bool OpenArchive(const QString& path);
+  // The entry of the list's menu whose text is `text`.
+  QAction* ListAction(const QString& text) const;
+  // The recent archives' menu as it shows.
+  QMenu* RecentMenu() const;
+
+  std::unique_ptr<QTemporaryDir> dir_;
+  std::unique_ptr<TForm1> form1_;
+  std::unique_ptr<TForm2> form2_;
+};
+
+void SettingsWindowTest::init() {
+  harness::ClearSettings();
+  dir_ = std::make_unique<QTemporaryDir>();
+  QVERIFY(dir_->isValid());
+}
+
+void SettingsWindowTest::cleanup() {
+  harness::StopWatches();
+  form2_.reset();
+  form1_.reset();
+  dir_.reset();
+}
+
+void SettingsWindowTest::MakeWindows() {
+  form2_.reset();
+  form1_ = std::make_unique<TForm1>();
+  form2_ = std::make_unique<TForm2>(form1_.get());
+  startup::ConnectWindows(*form1_, *form2_);
+  form1_->show();
+  QVERIFY(QTest::qWaitForWindowExposed(form1_.get()));
+}
+
+bool SettingsWindowTest::OpenArchive(const QString& path) {
+  auto answered = AnswerFileDialog(path);
+  QTest::mouseClick(form1_->ToolButton4, Qt::LeftButton);
+  return answered->done;
+}
+
+QAction* SettingsWindowTest::ListAction(const QString& text) const {
+  for (QAction* action : form1_->ListView1->actions()) {
+    if (QString(action->text()).remove(u'&') == text) return action;
+  }
+  return nullptr;
+}
+
+QMenu* SettingsWindowTest::RecentMenu() const {
+  auto* menu = qobject_cast<ui::RecentArchivesMenu*>(form1_->ToolButton4->menu());
+  if (menu != nullptr) menu->Refresh();
+  return menu;
+}
+
+// The settings the tests write go to a temporary folder, never into the
+// user's configuration.
+void SettingsWindowTest::settingsStayOutOfHome() {
+  ui::Settings().SetKeepFolders(true);
+  QSettings settings;
+  settings.sync();
+  const QString file = settings.fileName();
+  QVERIFY2(QFileInfo::exists(file), qPrintable(file));
+  const QString home_config =
+      QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+  QVERIFY2(!file.startsWith(home_config), qPrintable(file));
+  QVERIFY2(file.startsWith(QDir::tempPath()), qPrintable(file));
+  QVERIFY(ui::Settings().KeepFolders());
+  harness::ClearSettings();
+  QVERIFY(!ui::Settings().KeepFolders());
+}
+
+void SettingsWindowTest::recentArchives_data() {
+  QTest::addColumn<QStringList>("opened");  // in the order opened, in the test's folder
+  QTest::addColumn<QStringList>("recent");  // as kept, most recent first
+  QTest::newRow("none") << QStringList{} << QStringList{};
+  QTest::newRow("one") << QStringList{"a.MAF"} << QStringList{"a.MAF"};
+  QTest::newRow("most recent first")
+      << QStringList{"a.MAF", "b.MAF", "c.MAF"} << QStringList{"c.MAF", "b.MAF", "a.MAF"};
+  QTest::newRow("opened again: moves to the head, once")
+      << QStringList{"a.MAF", "b.MAF", "a.MAF"} << QStringList{"a.MAF", "b.MAF"};
+  QTest::newRow("the same archive by another path")
+      << QStringList{"a.MAF", "sub/../a.MAF", "./a.MAF"} << QStringList{"a.MAF"};
+}
+
+void SettingsWindowTest::recentArchives() {
+  QFETCH(QStringList, opened);
+  QFETCH(QStringList, recent);
+  for (const QString& name : opened) ui::Settings().NoteRecentArchive(Path(name));
+  QStringList expected;
+  for (const QString& name : recent) expected << QDir::cleanPath(Path(name));
+  QCOMPARE(ui::Settings().RecentArchives(), expected);
+}
+
+void SettingsWindowTest::recentArchivesAtMostTen() {
+  for (int i = 0; i < 12; ++i) ui::Settings().NoteRecentArchive(Path(QString::number(i)));
+  const QStringList recent = ui::Settings().RecentArchives();
+  QCOMPARE(recent.size(), ui::Settings::kRecentArchives);
+  QCOMPARE(recent.front(), Path(QStringLiteral("11")));
+  QCOMPARE(recent.back(), Path(QStringLiteral("2")));
+}
+
+void SettingsWindowTest::title_data() {
+  QTest::addColumn<QStringList>("steps");  // "open NAME", "pack NAME", "fail"
+  QTest::addColumn<QString>("title");
+  QTest::newRow("at start") << QStringList{} << "Quorvel";
+  QTest::newRow("opened") << QStringList{"open photos.MAF"} << "photos.MAF — Quorvel";
+  QTest::newRow("another opened") << QStringList{"open photos.MAF", "open другой.MAF"}
+                                  << "другой.MAF — Quorvel";
+  QTest::newRow("failed open after an open") << QStringList{"open photos.MAF", "fail"} << "Quorvel";
+  QTest::newRow("packed") << QStringList{"pack new"} << "new.MAF — Quorvel";
+}
+
+// The caption names the open archive, and is "Quorvel" alone while none is.
+void SettingsWindowTest::title() {
+  QFETCH(QStringList, steps);
+  QFETCH(QString, title);
+  MakeWindows();
+  for (const QString& step : steps) {
+    const QString name = step.section(u' ', 1);
+    if (step.startsWith(QStringLiteral("open"))) {
+      QVERIFY(OpenArchive(MakeArchive(name)));
+      QCOMPARE(form1_->windowTitle(), name + QStringLiteral(" — Quorvel"));
+    } else if (step.startsWith(QStringLiteral("pack"))) {
+      form2_->AddFiles({harness::MakeFile(QDir(dir_->path()), QStringLiteral("a.txt"), "abc")});
+      QSignalSpy finished(form2_.get(), &TForm2::PackFinished);
+      auto answered = AnswerFileDialog(Path(name));
+      form2_->BitBtn4Click();
+      QVERIFY(answered->done);
+      QVERIFY(finished.count() == 1 || finished.wait(10000));
+    } else {
+      const QString bad = harness::MakeFile(QDir(dir_->path()), QStringLiteral("bad.MAF"), "x");
+      auto box = ReadMessageBox();
+      QVERIFY(OpenArchive(bad));
+      QTRY_VERIFY(box->seen());
+      QCOMPARE(box->title, kBoxTitle);
+    }
+  }
+  QCOMPARE(form1_->windowTitle(), title);
+}
+
+// The open button has the recent archives under its arrow, the most recent
+// first; a click on the button itself still asks for a file; an entry
+// chosen opens its archive. The list is there again in the next run.
+void SettingsWindowTest::recentMenuOnOpenButton() {
+  MakeWindows();
+  QCOMPARE(form1_->ToolButton4->popupMode(), QToolButton::MenuButtonPopup);
+  QCOMPARE(Entries(RecentMenu()), QStringList{QStringLiteral("Список пуст")});
+  QVERIFY(!RecentMenu()->actions().front()->isEnabled());
+
+  const QString a = MakeArchive(QStringLiteral("a.MAF"), {"C:\\one.txt"});
+  const QString b = MakeArchive(QStringLiteral("b & c.MAF"), {"C:\\two.txt", "C:\\three.txt"});
+  QVERIFY(OpenArchive(a));
+  QVERIFY(OpenArchive(b));
+  QVERIFY(OpenArchive(a));
+  QCOMPARE(ArchiveNameText(), a);
+  QCOMPARE(Entries(RecentMenu()), QStringList({"1 " + a, "2 " + b, "Очистить список"}));
+
+  // A new run: the same list; its arrow shows it, and the second entry
+  // opens b.
+  MakeWindows();
+  QCOMPARE(ArchiveNameText(), QString());
+  QStringList shown;
+  auto popup = harness::WhenPopup([&](QWidget* widget) {
+    auto* menu = qobject_cast<QMenu*>(widget);
+    QVERIFY(menu != nullptr);
+    shown = Entries(menu);
+    menu->actions().at(1)->trigger();
+    menu->close();
+  });
+  QToolButton* button = form1_->ToolButton4;
+  QTest::mousePress(button, Qt::LeftButton, {}, QPoint(button->width() - 3, button->height() / 2));
+  QTRY_VERIFY(popup->done);
+  QCOMPARE(shown, QStringList({"1 " + a, "2 " + b, "Очистить список"}));
+  QTRY_COMPARE(ArchiveNameText(), b);
+  QCOMPARE(Rows(form1_->ListView1), QStringList({"two.txt|10 bytes", "three.txt|12 bytes"}));
+  QCOMPARE(form1_->windowTitle(), QStringLiteral("b & c.MAF — Quorvel"));
+  QCOMPARE(ui::Settings().RecentArchives(), QStringList({b, a}));
+
+  // "Очистить список" empties it.
+  RecentMenu()->actions().back()->trigger();
+  QCOMPARE(ui::Settings().RecentArchives(), QStringList());
+  QCOMPARE(Entries(RecentMenu()), QStringList{QStringLiteral("Список пуст")});
+}
+
+// The list's menu has the same list as a submenu, "Недавние архивы".
+void SettingsWindowTest::recentMenuInListMenu() {
+  const QString a = MakeArchive(QStringLiteral("a.MAF"), {"C:\\one.txt"});
+  ui::Settings().NoteRecentArchive(a);
+  MakeWindows();
+  QAction* recent = ListAction(QStringLiteral("Недавние архивы"));
+  QVERIFY(recent != nullptr);
+  QCOMPARE(recent->menu(), form1_->ToolButton4->menu());
+  QVERIFY(recent->isEnabled());
+  auto* menu = qobject_cast<ui::RecentArchivesMenu*>(recent->menu());
+  menu->Refresh();
+  QCOMPARE(Entries(menu).front(), "1 " + a);
+  menu->actions().front()->trigger();
+  QCOMPARE(ArchiveNameText(), a);
+  QCOMPARE(Rows(form1_->ListView1), QStringList{"one.txt|10 bytes"});
+}
+
+// An archive that is gone by the time the menu shows is dropped from it,
+// and from the settings.
+void SettingsWindowTest::recentArchiveGoneIsDropped() {
+  const QString a = MakeArchive(QStringLiteral("a.MAF"));
+  const QString b = MakeArchive(QStringLiteral("b.MAF"));
+  const QString c = MakeArchive(QStringLiteral("c.MAF"));
+  for (const QString& path : {a, b, c}) ui::Settings().NoteRecentArchive(path);
+  QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("folder.MAF")));
+  ui::Settings().NoteRecentArchive(Path(QStringLiteral("folder.MAF")));
+  MakeWindows();
+  QVERIFY(QFile::remove(b));
+  QCOMPARE(Entries(RecentMenu()), QStringList({"1 " + c, "2 " + a, "Очистить список"}));
+  QCOMPARE(ui::Settings().RecentArchives(), QStringList({c, a}));
+}
+
+// An archive of the list that cannot be read any more: the open command's
+// box, and no archive open; the entry stays, since the file is there.
+void SettingsWindowTest::recentArchiveFailsToOpen() {
+  const QString good = MakeArchive(QStringLiteral("good.MAF"));
+  const QString bad = MakeArchive(QStringLiteral("bad.MAF"));
+  ui::Settings().NoteRecentArchive(bad);
+  MakeWindows();
+  QVERIFY(OpenArchive(good));
+  QVERIFY(harness::MakeFile(QDir(dir_->path()), QStringLiteral("bad.MAF"), "12") == bad);
+  auto box = ReadMessageBox();
+  RecentMenu()->actions().at(1)->trigger();
+  QTRY_VERIFY(box->seen());
+  QCOMPARE(box->title, kBoxTitle);
+  QCOMPARE(box->icon, QMessageBox::Critical);
+  QCOMPARE(ArchiveNameText(), QString());
+  QCOMPARE(Rows(form1_->ListView1), QStringList());
+  QCOMPARE(form1_->windowTitle(), QStringLiteral("Quorvel"));
+  QCOMPARE(ui::Settings().RecentArchives(), QStringList({good, bad}));
+}
+
+QUORVEL_WINDOW_TEST_MAIN(SettingsWindowTest)
+#include "settings_window_test.moc"
