@@ -49,6 +49,7 @@
 #include "qt_text.h"
 #include "recent_archives.h"
 #include "settings.h"
+#include "window_memory.h"
 
 namespace unit1 {
 
@@ -297,6 +298,12 @@ TForm1::TForm1(QWidget* parent)
   Panel2->installEventFilter(this);
 
   setAcceptDrops(true);
+  // The shape the window had when it was last closed; at the first run, the
+  // described one. The first archive of the run is listed in the order the
+  // list had then.
+  ui::RestoreWindow(QStringLiteral("main"), this, ListView1);
+  remembered_sort_ = {ListView1->SortColumn(), ListView1->SortOrder()};
+  full_paths_ = ui::Settings().KeepFolders();
   FormCreate();
 }
 
@@ -362,6 +369,7 @@ QFileDialog* TForm1::OpenDialog1() {
     open_dialog_->setFileMode(QFileDialog::ExistingFile);
     open_dialog_->setNameFilter(QStringLiteral("Архив MAF (*.MAF)"));
     ui::HideCompletionWhenDone(open_dialog_);
+    ui::RememberFolder(open_dialog_, QStringLiteral("open"));
   }
   return open_dialog_;
 }
@@ -401,6 +409,10 @@ void TForm1::ReadAndList(const std::filesystem::path& path, maf::CodePage code_p
   }
   ArchiveName = path;
   ui::Settings().NoteRecentArchive(ui::PathText(path));
+  if (remembered_sort_.first >= 0) {
+    ListView1->SetSort(remembered_sort_.first, remembered_sort_.second);
+  }
+  remembered_sort_.first = -1;
   ShowOpenArchive();
   if (!damage.sound()) ShowDamage(damage);
 }
@@ -565,6 +577,8 @@ void TForm1::Extract() {
   dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
   dialog.setFileMode(QFileDialog::Directory);
   ui::HideCompletionWhenDone(&dialog);
+  // It starts beside the archive, and offers the folder of last time.
+  ui::OfferLastFolder(&dialog, QStringLiteral("extract"));
   // Below the dialog's own fields (the non-native dialog lays them out in a
   // grid).
   auto* full_paths = new QCheckBox(QStringLiteral("Сохранять пути папок"), &dialog);
@@ -577,6 +591,7 @@ void TForm1::Extract() {
   }
   if (dialog.exec() != QDialog::Accepted) return;
   full_paths_ = full_paths->isChecked();
+  ui::Settings().SetKeepFolders(full_paths_);
   ExtractTo(ui::TextPath(dialog.selectedFiles().value(0)), full_paths_);
 }
 
@@ -1044,6 +1059,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  ui::SaveWindow(QStringLiteral("main"), this, ListView1);
   QMainWindow::closeEvent(event);
 }
 

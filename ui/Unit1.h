@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "archive_model.h"
@@ -297,6 +298,9 @@ class TForm1 : public QMainWindow {
   // The extract dialog's choice to keep the stored folders, for the next
   // time it is shown.
   bool full_paths_ = false;
+  // The sort order the list had at the end of the last run, for the first
+  // archive opened in this one; column -1 once used, or when it had none.
+  std::pair<int, Qt::SortOrder> remembered_sort_{-1, Qt::AscendingOrder};
   std::unique_ptr<QTemporaryDir> temporary_;
   QString stop_text_;  // the extract button's text while a job runs
   ui::Worker worker_;

@@ -281,9 +281,13 @@ void UseTemporarySettings() {
 }
 
 void ClearSettings() {
-  QSettings settings;
-  settings.clear();
-  settings.sync();
+  // The program's, and Qt's own (the file dialogs' last folder).
+  QSettings program;
+  QSettings qt(QSettings::UserScope, QStringLiteral("QtProject"));
+  for (QSettings* settings : {&program, &qt}) {
+    settings->clear();
+    settings->sync();
+  }
 }
 
 }  // namespace harness

@@ -2,16 +2,22 @@
 // are kept in the test program's own temporary folder, and a run is a
 // window made, used, closed and made again.
 #include <QAction>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QHeaderView>
 #include <QMenu>
+#include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QUrl>
+#include <functional>
 #include <memory>
 
 #include "Unit1.h"
@@ -73,6 +79,14 @@ class SettingsWindowTest : public QObject {
   void recentMenuInListMenu();
   void recentArchiveGoneIsDropped();
   void recentArchiveFailsToOpen();
+
+  void firstRunAsDescribed();
+  void mainWindowRemembered();
+  void packerWindowRemembered();
+  void sortRemembered();
+  void dialogFolders_data();
+  void dialogFolders();
+  void extractDialogRemembers();
 
  private:
   QString Path(const QString& name) const { return dir_->filePath(name); }
@@ -316,6 +330,216 @@ void SettingsWindowTest::recentArchiveFailsToOpen() {
   QCOMPARE(Rows(form1_->ListView1), QStringList());
   QCOMPARE(form1_->windowTitle(), QStringLiteral("Quorvel"));
   QCOMPARE(ui::Settings().RecentArchives(), QStringList({good, bad}));
+}
+
+// At the first run the windows have the described sizes, in the centre of
+// the screen, and the lists the described column widths.
+void SettingsWindowTest::firstRunAsDescribed() {
+  MakeWindows();
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  QRect main(QPoint(), TForm1::kClientSize);
+  main.moveCenter(screen.center());
+  QCOMPARE(form1_->size(), TForm1::kClientSize);
+  QCOMPARE(form1_->pos(), main.topLeft());
+  QCOMPARE(form1_->ListView1->columnWidth(0), 250);
+  QCOMPARE(form1_->ListView1->columnWidth(1), 200);
+  QRect packer(QPoint(), TForm2::kClientSize);
+  packer.moveCenter(screen.center());
+  QCOMPARE(form2_->size(), TForm2::kClientSize);
+  QCOMPARE(form2_->pos(), packer.topLeft());
+  QCOMPARE(form2_->ListView1->columnWidth(0), 180);
+}
+
+// The main window comes back at the size and place it was closed at, its
+// columns as the user left them; the name column still takes up the
+// window's growth, and goes back to its width at the described size.
+void SettingsWindowTest::mainWindowRemembered() {
+  MakeWindows();
+  form1_->move(40, 30);
+  form1_->resize(700, 500);
+  QTRY_COMPARE(form1_->ListView1->columnWidth(0), 250 + 217);
+  form1_->ListView1->header()->resizeSection(0, 300 + 217);
+  form1_->ListView1->header()->resizeSection(1, 120);
+  QVERIFY(form1_->close());
+
+  MakeWindows();
+  QCOMPARE(form1_->size(), QSize(700, 500));
+  QCOMPARE(form1_->pos(), QPoint(40, 30));
+  QTRY_COMPARE(form1_->ListView1->columnWidth(0), 300 + 217);
+  QCOMPARE(form1_->ListView1->columnWidth(1), 120);
+  form1_->resize(TForm1::kClientSize);
+  QTRY_COMPARE(form1_->ListView1->columnWidth(0), 300);
+  QCOMPARE(form1_->ListView1->columnWidth(1), 120);
+
+  // A window that is not closed keeps nothing.
+  form1_->resize(600, 400);
+  MakeWindows();
+  QCOMPARE(form1_->size(), QSize(700, 500));
+}
+
+// The packer window's size, place and columns are kept when it is closed.
+void SettingsWindowTest::packerWindowRemembered() {
+  MakeWindows();
+  form2_->show();
+  QVERIFY(QTest::qWaitForWindowExposed(form2_.get()));
+  form2_->move(70, 60);
+  form2_->resize(661, 300);
+  form2_->ListView1->header()->resizeSection(0, 150);
+  QTRY_COMPARE(form2_->ListView1->columnWidth(2), 130 + 100);
+  form2_->reject();
+  QVERIFY(!form2_->isVisible());
+
+  // As the program shows it: modal, over the main window.
+  MakeWindows();
+  QPoint place;
+  QSize size;
+  int first_width = 0;
+  auto shown = harness::WhenModal<TForm2>([&](TForm2* form) {
+    place = form->pos();
+    size = form->size();
+    first_width = form->ListView1->columnWidth(0);
+    form->reject();
+  });
+  QTest::mouseClick(form1_->ToolButton2, Qt::LeftButton);
+  QVERIFY(shown->done);
+  QCOMPARE(place, QPoint(70, 60));
+  QCOMPARE(size, QSize(661, 300));
+  QCOMPARE(first_width, 150);
+  form2_->show();
+  QVERIFY(QTest::qWaitForWindowExposed(form2_.get()));
+  QTRY_COMPARE(form2_->ListView1->columnWidth(2), 130 + 100);
+}
+
+// The sort order the list had when the window was closed is the first
+// archive's of the next run; a later one opens in the archive's order, as
+// always.
+void SettingsWindowTest::sortRemembered() {
+  const QString archive = MakeArchive(QStringLiteral("three.MAF"), {"C:\\bb", "C:\\a", "C:\\ccc"});
+  const QStringList directory_order{"bb|5 bytes", "a|4 bytes", "ccc|6 bytes"};
+  const QStringList by_size_down{"ccc|6 bytes", "bb|5 bytes", "a|4 bytes"};
+  MakeWindows();
+  QVERIFY(OpenArchive(archive));
+  QCOMPARE(Rows(form1_->ListView1), directory_order);
+  harness::ClickColumnTitle(form1_->ListView1, 1);
+  harness::ClickColumnTitle(form1_->ListView1, 1);
+  QCOMPARE(Rows(form1_->ListView1), by_size_down);
+  QVERIFY(form1_->close());
+
+  MakeWindows();
+  QVERIFY(OpenArchive(archive));
+  QCOMPARE(Rows(form1_->ListView1), by_size_down);
+  QHeaderView* header = form1_->ListView1->header();
+  QVERIFY(header->isSortIndicatorShown());
+  QCOMPARE(header->sortIndicatorSection(), 1);
+  QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+  // A click on the title goes on from there: ascending.
+  harness::ClickColumnTitle(form1_->ListView1, 1);
+  QCOMPARE(Rows(form1_->ListView1), QStringList({"a|4 bytes", "bb|5 bytes", "ccc|6 bytes"}));
+  QVERIFY(OpenArchive(archive));
+  QCOMPARE(Rows(form1_->ListView1), directory_order);
+  QVERIFY(!header->isSortIndicatorShown());
+
+  // Closed in the archive's order: so the next run starts.
+  QVERIFY(form1_->close());
+  MakeWindows();
+  QVERIFY(OpenArchive(archive));
+  QCOMPARE(Rows(form1_->ListView1), directory_order);
+}
+
+void SettingsWindowTest::dialogFolders_data() {
+  QTest::addColumn<QString>("dialog");
+  QTest::newRow("open") << "open";
+  QTest::newRow("packer's add") << "add";
+  QTest::newRow("packer's save") << "save";
+}
+
+// A file dialog starts, in the next run, in the folder it was last
+// accepted in; one whose folder has gone starts in a folder that is there.
+void SettingsWindowTest::dialogFolders() {
+  QFETCH(QString, dialog);
+  QVERIFY(QDir(dir_->path()).mkpath(QStringLiteral("kept/inner")));
+  const QString kept = Path(QStringLiteral("kept/inner"));
+  const QString file =
+      harness::MakeFile(QDir(kept), QStringLiteral("x.MAF"), harness::ArchiveOf({"C:\\a"}, {"1"}));
+  const auto dialog_of = [&]() -> QFileDialog* {
+    if (dialog == QStringLiteral("open")) return form1_->OpenDialog1();
+    if (dialog == QStringLiteral("add")) return form2_->OpenDialog1();
+    return form2_->SaveDialog1();
+  };
+  MakeWindows();
+  const QString first = dialog_of()->directory().absolutePath();
+  QVERIFY(first != kept);
+  if (dialog == QStringLiteral("open")) {
+    QVERIFY(OpenArchive(file));
+  } else if (dialog == QStringLiteral("add")) {
+    auto answered = AnswerFileDialog(file);
+    form2_->BitBtn1Click();
+    QVERIFY(answered->done);
+    QCOMPARE(form2_->RowCount(), 1);
+  } else {
+    form2_->AddFiles({file});
+    QSignalSpy finished(form2_.get(), &TForm2::PackFinished);
+    auto answered = AnswerFileDialog(kept + QStringLiteral("/packed"));
+    form2_->BitBtn4Click();
+    QVERIFY(answered->done);
+    QVERIFY(finished.count() == 1 || finished.wait(10000));
+    QVERIFY(QFileInfo::exists(kept + QStringLiteral("/packed.MAF")));
+  }
+  QCOMPARE(ui::Settings().LastFolder(dialog), kept);
+
+  MakeWindows();
+  QCOMPARE(dialog_of()->directory().absolutePath(), kept);
+
+  QVERIFY(QDir(kept).removeRecursively());
+  MakeWindows();
+  const QString after = dialog_of()->directory().absolutePath();
+  QVERIFY2(after != kept && QFileInfo(after).isDir(), qPrintable(after));
+}
+
+// The extract dialog starts beside the archive and offers the folder it
+// last extracted to; its "Сохранять пути папок" is as it was left.
+void SettingsWindowTest::extractDialogRemembers() {
+  QVERIFY(QDir(dir_->path()).mkpath(QStringLiteral("archives")));
+  QVERIFY(QDir(dir_->path()).mkpath(QStringLiteral("out")));
+  const QString archive = MakeArchive(QStringLiteral("archives/a.MAF"));
+  const QString out = Path(QStringLiteral("out"));
+  const auto extract = [&](std::function<void(QFileDialog*)> inspect) {
+    QSignalSpy finished(form1_.get(), &TForm1::ExtractFinished);
+    auto answered = AnswerFileDialog(out, std::move(inspect));
+    QTest::mouseClick(form1_->ToolButton6, Qt::LeftButton);
+    QVERIFY(answered->done);
+    QVERIFY(finished.count() == 1 || finished.wait(10000));
+  };
+  MakeWindows();
+  QVERIFY(OpenArchive(archive));
+  bool offered_unchecked = false;
+  extract([&](QFileDialog* dialog) {
+    auto* box = dialog->findChild<QCheckBox*>(QStringLiteral("FullPaths"));
+    QVERIFY(box != nullptr);
+    offered_unchecked = !box->isChecked();
+    box->setChecked(true);
+    QVERIFY(!dialog->sidebarUrls().contains(QUrl::fromLocalFile(out)));
+  });
+  QVERIFY(offered_unchecked);
+  QVERIFY(QFileInfo::exists(out + QStringLiteral("/a/a.txt")));
+  QCOMPARE(ui::Settings().LastFolder(QStringLiteral("extract")), out);
+
+  MakeWindows();
+  QVERIFY(OpenArchive(archive));
+  QString start;
+  bool checked = false;
+  bool offered = false;
+  extract([&](QFileDialog* dialog) {
+    start = dialog->directory().absolutePath();
+    checked = dialog->findChild<QCheckBox*>(QStringLiteral("FullPaths"))->isChecked();
+    offered =
+        dialog->sidebarUrls().contains(QUrl::fromLocalFile(out)) && dialog->history().contains(out);
+    dialog->findChild<QCheckBox*>(QStringLiteral("FullPaths"))->setChecked(false);
+  });
+  QCOMPARE(start, Path(QStringLiteral("archives")));
+  QVERIFY(checked);
+  QVERIFY(offered);
+  QVERIFY(!ui::Settings().KeepFolders());
 }
 
 QUORVEL_WINDOW_TEST_MAIN(SettingsWindowTest)
