@@ -32,6 +32,8 @@
 #include <string>
 #include <utility>
 
+#include "about_box.h"
+#include "archive_properties.h"
 #include "code_page_text.h"
 #include "completion_popup.h"
 #include "desktop.h"
@@ -269,8 +271,18 @@ TForm1::TForm1(QWidget* parent)
   connect(recent_menu_, &ui::RecentArchivesMenu::ArchiveChosen, this, &TForm1::OpenRecentArchive);
   ToolButton4->setMenu(recent_menu_);
   ToolButton4->setPopupMode(QToolButton::MenuButtonPopup);
-  ListView1->addActions({MakeSeparator(this), recent_menu_->menuAction()});
-  list_menu_->addActions({MakeSeparator(this), recent_menu_->menuAction()});
+  // What the open archive is, and what the program is (F1 anywhere in the
+  // window).
+  properties_action_ = MakeAction(this, QStringLiteral("С&войства архива"));
+  connect(properties_action_, &QAction::triggered, this, &TForm1::ShowProperties);
+  auto* about_action =
+      MakeAction(this, QStringLiteral("О п&рограмме"), QKeySequence(QKeySequence::HelpContents));
+  connect(about_action, &QAction::triggered, this, [this] { ui::ShowAbout(this); });
+  addAction(about_action);
+  const QList<QAction*> more{MakeSeparator(this), recent_menu_->menuAction(), properties_action_,
+                             MakeSeparator(this), about_action};
+  ListView1->addActions(more);
+  list_menu_->addActions(more);
   // The keyboard's menu keys open it beside the current row.
   auto* menu_keys = new QAction(ListView1);
   menu_keys->setShortcuts({QKeySequence(Qt::SHIFT | Qt::Key_F10), QKeySequence(Qt::Key_Menu)});
@@ -382,6 +394,16 @@ void TForm1::OpenStartArchive(const QStringList& arguments) {
 void TForm1::OpenRecentArchive(const QString& path) {
   ui::Guarded([&] {
     if (!Busy()) OpenArchive(ui::TextPath(path));
+  });
+}
+
+void TForm1::ShowProperties() {
+  ui::Guarded([this] {
+    if (ArchiveName.empty()) return;
+    ui::ShowArchiveProperties(
+        this, {ui::PathText(ArchiveName), model_->rowCount(),
+               static_cast<std::int64_t>(model_->TotalSize()), ui::CodePageText(CodePage()),
+               model_->Damaged(), static_cast<std::int64_t>(model_->RecoverableCount())});
   });
 }
 
@@ -1011,6 +1033,7 @@ void TForm1::UpdateActions() {
   delete_action_->setEnabled(idle_open && !damaged && ListView1->selectionModel()->hasSelection());
   rename_action_->setEnabled(idle_open && !damaged && ListView1->currentIndex().isValid());
   sort_action_->setEnabled(open);
+  properties_action_->setEnabled(open);
   code_page_action_->setEnabled(idle_open);
   detect_action_->setEnabled(idle_open && maf::CanDetectCodePage());
   for (QAction* action : code_pages_->actions()) {

@@ -101,6 +101,9 @@ class TForm1 : public QMainWindow {
   // Opens the archive at `path` chosen from the recent archives, as the
   // open command does; a failure shows the message box.
   void OpenRecentArchive(const QString& path);
+  // Shows what the open archive is: its path, members, sizes, code page
+  // and whether it was found damaged ("Свойства архива").
+  void ShowProperties();
 
   // Makes the archive a pack has just written the open one and lists it;
   // LtvIndex becomes the number of rows listed. A failure shows the message
@@ -288,6 +291,7 @@ class TForm1 : public QMainWindow {
   QAction* sort_action_;  // the submenu of sort orders
   QMenu* list_menu_;      // the list's context menu
   ui::RecentArchivesMenu* recent_menu_;
+  QAction* properties_action_;
   QAction* code_page_action_;  // the submenu of code pages
   QActionGroup* code_pages_;
   QAction* detect_action_;

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMenu>
 #include <QScreen>
 #include <QSettings>
@@ -22,6 +23,7 @@
 
 #include "Unit1.h"
 #include "Unit2.h"
+#include "code_page_text.h"
 #include "harness.h"
 #include "maf/codepage.h"
 #include "recent_archives.h"
@@ -87,6 +89,12 @@ class SettingsWindowTest : public QObject {
   void dialogFolders_data();
   void dialogFolders();
   void extractDialogRemembers();
+
+  void properties_data();
+  void properties();
+  void propertiesOnlyWithArchive();
+  void about_data();
+  void about();
 
  private:
   QString Path(const QString& name) const { return dir_->filePath(name); }
@@ -540,6 +548,142 @@ void SettingsWindowTest::extractDialogRemembers() {
   QVERIFY(checked);
   QVERIFY(offered);
   QVERIFY(!ui::Settings().KeepFolders());
+}
+
+void SettingsWindowTest::properties_data() {
+  QTest::addColumn<QString>("kind");  // "sound", "damaged", "code page", "gone"
+  QTest::addColumn<QString>("members");
+  QTest::addColumn<QString>("size");
+  QTest::addColumn<QString>("file_size");
+  QTest::addColumn<QString>("state");
+  const QString sound = QStringLiteral("в порядке (при открытии)");
+  // Two members of 5 and 7 bytes: 4 + 2 × 280 + 12 bytes.
+  QTest::newRow("sound") << "sound"
+                         << "2 файла"
+                         << "12 bytes"
+                         << "576 bytes" << sound;
+  QTest::newRow("another code page") << "code page"
+                                     << "2 файла"
+                                     << "12 bytes"
+                                     << "576 bytes" << sound;
+  QTest::newRow("damaged: the second member beyond the end")
+      << "damaged"
+      << "2 файла"
+      << "105 bytes"
+      << "569 bytes"
+      << "повреждён, извлечь можно 1 файл из 2";
+  QTest::newRow("file gone since") << "gone"
+                                   << "2 файла"
+                                   << "12 bytes"
+                                   << "файла архива больше нет" << sound;
+}
+
+// "Свойства архива" in the list's menu shows the open archive's path,
+// members, sizes, code page and state.
+void SettingsWindowTest::properties() {
+  QFETCH(QString, kind);
+  QFETCH(QString, members);
+  QFETCH(QString, size);
+  QFETCH(QString, file_size);
+  QFETCH(QString, state);
+  const QString path = Path(QStringLiteral("props.MAF"));
+  const maf::CodePage code_page = maf::CodePage::Default();
+  if (kind == QStringLiteral("damaged")) {
+    constexpr qint32 kData = 4 + 2 * 280;
+    harness::MakeFile(
+        QDir(dir_->path()), QStringLiteral("props.MAF"),
+        harness::ArchiveBytes({{maf::EncodeName(u"C:\\a", code_page), 5, kData},
+                               {maf::EncodeName(u"C:\\b", code_page), 100, kData + 5}},
+                              "12345"));
+  } else {
+    harness::MakeFile(QDir(dir_->path()), QStringLiteral("props.MAF"),
+                      harness::ArchiveOf({"C:\\a", "C:\\b"}, {"12345", "1234567"}));
+  }
+  MakeWindows();
+  auto damage = ReadMessageBox();
+  QVERIFY(OpenArchive(path));
+  if (kind == QStringLiteral("damaged")) {
+    QTRY_VERIFY(damage->seen());
+  } else {
+    harness::StopWatches();
+  }
+  if (kind == QStringLiteral("code page")) {
+    for (const maf::CodePage other : maf::CodePage::Supported()) {
+      if (other != form1_->CodePage()) {
+        form1_->SetCodePage(other);
+        break;
+      }
+    }
+    QVERIFY(form1_->CodePage() != code_page);
+  }
+  if (kind == QStringLiteral("gone")) QVERIFY(QFile::remove(path));
+
+  QMap<QString, QString> seen;
+  QString title;
+  auto shown = harness::WhenModal<QDialog>([&](QDialog* dialog) {
+    title = dialog->windowTitle();
+    for (const QLabel* label : dialog->findChildren<QLabel*>()) {
+      if (!label->objectName().isEmpty()) seen[label->objectName()] = label->text();
+    }
+    dialog->reject();
+  });
+  QAction* action = ListAction(QStringLiteral("Свойства архива"));
+  QVERIFY(action != nullptr && action->isEnabled());
+  action->trigger();
+  QVERIFY(shown->done);
+  QCOMPARE(title, QStringLiteral("Свойства архива"));
+  QCOMPARE(seen.value(QStringLiteral("Path")), path);
+  QCOMPARE(seen.value(QStringLiteral("Members")), members);
+  QCOMPARE(seen.value(QStringLiteral("Size")), size);
+  QCOMPARE(seen.value(QStringLiteral("FileSize")), file_size);
+  QCOMPARE(seen.value(QStringLiteral("CodePage")), ui::CodePageText(form1_->CodePage()));
+  QCOMPARE(seen.value(QStringLiteral("State")), state);
+}
+
+// Without an open archive there are no properties to show.
+void SettingsWindowTest::propertiesOnlyWithArchive() {
+  MakeWindows();
+  QAction* action = ListAction(QStringLiteral("Свойства архива"));
+  QVERIFY(action != nullptr);
+  QVERIFY(!action->isEnabled());
+  QVERIFY(OpenArchive(MakeArchive(QStringLiteral("a.MAF"))));
+  QVERIFY(action->isEnabled());
+  auto box = ReadMessageBox();
+  QVERIFY(OpenArchive(harness::MakeFile(QDir(dir_->path()), QStringLiteral("bad.MAF"), "1")));
+  QTRY_VERIFY(box->seen());
+  QVERIFY(!action->isEnabled());
+  // Nothing is shown when it is run all the same.
+  auto shown = harness::WhenModal<QDialog>([](QDialog* dialog) { dialog->reject(); });
+  form1_->ShowProperties();
+  QVERIFY(!shown->done);
+}
+
+void SettingsWindowTest::about_data() {
+  QTest::addColumn<bool>("by_key");
+  QTest::newRow("F1") << true;
+  QTest::newRow("the list's menu") << false;
+}
+
+// "О программе" names the program, its version, what it does and its
+// license; F1 shows it, and so does the list's menu.
+void SettingsWindowTest::about() {
+  QFETCH(bool, by_key);
+  MakeWindows();
+  auto box = ReadMessageBox();
+  if (by_key) {
+    QVERIFY(harness::PressIn(form1_.get(), form1_->ListView1, Qt::Key_F1));
+  } else {
+    QAction* action = ListAction(QStringLiteral("О программе"));
+    QVERIFY(action != nullptr && action->isEnabled());
+    action->trigger();
+  }
+  QTRY_VERIFY(box->seen());
+  QCOMPARE(box->title, QStringLiteral("О программе"));
+  QCOMPARE(box->text, QStringLiteral("Quorvel " QUORVEL_VERSION));
+  QVERIFY(QStringLiteral(QUORVEL_VERSION) != QStringLiteral("0"));
+  QVERIFY2(box->informative.startsWith(QStringLiteral("Упаковщик файлов в архивы MAF.")),
+           qPrintable(box->informative));
+  QVERIFY2(box->informative.contains(QStringLiteral("лицензии MIT")), qPrintable(box->informative));
 }
 
 QUORVEL_WINDOW_TEST_MAIN(SettingsWindowTest)
