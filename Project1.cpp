@@ -14,6 +14,8 @@
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Quorvel"));
+  // What the windows remember is kept under these names (ui/settings.h).
+  QApplication::setOrganizationName(QStringLiteral("Quorvel"));
   QApplication::setDesktopFileName(QStringLiteral("quorvel"));
   QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("quorvel")));
   startup::LoadQtTranslations(application);

@@ -32,6 +32,8 @@
 #include <string>
 #include <utility>
 
+#include "about_box.h"
+#include "archive_properties.h"
 #include "code_page_text.h"
 #include "completion_popup.h"
 #include "desktop.h"
@@ -47,6 +49,9 @@
 #include "maf/reader.h"
 #include "maf/survey.h"
 #include "qt_text.h"
+#include "recent_archives.h"
+#include "settings.h"
+#include "window_memory.h"
 
 namespace unit1 {
 
@@ -268,6 +273,24 @@ TForm1::TForm1(QWidget* parent)
   ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(ListView1, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { list_menu_->exec(ListView1->viewport()->mapToGlobal(at)); });
+  // The archives opened last: under the open button's arrow (a click on the
+  // button itself still asks for a file), and in the list's menu.
+  recent_menu_ = new ui::RecentArchivesMenu(this);
+  connect(recent_menu_, &ui::RecentArchivesMenu::ArchiveChosen, this, &TForm1::OpenRecentArchive);
+  ToolButton4->setMenu(recent_menu_);
+  ToolButton4->setPopupMode(QToolButton::MenuButtonPopup);
+  // What the open archive is, and what the program is (F1 anywhere in the
+  // window).
+  properties_action_ = MakeAction(this, QStringLiteral("С&войства архива"));
+  connect(properties_action_, &QAction::triggered, this, &TForm1::ShowProperties);
+  auto* about_action =
+      MakeAction(this, QStringLiteral("О п&рограмме"), QKeySequence(QKeySequence::HelpContents));
+  connect(about_action, &QAction::triggered, this, [this] { ui::ShowAbout(this); });
+  addAction(about_action);
+  const QList<QAction*> more{MakeSeparator(this), recent_menu_->menuAction(), properties_action_,
+                             MakeSeparator(this), about_action};
+  ListView1->addActions(more);
+  list_menu_->addActions(more);
   // The keyboard's menu keys open it beside the current row.
   auto* menu_keys = new QAction(ListView1);
   menu_keys->setShortcuts({QKeySequence(Qt::SHIFT | Qt::Key_F10), QKeySequence(Qt::Key_Menu)});
@@ -295,6 +318,12 @@ TForm1::TForm1(QWidget* parent)
   Panel2->installEventFilter(this);
 
   setAcceptDrops(true);
+  // The shape the window had when it was last closed; at the first run, the
+  // described one. The first archive of the run is listed in the order the
+  // list had then.
+  ui::RestoreWindow(QStringLiteral("main"), this, ListView1);
+  remembered_sort_ = {ListView1->SortColumn(), ListView1->SortOrder()};
+  full_paths_ = ui::Settings().KeepFolders();
   FormCreate();
 }
 
@@ -372,6 +401,7 @@ QFileDialog* TForm1::OpenDialog1() {
     open_dialog_->setFileMode(QFileDialog::ExistingFile);
     open_dialog_->setNameFilter(QStringLiteral("Архив MAF (*.MAF)"));
     ui::HideCompletionWhenDone(open_dialog_);
+    ui::RememberFolder(open_dialog_, QStringLiteral("open"));
   }
   return open_dialog_;
 }
@@ -379,6 +409,22 @@ QFileDialog* TForm1::OpenDialog1() {
 void TForm1::OpenStartArchive(const QStringList& arguments) {
   if (arguments.size() < 2) return;
   ui::Guarded([&] { OpenArchive(ui::TextPath(arguments[1])); });
+}
+
+void TForm1::OpenRecentArchive(const QString& path) {
+  ui::Guarded([&] {
+    if (!Busy()) OpenArchive(ui::TextPath(path));
+  });
+}
+
+void TForm1::ShowProperties() {
+  ui::Guarded([this] {
+    if (ArchiveName.empty()) return;
+    ui::ShowArchiveProperties(
+        this, {ui::PathText(ArchiveName), model_->rowCount(),
+               static_cast<std::int64_t>(model_->TotalSize()), ui::CodePageText(CodePage()),
+               model_->Damaged(), static_cast<std::int64_t>(model_->RecoverableCount())});
+  });
 }
 
 void TForm1::OpenArchive(const std::filesystem::path& path) {
@@ -406,6 +452,11 @@ void TForm1::ReadAndList(const std::filesystem::path& path, maf::CodePage code_p
     throw;
   }
   ArchiveName = path;
+  ui::Settings().NoteRecentArchive(ui::PathText(path));
+  if (remembered_sort_.first >= 0) {
+    ListView1->SetSort(remembered_sort_.first, remembered_sort_.second);
+  }
+  remembered_sort_.first = -1;
   ShowOpenArchive();
   if (!damage.sound()) ShowDamage(damage);
 }
@@ -536,6 +587,10 @@ void TForm1::ShowPackedArchive(const QString& archive) {
 }
 
 void TForm1::ShowOpenArchive() {
+  // "photos.MAF — Quorvel" while an archive is open.
+  setWindowTitle(ArchiveName.empty()
+                     ? QStringLiteral("Quorvel")
+                     : ui::PathText(ArchiveName.filename()) + QStringLiteral(" — Quorvel"));
   if (ArchiveName.empty()) {
     model_->Clear();
     StatusPanels1->SetArchive({}, {}, {});
@@ -567,6 +622,8 @@ void TForm1::Extract() {
   dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
   dialog.setFileMode(QFileDialog::Directory);
   ui::HideCompletionWhenDone(&dialog);
+  // It starts beside the archive, and offers the folder of last time.
+  ui::OfferLastFolder(&dialog, QStringLiteral("extract"));
   // Below the dialog's own fields (the non-native dialog lays them out in a
   // grid).
   auto* full_paths = new QCheckBox(QStringLiteral("Сохранять пути папок"), &dialog);
@@ -579,6 +636,7 @@ void TForm1::Extract() {
   }
   if (dialog.exec() != QDialog::Accepted) return;
   full_paths_ = full_paths->isChecked();
+  ui::Settings().SetKeepFolders(full_paths_);
   ExtractTo(ui::TextPath(dialog.selectedFiles().value(0)), full_paths_);
 }
 
@@ -996,6 +1054,7 @@ void TForm1::UpdateActions() {
   delete_action_->setEnabled(idle_open && !damaged && ListView1->selectionModel()->hasSelection());
   rename_action_->setEnabled(idle_open && !damaged && ListView1->currentIndex().isValid());
   sort_action_->setEnabled(open);
+  properties_action_->setEnabled(open);
   code_page_action_->setEnabled(idle_open);
   detect_action_->setEnabled(idle_open && maf::CanDetectCodePage());
   for (QAction* action : code_pages_->actions()) {
@@ -1044,6 +1103,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  ui::SaveWindow(QStringLiteral("main"), this, ListView1);
   QMainWindow::closeEvent(event);
 }
 

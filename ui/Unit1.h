@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "archive_model.h"
@@ -41,6 +42,9 @@ class QStatusBar;
 class QTemporaryDir;
 class QToolBar;
 class QToolButton;
+namespace ui {
+class RecentArchivesMenu;
+}
 
 namespace unit1 {
 
@@ -94,6 +98,13 @@ class TForm1 : public QMainWindow {
   // as the desktop does on a double click on a .MAF file. A failure shows
   // the message box and leaves the window with no archive open.
   void OpenStartArchive(const QStringList& arguments);
+
+  // Opens the archive at `path` chosen from the recent archives, as the
+  // open command does; a failure shows the message box.
+  void OpenRecentArchive(const QString& path);
+  // Shows what the open archive is: its path, members, sizes, code page
+  // and whether it was found damaged ("Свойства архива").
+  void ShowProperties();
 
   // Makes the archive a pack has just written the open one and lists it;
   // LtvIndex becomes the number of rows listed. A failure shows the message
@@ -284,8 +295,10 @@ class TForm1 : public QMainWindow {
   QAction* add_to_archive_action_;
   QAction* delete_action_;
   QAction* rename_action_;
-  QAction* sort_action_;       // the submenu of sort orders
-  QMenu* list_menu_;           // the list's context menu
+  QAction* sort_action_;  // the submenu of sort orders
+  QMenu* list_menu_;      // the list's context menu
+  ui::RecentArchivesMenu* recent_menu_;
+  QAction* properties_action_;
   QAction* code_page_action_;  // the submenu of code pages
   QActionGroup* code_pages_;
   QAction* detect_action_;
@@ -296,6 +309,9 @@ class TForm1 : public QMainWindow {
   // The extract dialog's choice to keep the stored folders, for the next
   // time it is shown.
   bool full_paths_ = false;
+  // The sort order the list had at the end of the last run, for the first
+  // archive opened in this one; column -1 once used, or when it had none.
+  std::pair<int, Qt::SortOrder> remembered_sort_{-1, Qt::AscendingOrder};
   std::unique_ptr<QTemporaryDir> temporary_;
   QString stop_text_;  // the extract button's text while a job runs
   ui::Worker worker_;

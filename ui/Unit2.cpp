@@ -23,6 +23,7 @@
 #include "maf/edit.h"
 #include "maf/errors.h"
 #include "qt_text.h"
+#include "window_memory.h"
 
 namespace unit2 {
 
@@ -130,6 +131,8 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent), model_(new ui::PackerModel(th
   setTabOrder(BitBtn4, ListView1);
 
   connect(&worker_, &ui::Worker::Finished, this, &TForm2::FinishPack);
+  connect(this, &QDialog::finished, this,
+          [this] { ui::SaveWindow(QStringLiteral("packer"), this, ListView1); });
   FormCreate();
 }
 
@@ -170,6 +173,12 @@ void TForm2::FormShow() {
 }
 
 void TForm2::showEvent(QShowEvent* event) {
+  // The shape the window had when it was last closed; at the first run, the
+  // described one. Given at the first showing, once the window system has
+  // the window and its frame, so that the frame lands where it was.
+  if (!std::exchange(shape_restored_, true)) {
+    ui::RestoreWindow(QStringLiteral("packer"), this, ListView1);
+  }
   QDialog::showEvent(event);
   if (!event->spontaneous()) FormShow();
 }
@@ -197,6 +206,7 @@ QFileDialog* TForm2::OpenDialog1() {
     open_dialog_->setAcceptMode(QFileDialog::AcceptOpen);
     open_dialog_->setFileMode(QFileDialog::ExistingFiles);
     ui::HideCompletionWhenDone(open_dialog_);
+    ui::RememberFolder(open_dialog_, QStringLiteral("add"));
   }
   return open_dialog_;
 }
@@ -205,6 +215,7 @@ ui::ArchiveSaveDialog* TForm2::SaveDialog1() {
   if (save_dialog_ == nullptr) {
     save_dialog_ = new ui::ArchiveSaveDialog(this, QStringLiteral("Сохранить архив"));
     save_dialog_->setObjectName(QStringLiteral("SaveDialog1"));
+    ui::RememberFolder(save_dialog_, QStringLiteral("save"));
   }
   return save_dialog_;
 }

@@ -141,6 +141,7 @@ class TForm2 : public QDialog {
   ui::PackerModel::Rows new_archive_rows_;
   bool appended_ = false;
   bool close_when_idle_ = false;
+  bool shape_restored_ = false;  // at the first showing
   ui::Worker worker_;
 };
 

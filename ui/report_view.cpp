@@ -1,5 +1,6 @@
 #include "report_view.h"
 
+#include <QDataStream>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
@@ -39,11 +40,62 @@ void ReportView::SetColumnWidths(const QList<int>& widths) {
   for (int i = 0; i < widths.size(); ++i) setColumnWidth(i, widths[i]);
 }
 
+int ReportView::GrowingColumn() const {
+  const int last = static_cast<int>(widths_.size()) - 1;
+  return growing_column_ >= 0 && growing_column_ <= last ? growing_column_ : last;
+}
+
 void ReportView::FitGrowingColumn(int window_width, int described_width) {
   if (widths_.isEmpty()) return;
-  const int last = static_cast<int>(widths_.size()) - 1;
-  const int column = growing_column_ >= 0 && growing_column_ <= last ? growing_column_ : last;
-  setColumnWidth(column, widths_[column] + std::max(0, window_width - described_width));
+  const int column = GrowingColumn();
+  grown_ = std::max(0, window_width - described_width);
+  setColumnWidth(column, widths_[column] + grown_);
+}
+
+namespace {
+
+// Marks the states of ReportView::SaveState, and their layout.
+constexpr quint32 kStateMark = 0x5256'0001;
+
+}  // namespace
+
+QByteArray ReportView::SaveState() const {
+  QByteArray state;
+  QDataStream out(&state, QIODevice::WriteOnly);
+  out << kStateMark << header()->saveState() << qint32{grown_};
+  return state;
+}
+
+bool ReportView::RestoreState(const QByteArray& state) {
+  QDataStream in(state);
+  quint32 mark = 0;
+  QByteArray header_state;
+  qint32 grown = 0;
+  in >> mark >> header_state >> grown;
+  if (in.status() != QDataStream::Ok || mark != kStateMark || grown < 0 || widths_.isEmpty() ||
+      !header()->restoreState(header_state)) {
+    return false;
+  }
+  for (int i = 0; i < widths_.size(); ++i) {
+    const int width = header()->sectionSize(i) - (i == GrowingColumn() ? grown : 0);
+    widths_[i] = std::max(header()->minimumSectionSize(), width);
+    setColumnWidth(i, widths_[i] + (i == GrowingColumn() ? grown_ : 0));
+  }
+  SetSort(header()->isSortIndicatorShown() ? header()->sortIndicatorSection() : -1,
+          header()->sortIndicatorOrder());
+  return true;
+}
+
+void ReportView::SetSort(int column, Qt::SortOrder order) {
+  if (column < 0 || model() == nullptr || column >= model()->columnCount()) {
+    ForgetSort();
+    return;
+  }
+  sort_column_ = column;
+  sort_order_ = order;
+  header()->setSortIndicator(column, order);
+  header()->setSortIndicatorShown(true);
+  model()->sort(column, order);
 }
 
 bool ReportView::TextCut(const QModelIndex& index) const {

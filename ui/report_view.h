@@ -51,6 +51,18 @@ class ReportView : public QTreeView {
   void SortBy(int column);
   // The column the rows are sorted by; -1 for the model's own order.
   int SortColumn() const { return sort_column_; }
+  Qt::SortOrder SortOrder() const { return sort_order_; }
+  // Sorts by `column` in `order`; -1 is the model's own order.
+  void SetSort(int column, Qt::SortOrder order);
+
+  // The columns' widths and the sort order, to be given back by
+  // RestoreState in a later run.
+  QByteArray SaveState() const;
+  // Takes back what SaveState gave: the columns' widths at the described
+  // size (the growing column's share of a larger window is not kept, it
+  // comes from the window's size) and the sort order, applied to the model.
+  // False, with nothing changed, for a state that is not one.
+  bool RestoreState(const QByteArray& state);
 
   // Takes drags of local files: `accepts` tells whether the files may be
   // dropped now, `dropped` receives them. A drop copies; it never asks the
@@ -65,9 +77,11 @@ class ReportView : public QTreeView {
   bool viewportEvent(QEvent* event) override;
 
  private:
+  int GrowingColumn() const;
   QList<int> widths_;
   int growing_column_ = -1;  // the last
   int sort_column_ = -1;     // none: the model's own order
+  int grown_ = 0;            // what the growing column has beyond its width
   Qt::SortOrder sort_order_ = Qt::AscendingOrder;
   std::function<bool(const QStringList&)> drop_accepts_;
   std::function<void(const QStringList&)> dropped_;

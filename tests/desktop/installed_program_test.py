@@ -104,8 +104,10 @@ def outer(build_dir):
         server, display = start_x_server()
         session = None
         try:
+            # What the program remembers goes to the test's folder, not
+            # into the user's configuration.
             env = dict(os.environ, DISPLAY=display, XDG_RUNTIME_DIR=runtime,
-                       QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
+                       XDG_CONFIG_HOME=os.path.join(work, "config"), QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
                        LANG="C.UTF-8")
             env.pop("WAYLAND_DISPLAY", None)
             env.pop("DBUS_SESSION_BUS_ADDRESS", None)
@@ -202,16 +204,18 @@ def inner(program, archive, missing):
 
     pyatspi.Registry.getDesktop(0)
 
-    # Started with an archive: the window lists its members.
+    # Started with an archive: the window, captioned with its name, lists
+    # its members.
     running = start_program(program, archive)
+    title = os.path.basename(archive) + " \u2014 Quorvel"
     try:
-        wait_for('the X window "Quorvel"', lambda: "Quorvel" in x_window_titles())
+        wait_for('the X window "%s"' % title, lambda: title in x_window_titles())
         expected = [("notes.txt", "5 bytes"), ("фото.bin", "1234 bytes")]
         shown = []
 
         def listed():
             nonlocal shown
-            frames = [f for f in top_levels(pyatspi, running.pid, "frame") if f.name == "Quorvel"]
+            frames = [f for f in top_levels(pyatspi, running.pid, "frame") if f.name == title]
             shown = list_rows(frames[0]) if frames else None
             return shown == expected
 
@@ -220,7 +224,7 @@ def inner(program, archive, missing):
         except SystemExit:
             print("the list showed: %r" % (shown,), flush=True)
             raise
-        print("ok: window \"Quorvel\" lists %r" % (expected,), flush=True)
+        print("ok: window \"%s\" lists %r" % (title, expected), flush=True)
     finally:
         end_group(running)
 

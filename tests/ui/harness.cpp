@@ -12,6 +12,8 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPointer>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 #include <QtEndian>
@@ -270,6 +272,27 @@ bool PressIn(QWidget* window, QWidget* receiver, Qt::Key key, Qt::KeyboardModifi
   if (!QTest::qWaitFor([&] { return QApplication::activeWindow() == window; })) return false;
   QTest::keyClick(receiver, key, modifiers);
   return true;
+}
+
+void UseTemporarySettings() {
+  // Lives as long as the program; removed with everything in it at the end.
+  static QTemporaryDir folder;
+  if (!folder.isValid()) qFatal("cannot make a folder for the settings");
+  for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat}) {
+    for (const QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope}) {
+      QSettings::setPath(format, scope, folder.path());
+    }
+  }
+}
+
+void ClearSettings() {
+  // The program's, and Qt's own (the file dialogs' last folder).
+  QSettings program;
+  QSettings qt(QSettings::UserScope, QStringLiteral("QtProject"));
+  for (QSettings* settings : {&program, &qt}) {
+    settings->clear();
+    settings->sync();
+  }
 }
 
 }  // namespace harness

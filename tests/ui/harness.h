@@ -154,6 +154,16 @@ std::unique_ptr<QMimeData> DragData(const QStringList& items, const QDir& dir);
 bool PressIn(QWidget* window, QWidget* receiver, Qt::Key key,
              Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
+// ---------------------------------------------------------------------------
+// Settings.
+
+// Points QSettings at a temporary folder of the test program's own, so that
+// no test reads or writes the user's settings; before any window is made.
+void UseTemporarySettings();
+// Forgets everything the windows have remembered; for a test's start, so
+// that no test sees what an earlier one left.
+void ClearSettings();
+
 }  // namespace harness
 
 // A test program's main: the application with Qt's Russian texts, as the
@@ -165,6 +175,7 @@ bool PressIn(QWidget* window, QWidget* receiver, Qt::Key key,
     if (!startup::LoadQtTranslations(application)) {         \
       qWarning("Qt's Russian translation is not installed"); \
     }                                                        \
+    harness::UseTemporarySettings();                         \
     TestObject test;                                         \
     QTEST_SET_MAIN_SOURCE_PATH                               \
     return QTest::qExec(&test, argc, argv);                  \

@@ -306,6 +306,8 @@ class MainWindowTest : public QObject {
 };
 
 void MainWindowTest::init() {
+  // Each test starts as the program does at its first run.
+  harness::ClearSettings();
   ui::Job::report_interval = std::chrono::milliseconds(40);
   dir_ = std::make_unique<QTemporaryDir>();
   QVERIFY(dir_->isValid());
@@ -1684,8 +1686,8 @@ void MainWindowTest::testArchive() {
            QStringLiteral("Cannot open file \"%1\". No such file or directory.").arg(archive));
 }
 
-// The status bar names the open archive, its members and their size; the
-// caption stays.
+// The status bar names the open archive, its members and their size; so
+// does the caption, by the archive's name.
 void MainWindowTest::archiveShownInStatus() {
   QVERIFY(Pack({MakeFile(QStringLiteral("a.txt"), QByteArray(100, 'a')),
                 MakeFile(QStringLiteral("b.txt"), QByteArray(23, 'b'))},
@@ -1694,7 +1696,7 @@ void MainWindowTest::archiveShownInStatus() {
   const QString one = MakeFile(QStringLiteral("one.MAF"), harness::ArchiveOf({"x"}, {"12345"}));
   QVERIFY(OpenArchive(one));
   QCOMPARE(form1_->ArchiveSummary(), QStringLiteral("one.MAF — 1 файл, 5 bytes"));
-  QCOMPARE(form1_->windowTitle(), QStringLiteral("Quorvel"));
+  QCOMPARE(form1_->windowTitle(), QStringLiteral("one.MAF — Quorvel"));
 }
 
 void MainWindowTest::statusPanelsShareTheWidth_data() {

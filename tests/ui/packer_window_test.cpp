@@ -109,6 +109,8 @@ class PackerWindowTest : public QObject {
 };
 
 void PackerWindowTest::init() {
+  // Each test starts as the program does at its first run.
+  harness::ClearSettings();
   dir_ = std::make_unique<QTemporaryDir>();
   QVERIFY(dir_->isValid());
   form_ = std::make_unique<TForm2>();
