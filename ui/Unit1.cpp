@@ -285,6 +285,11 @@ TForm1::TForm1(QWidget* parent)
   ProgressBar1->raise();
   StatusPanels1->KeepClearOf(ProgressBar1);
   Panel2->installEventFilter(this);
+  // The percentage and the estimate are shown while a job runs.
+  connect(&worker_, &ui::Worker::Finished, this, [this] {
+    ProgressBar1->setTextVisible(false);
+    ProgressBar1->setToolTip({});
+  });
 
   setAcceptDrops(true);
   FormCreate();
@@ -607,6 +612,10 @@ void TForm1::StartExtract(ui::ExtractRequest request, ExtractEnd finish) {
 std::unique_ptr<ui::ExtractJob> TForm1::MakeExtractJob(ui::ExtractRequest request) {
   auto job = std::make_unique<ui::ExtractJob>(std::move(request));
   connect(job.get(), &ui::ExtractJob::MemberProgress, this, &TForm1::ShowExtractProgress);
+  connect(job.get(), &ui::ExtractJob::MemberProgress, this,
+          [this](qint64 done, qint64 total, qint64, qint64 bytes) {
+            ShowEstimate(done, total, bytes);
+          });
   return job;
 }
 
@@ -617,6 +626,10 @@ void TForm1::StartExtractJob(std::unique_ptr<ui::ExtractJob> job) {
 
 void TForm1::StartJob(std::unique_ptr<ui::Job> job, const QString& stop_text) {
   stop_text_ = stop_text;
+  // After the job's own progress, which sets the message the estimate
+  // goes with.
+  connect(job.get(), &ui::Job::Progress, this,
+          [this](qint64 done, qint64 total) { ShowEstimate(done, total); });
   worker_.Start(std::move(job));
   UpdateActions();
 }
@@ -624,6 +637,16 @@ void TForm1::StartJob(std::unique_ptr<ui::Job> job, const QString& stop_text) {
 void TForm1::ResetProgress() {
   ProgressBar1->setRange(0, kProgressSteps);
   ProgressBar1->setValue(0);
+  ProgressBar1->setTextVisible(true);
+  job_progress_.Start();
+}
+
+void TForm1::ShowEstimate(qint64 done, qint64 total, qint64 bytes) {
+  const QString estimate = job_progress_.Update(done, total, bytes);
+  ProgressBar1->setToolTip(estimate);
+  // The message's tooltip shows it whole, and the estimate below it.
+  const QString message = StatusText();
+  StatusPanels1->SetMessage(message, estimate.isEmpty() ? QString() : message + u'\n' + estimate);
 }
 
 void TForm1::DeleteSelected() {

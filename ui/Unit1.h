@@ -22,6 +22,7 @@
 #include "maf/reader.h"
 #include "maf/salvage.h"
 #include "maf/survey.h"
+#include "progress_estimate.h"
 #include "report_view.h"
 #include "status_panels.h"
 #include "worker.h"
@@ -223,6 +224,9 @@ class TForm1 : public QMainWindow {
   void StartJob(std::unique_ptr<ui::Job> job, const QString& stop_text);
   // The progress bar at the start of a job that shows its progress.
   void ResetProgress();
+  // Shows the speed and the time left of the job that runs, once they can
+  // be told, as the tooltip of the message panel and of the progress bar.
+  void ShowEstimate(qint64 done, qint64 total, qint64 bytes = -1);
   // Reads the archive at `path` and lists its names in `code_page`.
   void ReadAndList(const std::filesystem::path& path, maf::CodePage code_page);
   void MakeCodePageMenu();
@@ -290,7 +294,8 @@ class TForm1 : public QMainWindow {
   // time it is shown.
   bool full_paths_ = false;
   std::unique_ptr<QTemporaryDir> temporary_;
-  QString stop_text_;  // the extract button's text while a job runs
+  QString stop_text_;             // the extract button's text while a job runs
+  ui::JobProgress job_progress_;  // the estimate for the job that runs
   ui::Worker worker_;
 };
 
