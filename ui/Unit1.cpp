@@ -1005,17 +1005,15 @@ void TForm1::UpdateActions() {
   }
 }
 
-QString TForm1::DroppedArchive(const QDropEvent* event) const {
-  // One archive at a time: the window shows one.
-  const QStringList files = ui::DroppedFiles(event->mimeData());
-  if (Busy() || files.size() != 1 || !files[0].endsWith(u".maf", Qt::CaseInsensitive)) return {};
-  return files[0];
+ui::DropUse TForm1::DropUseNow(const QStringList& files) const {
+  if (Busy()) return ui::DropUse::kNone;
+  return ui::ChooseDropUse(files, !ArchiveName.empty(), model_->Damaged());
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) { dragMoveEvent(event); }
 
 void TForm1::dragMoveEvent(QDragMoveEvent* event) {
-  if (DroppedArchive(event).isEmpty()) {
+  if (DropUseNow(ui::DroppedFiles(event->mimeData())) == ui::DropUse::kNone) {
     event->ignore();
     return;
   }
@@ -1023,19 +1021,41 @@ void TForm1::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void TForm1::dropEvent(QDropEvent* event) {
-  const QString archive = DroppedArchive(event);
-  if (archive.isEmpty() || !ui::AcceptAsCopy(event)) {
+  const QStringList files = ui::DroppedFiles(event->mimeData());
+  if (DropUseNow(files) == ui::DropUse::kNone || !ui::AcceptAsCopy(event)) {
     event->ignore();
     return;
   }
-  // Opened once the drop is over: a message box inside it would keep the
-  // program the file came from waiting for the drop to end.
+  // Used once the drop is over: a message box or the packer window inside
+  // it would keep the program the files came from waiting for the drop to
+  // end.
   QMetaObject::invokeMethod(
-      this,
-      [this, archive] {
-        if (!Busy()) ui::Guarded([&] { OpenArchive(ui::TextPath(archive)); });
-      },
-      Qt::QueuedConnection);
+      this, [this, files] { UseDroppedFiles(files); }, Qt::QueuedConnection);
+}
+
+void TForm1::UseDroppedFiles(const QStringList& files) {
+  ui::Guarded([&] {
+    switch (DropUseNow(files)) {
+      case ui::DropUse::kNone:
+        break;
+      case ui::DropUse::kOpen:
+        OpenArchive(ui::TextPath(files[0]));
+        break;
+      case ui::DropUse::kAdd:
+        emit AddDroppedRequested(ui::PathText(ArchiveName), CodePage(), files);
+        break;
+      case ui::DropUse::kRefuseDamaged:
+        ui::ShowReport(QMessageBox::Warning,
+                       QStringLiteral("Архив %1 повреждён: добавить в него файлы нельзя.")
+                           .arg(ui::PathText(ArchiveName.filename())),
+                       QStringLiteral("Повреждённый архив можно только читать. Чтобы сохранить "
+                                      "файлы, упакуйте их в новый архив."));
+        break;
+      case ui::DropUse::kPackNew:
+        emit PackDroppedRequested(files);
+        break;
+    }
+  });
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "archive_model.h"
+#include "dropped_files.h"
 #include "jobs.h"
 #include "maf/check.h"
 #include "maf/codepage.h"
@@ -176,6 +177,12 @@ class TForm1 : public QMainWindow {
   // Files are to be added to the open `archive`, whose names are in
   // `code_page`: start-up shows the packer window for that.
   void AddToArchiveRequested(const QString& archive, maf::CodePage code_page);
+  // Files dropped on the window are offered for adding to the open
+  // `archive` (as AddToArchiveRequested), or, with no archive open, for
+  // packing into a new one: start-up shows the packer window with them.
+  void AddDroppedRequested(const QString& archive, maf::CodePage code_page,
+                           const QStringList& files);
+  void PackDroppedRequested(const QStringList& files);
   // An extraction (or the opening of a member, or the making of a drag's
   // files) has ended: done, failed (after its message box) or stopped.
   void ExtractFinished();
@@ -192,7 +199,9 @@ class TForm1 : public QMainWindow {
  protected:
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
-  // A .MAF file dropped on the window is opened.
+  // A .MAF file dropped on the window alone is opened; other files, or
+  // several, are offered for adding to the open archive, or for a new one
+  // when none is open.
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
@@ -267,8 +276,10 @@ class TForm1 : public QMainWindow {
   QList<QUrl> DragFiles(const std::vector<std::size_t>& members);
   std::filesystem::path TemporaryFolder();
   void UpdateActions();
-  // The archive a drag carries, or empty when it carries anything else.
-  QString DroppedArchive(const QDropEvent* event) const;
+  // What a drop of `files` would do now: nothing while a job runs.
+  ui::DropUse DropUseNow(const QStringList& files) const;
+  // Does with dropped files what DropUseNow says, once the drop is over.
+  void UseDroppedFiles(const QStringList& files);
 
   ui::ArchiveModel* model_;
   ui::ArchiveSortProxy* proxy_;

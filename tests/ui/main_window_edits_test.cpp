@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QProgressBar>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -63,6 +64,12 @@ class MainWindowEditsTest : public QObject {
   void progressTells_data();
   void progressTells();
   void packerProgressTells();
+  void dropUse_data();
+  void dropUse();
+  void dropOffersAdding_data();
+  void dropOffersAdding();
+  void dropOnDamagedArchive();
+  void dropOfNothingToPack();
 
  private:
   QString Path(const QString& name) const { return dir_->filePath(name); }
@@ -250,6 +257,159 @@ void MainWindowEditsTest::packerProgressTells() {
   for (qsizetype i = 6; i < formats.size() - 1; ++i) {
     QVERIFY2(with_estimate.match(formats[i]).hasMatch(), qPrintable(formats[i]));
   }
+}
+
+void MainWindowEditsTest::dropUse_data() {
+  QTest::addColumn<QStringList>("files");
+  QTest::addColumn<bool>("open");
+  QTest::addColumn<bool>("damaged");
+  QTest::addColumn<int>("use");
+  const QStringList archive{"/d/a.MAF"};
+  const QStringList text{"/d/a.txt"};
+  const QStringList two_archives{"/d/a.MAF", "/d/b.maf"};
+  QTest::newRow("nothing") << QStringList{} << true << false << int(ui::DropUse::kNone);
+  QTest::newRow("an archive, none open") << archive << false << false << int(ui::DropUse::kOpen);
+  QTest::newRow("an archive, one open") << archive << true << false << int(ui::DropUse::kOpen);
+  QTest::newRow("an archive, a damaged one open")
+      << archive << true << true << int(ui::DropUse::kOpen);
+  QTest::newRow("lower-case extension")
+      << QStringList{"/d/a.maf"} << true << false << int(ui::DropUse::kOpen);
+  QTest::newRow("a file, none open") << text << false << false << int(ui::DropUse::kPackNew);
+  QTest::newRow("a file, one open") << text << true << false << int(ui::DropUse::kAdd);
+  QTest::newRow("a file, a damaged one open")
+      << text << true << true << int(ui::DropUse::kRefuseDamaged);
+  QTest::newRow("two archives, one open")
+      << two_archives << true << false << int(ui::DropUse::kAdd);
+  QTest::newRow("two archives, none open")
+      << two_archives << false << false << int(ui::DropUse::kPackNew);
+  QTest::newRow("an archive and a file")
+      << QStringList{"/d/a.MAF", "/d/a.txt"} << true << false << int(ui::DropUse::kAdd);
+}
+
+void MainWindowEditsTest::dropUse() {
+  QFETCH(QStringList, files);
+  QFETCH(bool, open);
+  QFETCH(bool, damaged);
+  QFETCH(int, use);
+  QCOMPARE(int(ui::ChooseDropUse(files, open, damaged)), use);
+}
+
+void MainWindowEditsTest::dropOffersAdding_data() {
+  QTest::addColumn<QStringList>("dragged");
+  QTest::addColumn<bool>("open");  // whether photos.MAF is open
+  QTest::addColumn<QString>("title");
+  QTest::addColumn<QStringList>("rows");  // the members afterwards
+  QTest::newRow("files into the open archive")
+      << QStringList{"c.txt", "d.txt"} << true << "Добавление файлов в архив photos.MAF"
+      << QStringList{"a.txt|3 bytes", "b.txt|5 bytes", "c.txt|2 bytes", "d.txt|4 bytes"};
+  QTest::newRow("two archives into the open archive")
+      << QStringList{"x.MAF", "y.MAF"} << true << "Добавление файлов в архив photos.MAF"
+      << QStringList{"a.txt|3 bytes", "b.txt|5 bytes", "x.MAF|4 bytes", "y.MAF|4 bytes"};
+  QTest::newRow("a file, no archive open")
+      << QStringList{"c.txt"} << false << "Добавление файлов в архив"
+      << QStringList{"c.txt|2 bytes"};
+}
+
+// Files dropped on the window come up in the packer window's list, to be
+// added to the open archive with its "Добавить" as "Добавить файлы в этот
+// архив" does, or packed into a new archive when none is open.
+void MainWindowEditsTest::dropOffersAdding() {
+  QFETCH(QStringList, dragged);
+  QFETCH(bool, open);
+  QFETCH(QString, title);
+  QFETCH(QStringList, rows);
+  const QString archive =
+      MakeFile(QStringLiteral("photos.MAF"),
+               harness::ArchiveOf({QStringLiteral("C:\\a.txt"), QStringLiteral("C:\\b.txt")},
+                                  {"abc", "defgh"}));
+  MakeFile(QStringLiteral("c.txt"), "cc");
+  MakeFile(QStringLiteral("d.txt"), "dddd");
+  MakeFile(QStringLiteral("x.MAF"), QByteArray(4, '\0'));
+  MakeFile(QStringLiteral("y.MAF"), QByteArray(4, '\0'));
+  if (open) QVERIFY(OpenArchive(archive));
+
+  QString shown_title;
+  QStringList listed;
+  auto packer = harness::WhenModal<TForm2>([&](TForm2* form) {
+    shown_title = form->windowTitle();
+    listed = Rows(form->ListView1);
+    if (!open) {
+      form->done(QDialog::Rejected);
+      return;
+    }
+    QSignalSpy finished(form, &TForm2::PackFinished);
+    QTest::mouseClick(form->BitBtn4, Qt::LeftButton);
+    QVERIFY(finished.count() == 1 || finished.wait(10000));
+  });
+  auto box = ReadMessageBox();
+  const auto data = harness::DragData(dragged, QDir(dir_->path()));
+  QVERIFY(harness::DragAndDrop(form1_.get(), *data));
+  QTRY_VERIFY(packer->done);
+  QCOMPARE(shown_title, title);
+  QCOMPARE(listed.size(), dragged.size());
+  for (qsizetype i = 0; i < dragged.size(); ++i) {
+    QVERIFY2(listed[i].startsWith(dragged[i] + u'|'), qPrintable(listed[i]));
+  }
+  QVERIFY(!box->seen());
+  if (open) {
+    QCOMPARE(Rows(form1_->ListView1), rows);
+    QCOMPARE(ArchiveNameText(), archive);
+    bool well_formed = false;
+    const std::vector<harness::Member> members = ReadArchiveFile(archive, &well_formed);
+    QVERIFY(well_formed);
+    QCOMPARE(members.size(), std::size_t(rows.size()));
+    QCOMPARE(members.back().data, FileBytes(Path(dragged.back())));
+  } else {
+    // Nothing packed: the list waits in the packer window for a name.
+    QCOMPARE(ArchiveNameText(), QString());
+    QCOMPARE(form2_->RowCount(), 1);
+    QCOMPARE(form2_->PathList().front(), ui::TextPath(Path(QStringLiteral("c.txt"))));
+  }
+}
+
+// A damaged archive is not changed: the drop is refused in words.
+void MainWindowEditsTest::dropOnDamagedArchive() {
+  // The second record's data lies beyond the end.
+  const QString archive =
+      MakeFile(QStringLiteral("damaged.MAF"),
+               harness::ArchiveBytes(
+                   {{"C:\\a.txt", 3, 4 + 2 * 280}, {"C:\\b.txt", 500, 4 + 2 * 280 + 3}}, "abc"));
+  const QByteArray before = FileBytes(archive);
+  auto damage = ReadMessageBox();
+  QVERIFY(OpenArchive(archive));
+  QTRY_VERIFY(damage->seen());
+  QVERIFY(form1_->Model()->Damaged());
+  MakeFile(QStringLiteral("c.txt"), "cc");
+
+  auto packer = harness::WhenModal<TForm2>([](TForm2* form) { form->done(QDialog::Rejected); });
+  auto box = ReadMessageBox();
+  const auto data = harness::DragData({QStringLiteral("c.txt")}, QDir(dir_->path()));
+  QVERIFY(harness::DragAndDrop(form1_.get(), *data));
+  QTRY_VERIFY(box->seen());
+  QCOMPARE(box->text, QStringLiteral("Архив damaged.MAF повреждён: добавить в него файлы нельзя."));
+  QCOMPARE(box->icon, QMessageBox::Warning);
+  QVERIFY(!packer->done);
+  packer->active = false;
+  QCOMPARE(FileBytes(archive), before);
+  QCOMPARE(ArchiveNameText(), archive);
+}
+
+// A drop of which nothing can be packed (a folder) says why and offers no
+// empty list.
+void MainWindowEditsTest::dropOfNothingToPack() {
+  QVERIFY(OpenArchive(
+      MakeFile(QStringLiteral("one.MAF"), harness::ArchiveOf({QStringLiteral("C:\\a")}, {"a"}))));
+  QVERIFY(QDir(dir_->path()).mkdir(QStringLiteral("folder")));
+  auto packer = harness::WhenModal<TForm2>([](TForm2* form) { form->done(QDialog::Rejected); });
+  auto box = ReadMessageBox();
+  const auto data = harness::DragData({QStringLiteral("folder")}, QDir(dir_->path()));
+  QVERIFY(harness::DragAndDrop(form1_.get(), *data));
+  QTRY_VERIFY(box->seen());
+  QCOMPARE(box->icon, QMessageBox::Critical);
+  QVERIFY(!packer->done);
+  packer->active = false;
+  QCOMPARE(form2_->RowCount(), 0);
+  QCOMPARE(Rows(form1_->ListView1), QStringList{QStringLiteral("a|1 bytes")});
 }
 
 QUORVEL_WINDOW_TEST_MAIN(MainWindowEditsTest)
