@@ -316,6 +316,11 @@ TForm1::TForm1(QWidget* parent)
   ProgressBar1->raise();
   StatusPanels1->KeepClearOf(ProgressBar1);
   Panel2->installEventFilter(this);
+  // The percentage and the estimate are shown while a job runs.
+  connect(&worker_, &ui::Worker::Finished, this, [this] {
+    ProgressBar1->setTextVisible(false);
+    ProgressBar1->setToolTip({});
+  });
 
   setAcceptDrops(true);
   // The shape the window had when it was last closed; at the first run, the
@@ -688,6 +693,10 @@ void TForm1::StartExtract(ui::ExtractRequest request, ExtractEnd finish) {
 std::unique_ptr<ui::ExtractJob> TForm1::MakeExtractJob(ui::ExtractRequest request) {
   auto job = std::make_unique<ui::ExtractJob>(std::move(request));
   connect(job.get(), &ui::ExtractJob::MemberProgress, this, &TForm1::ShowExtractProgress);
+  connect(job.get(), &ui::ExtractJob::MemberProgress, this,
+          [this](qint64 done, qint64 total, qint64, qint64 bytes) {
+            ShowEstimate(done, total, bytes);
+          });
   return job;
 }
 
@@ -698,6 +707,10 @@ void TForm1::StartExtractJob(std::unique_ptr<ui::ExtractJob> job) {
 
 void TForm1::StartJob(std::unique_ptr<ui::Job> job, const QString& stop_text) {
   stop_text_ = stop_text;
+  // After the job's own progress, which sets the message the estimate
+  // goes with.
+  connect(job.get(), &ui::Job::Progress, this,
+          [this](qint64 done, qint64 total) { ShowEstimate(done, total); });
   worker_.Start(std::move(job));
   UpdateActions();
 }
@@ -705,6 +718,16 @@ void TForm1::StartJob(std::unique_ptr<ui::Job> job, const QString& stop_text) {
 void TForm1::ResetProgress() {
   ProgressBar1->setRange(0, kProgressSteps);
   ProgressBar1->setValue(0);
+  ProgressBar1->setTextVisible(true);
+  job_progress_.Start();
+}
+
+void TForm1::ShowEstimate(qint64 done, qint64 total, qint64 bytes) {
+  const QString estimate = job_progress_.Update(done, total, bytes);
+  ProgressBar1->setToolTip(estimate);
+  // The message's tooltip shows it whole, and the estimate below it.
+  const QString message = StatusText();
+  StatusPanels1->SetMessage(message, estimate.isEmpty() ? QString() : message + u'\n' + estimate);
 }
 
 void TForm1::DeleteSelected() {
@@ -1062,17 +1085,15 @@ void TForm1::UpdateActions() {
   }
 }
 
-QString TForm1::DroppedArchive(const QDropEvent* event) const {
-  // One archive at a time: the window shows one.
-  const QStringList files = ui::DroppedFiles(event->mimeData());
-  if (Busy() || files.size() != 1 || !files[0].endsWith(u".maf", Qt::CaseInsensitive)) return {};
-  return files[0];
+ui::DropUse TForm1::DropUseNow(const QStringList& files) const {
+  if (Busy()) return ui::DropUse::kNone;
+  return ui::ChooseDropUse(files, !ArchiveName.empty(), model_->Damaged());
 }
 
 void TForm1::dragEnterEvent(QDragEnterEvent* event) { dragMoveEvent(event); }
 
 void TForm1::dragMoveEvent(QDragMoveEvent* event) {
-  if (DroppedArchive(event).isEmpty()) {
+  if (DropUseNow(ui::DroppedFiles(event->mimeData())) == ui::DropUse::kNone) {
     event->ignore();
     return;
   }
@@ -1080,19 +1101,41 @@ void TForm1::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void TForm1::dropEvent(QDropEvent* event) {
-  const QString archive = DroppedArchive(event);
-  if (archive.isEmpty() || !ui::AcceptAsCopy(event)) {
+  const QStringList files = ui::DroppedFiles(event->mimeData());
+  if (DropUseNow(files) == ui::DropUse::kNone || !ui::AcceptAsCopy(event)) {
     event->ignore();
     return;
   }
-  // Opened once the drop is over: a message box inside it would keep the
-  // program the file came from waiting for the drop to end.
+  // Used once the drop is over: a message box or the packer window inside
+  // it would keep the program the files came from waiting for the drop to
+  // end.
   QMetaObject::invokeMethod(
-      this,
-      [this, archive] {
-        if (!Busy()) ui::Guarded([&] { OpenArchive(ui::TextPath(archive)); });
-      },
-      Qt::QueuedConnection);
+      this, [this, files] { UseDroppedFiles(files); }, Qt::QueuedConnection);
+}
+
+void TForm1::UseDroppedFiles(const QStringList& files) {
+  ui::Guarded([&] {
+    switch (DropUseNow(files)) {
+      case ui::DropUse::kNone:
+        break;
+      case ui::DropUse::kOpen:
+        OpenArchive(ui::TextPath(files[0]));
+        break;
+      case ui::DropUse::kAdd:
+        emit AddDroppedRequested(ui::PathText(ArchiveName), CodePage(), files);
+        break;
+      case ui::DropUse::kRefuseDamaged:
+        ui::ShowReport(QMessageBox::Warning,
+                       QStringLiteral("Архив %1 повреждён: добавить в него файлы нельзя.")
+                           .arg(ui::PathText(ArchiveName.filename())),
+                       QStringLiteral("Повреждённый архив можно только читать. Чтобы сохранить "
+                                      "файлы, упакуйте их в новый архив."));
+        break;
+      case ui::DropUse::kPackNew:
+        emit PackDroppedRequested(files);
+        break;
+    }
+  });
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "archive_model.h"
+#include "dropped_files.h"
 #include "filter_bar.h"
 #include "jobs.h"
 #include "maf/check.h"
@@ -24,6 +25,7 @@
 #include "maf/reader.h"
 #include "maf/salvage.h"
 #include "maf/survey.h"
+#include "progress_estimate.h"
 #include "report_view.h"
 #include "status_panels.h"
 #include "worker.h"
@@ -188,6 +190,12 @@ class TForm1 : public QMainWindow {
   // Files are to be added to the open `archive`, whose names are in
   // `code_page`: start-up shows the packer window for that.
   void AddToArchiveRequested(const QString& archive, maf::CodePage code_page);
+  // Files dropped on the window are offered for adding to the open
+  // `archive` (as AddToArchiveRequested), or, with no archive open, for
+  // packing into a new one: start-up shows the packer window with them.
+  void AddDroppedRequested(const QString& archive, maf::CodePage code_page,
+                           const QStringList& files);
+  void PackDroppedRequested(const QStringList& files);
   // An extraction (or the opening of a member, or the making of a drag's
   // files) has ended: done, failed (after its message box) or stopped.
   void ExtractFinished();
@@ -204,7 +212,9 @@ class TForm1 : public QMainWindow {
  protected:
   void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
-  // A .MAF file dropped on the window is opened.
+  // A .MAF file dropped on the window alone is opened; other files, or
+  // several, are offered for adding to the open archive, or for a new one
+  // when none is open.
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dragMoveEvent(QDragMoveEvent* event) override;
   void dropEvent(QDropEvent* event) override;
@@ -241,6 +251,9 @@ class TForm1 : public QMainWindow {
   void StartJob(std::unique_ptr<ui::Job> job, const QString& stop_text);
   // The progress bar at the start of a job that shows its progress.
   void ResetProgress();
+  // Shows the speed and the time left of the job that runs, once they can
+  // be told, as the tooltip of the message panel and of the progress bar.
+  void ShowEstimate(qint64 done, qint64 total, qint64 bytes = -1);
   // Reads the archive at `path` and lists its names in `code_page`.
   void ReadAndList(const std::filesystem::path& path, maf::CodePage code_page);
   void MakeCodePageMenu();
@@ -281,8 +294,10 @@ class TForm1 : public QMainWindow {
   QList<QUrl> DragFiles(const std::vector<std::size_t>& members);
   std::filesystem::path TemporaryFolder();
   void UpdateActions();
-  // The archive a drag carries, or empty when it carries anything else.
-  QString DroppedArchive(const QDropEvent* event) const;
+  // What a drop of `files` would do now: nothing while a job runs.
+  ui::DropUse DropUseNow(const QStringList& files) const;
+  // Does with dropped files what DropUseNow says, once the drop is over.
+  void UseDroppedFiles(const QStringList& files);
 
   ui::ArchiveModel* model_;
   ui::ArchiveSortProxy* proxy_;
@@ -313,7 +328,8 @@ class TForm1 : public QMainWindow {
   // archive opened in this one; column -1 once used, or when it had none.
   std::pair<int, Qt::SortOrder> remembered_sort_{-1, Qt::AscendingOrder};
   std::unique_ptr<QTemporaryDir> temporary_;
-  QString stop_text_;  // the extract button's text while a job runs
+  QString stop_text_;             // the extract button's text while a job runs
+  ui::JobProgress job_progress_;  // the estimate for the job that runs
   ui::Worker worker_;
 };
 

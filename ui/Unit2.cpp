@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -334,6 +335,10 @@ void TForm2::StartJob(std::unique_ptr<ui::WritingJob> job) {
       std::max(progress_->sizeHint().width(),
                QFontMetrics(progress_->font()).horizontalAdvance(windowTitle()) * 5 / 4 + 160));
   progress_->setCancelButtonText(QStringLiteral("Отмена"));
+  // Its bar tells the percentage and, once known, the speed and time left.
+  progress_bar_ = new QProgressBar(progress_);
+  progress_->setBar(progress_bar_);
+  job_progress_.Start();
   progress_->setRange(0, kProgressSteps);
   progress_->setMinimumDuration(500);
   progress_->setAutoClose(false);
@@ -353,6 +358,9 @@ void TForm2::ShowPackProgress(const QString& text, qint64 done, qint64 total,
     emit ProgressTextChanged(progress_->labelText());
   }
   progress_->setValue(total <= 0 ? 0 : static_cast<int>(done * kProgressSteps / total));
+  const QString estimate = job_progress_.Update(done, total);
+  progress_bar_->setFormat(estimate.isEmpty() ? QStringLiteral("%p%")
+                                              : QStringLiteral("%p% — ") + estimate);
 }
 
 void TForm2::FinishPack() {

@@ -14,12 +14,14 @@
 #include "maf/codepage.h"
 #include "maf/writer.h"
 #include "packer_model.h"
+#include "progress_estimate.h"
 #include "report_view.h"
 #include "save_dialog.h"
 #include "worker.h"
 
 class QAction;
 class QFileDialog;
+class QProgressBar;
 class QProgressDialog;
 class QPushButton;
 class QResizeEvent;
@@ -132,6 +134,8 @@ class TForm2 : public QDialog {
   QAction* remove_action_;
   QAction* pack_action_;
   QPointer<QProgressDialog> progress_;
+  QProgressBar* progress_bar_ = nullptr;  // the progress dialog's, owned by it
+  ui::JobProgress job_progress_;
   // What the pack that runs has brought so far.
   std::exception_ptr failure_;
   QStringList notices_;

@@ -28,4 +28,11 @@ bool AcceptAsCopy(QDropEvent* event) {
   return true;
 }
 
+DropUse ChooseDropUse(const QStringList& files, bool archive_open, bool damaged) {
+  if (files.isEmpty()) return DropUse::kNone;
+  if (files.size() == 1 && files[0].endsWith(u".maf", Qt::CaseInsensitive)) return DropUse::kOpen;
+  if (!archive_open) return DropUse::kPackNew;
+  return damaged ? DropUse::kRefuseDamaged : DropUse::kAdd;
+}
+
 }  // namespace ui

@@ -133,7 +133,8 @@ void ExtractJob::Run() {
     if (ReportDue() && written < count) {
       emit MemberProgress(static_cast<qint64>(done) + written * kMemberWeight,
                           static_cast<qint64>(total) + count * kMemberWeight,
-                          static_cast<qint64>(members[static_cast<std::size_t>(written)]));
+                          static_cast<qint64>(members[static_cast<std::size_t>(written)]),
+                          static_cast<qint64>(done));
     }
     return !cancelled();
   };

@@ -188,8 +188,9 @@ std::size_t ExtractRequested(const ExtractRequest& request, const std::filesyste
 // and, for each member finished, kMemberWeight more, so that it moves
 // within a large member and with every small one; it is reported through
 // MemberProgress, naming the member in hand by its position, which the
-// window can name. A folder made for the extraction that nothing went into
-// is removed again when the job fails or stops.
+// window can name, with the bytes copied so far for the speed. A folder
+// made for the extraction that nothing went into is removed again when the
+// job fails or stops.
 class ExtractJob : public Job {
   Q_OBJECT
 
@@ -200,7 +201,7 @@ class ExtractJob : public Job {
   void Run() override;
 
  signals:
-  void MemberProgress(qint64 done, qint64 total, qint64 member);
+  void MemberProgress(qint64 done, qint64 total, qint64 member, qint64 bytes);
   // What was written, all of it when `end` is done.
   void Finished(const ui::JobEnd& end, const ui::Extraction& extraction);
 

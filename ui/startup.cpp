@@ -4,9 +4,11 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+#include <cstdint>
 
 #include "Unit1.h"
 #include "Unit2.h"
+#include "error_box.h"
 
 namespace startup {
 
@@ -30,6 +32,24 @@ void ConnectWindows(unit1::TForm1& form1, unit2::TForm2& form2) {
                      form2.AppendTo(archive, code_page);
                      form2.exec();
                      form2.PackNew();
+                   });
+  // Dropped files are in the packer's list when it shows; any that cannot
+  // be packed are told of first.
+  QObject::connect(
+      &form1, &unit1::TForm1::AddDroppedRequested, &form2,
+      [&form2](const QString& archive, maf::CodePage code_page, const QStringList& files) {
+        form2.AppendTo(archive, code_page);
+        ui::Guarded([&] { form2.AddFiles(files); });
+        // None of them could be taken: nothing to offer.
+        if (form2.RowCount() > 0) form2.exec();
+        form2.PackNew();
+      });
+  QObject::connect(&form1, &unit1::TForm1::PackDroppedRequested, &form2,
+                   [&form2](const QStringList& files) {
+                     form2.PackNew();
+                     const std::int32_t before = form2.RowCount();
+                     ui::Guarded([&] { form2.AddFiles(files); });
+                     if (form2.RowCount() > before) form2.exec();
                    });
   QObject::connect(&form2, &unit2::TForm2::Packed, &form1, &unit1::TForm1::ShowPackedArchive);
   QObject::connect(&form2, &unit2::TForm2::Appended, &form1, &unit1::TForm1::ReloadArchive);

@@ -21,7 +21,9 @@ bool LoadQtTranslations(QCoreApplication& application);
 // The main window's add-files button shows the packer window modally; an
 // archive the packer has written becomes the main window's open archive;
 // "add files to this archive" shows the packer window for appending to the
-// open archive, which the main window lists again once they are in it;
+// open archive, which the main window lists again once they are in it
+// (files dropped on the main window too, already in the packer's list, or
+// listed for a new archive when none is open);
 // Ctrl+Q in the packer window ends the program as it does in the main one.
 void ConnectWindows(unit1::TForm1& form1, unit2::TForm2& form2);
 

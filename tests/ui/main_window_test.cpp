@@ -2018,9 +2018,7 @@ void MainWindowTest::dropOnMainWindow_data() {
   QTest::newRow("damaged archive")
       << QStringList{"damaged.MAF"} << true << QString()
       << "Archive \"%1/damaged.MAF\" is damaged: it is shorter than 4 bytes.";
-  QTest::newRow("two archives") << QStringList{"two.MAF", "lower.maf"} << false << "one.MAF"
-                                << QString();
-  QTest::newRow("not an archive") << QStringList{"a.txt"} << false << "one.MAF" << QString();
+  // Other files, or several, are offered for adding: main_window_edits_test.cpp.
   QTest::newRow("archive on the web")
       << QStringList{"https://example.org/two.MAF"} << false << "one.MAF" << QString();
 }
