@@ -352,7 +352,7 @@ void MainWindowEditsTest::dropOffersAdding() {
   }
   QVERIFY(!box->seen());
   if (open) {
-    QCOMPARE(Rows(form1_->ListView1), rows);
+    QCOMPARE(harness::Rows(form1_->ListView1, ui::ArchiveModel::kFolder), rows);
     QCOMPARE(ArchiveNameText(), archive);
     bool well_formed = false;
     const std::vector<harness::Member> members = ReadArchiveFile(archive, &well_formed);
@@ -409,7 +409,7 @@ void MainWindowEditsTest::dropOfNothingToPack() {
   QVERIFY(!packer->done);
   packer->active = false;
   QCOMPARE(form2_->RowCount(), 0);
-  QCOMPARE(Rows(form1_->ListView1), QStringList{QStringLiteral("a|1 bytes")});
+  QCOMPARE(harness::Rows(form1_->ListView1, ui::ArchiveModel::kFolder), QStringList{QStringLiteral("a|1 bytes")});
 }
 
 QUORVEL_WINDOW_TEST_MAIN(MainWindowEditsTest)

@@ -278,7 +278,7 @@ void SettingsWindowTest::recentMenuOnOpenButton() {
   QTRY_VERIFY(popup->done);
   QCOMPARE(shown, QStringList({"1 " + a, "2 " + b, "Очистить список"}));
   QTRY_COMPARE(ArchiveNameText(), b);
-  QCOMPARE(Rows(form1_->ListView1), QStringList({"two.txt|10 bytes", "three.txt|12 bytes"}));
+  QCOMPARE(harness::Rows(form1_->ListView1, ui::ArchiveModel::kFolder), QStringList({"two.txt|10 bytes", "three.txt|12 bytes"}));
   QCOMPARE(form1_->windowTitle(), QStringLiteral("b & c.MAF — Quorvel"));
   QCOMPARE(ui::Settings().RecentArchives(), QStringList({b, a}));
 
@@ -302,7 +302,7 @@ void SettingsWindowTest::recentMenuInListMenu() {
   QCOMPARE(Entries(menu).front(), "1 " + a);
   menu->actions().front()->trigger();
   QCOMPARE(ArchiveNameText(), a);
-  QCOMPARE(Rows(form1_->ListView1), QStringList{"one.txt|10 bytes"});
+  QCOMPARE(harness::Rows(form1_->ListView1, ui::ArchiveModel::kFolder), QStringList{"one.txt|10 bytes"});
 }
 
 // An archive that is gone by the time the menu shows is dropped from it,
@@ -335,7 +335,7 @@ void SettingsWindowTest::recentArchiveFailsToOpen() {
   QCOMPARE(box->title, kBoxTitle);
   QCOMPARE(box->icon, QMessageBox::Critical);
   QCOMPARE(ArchiveNameText(), QString());
-  QCOMPARE(Rows(form1_->ListView1), QStringList());
+  QCOMPARE(harness::Rows(form1_->ListView1, ui::ArchiveModel::kFolder), QStringList());
   QCOMPARE(form1_->windowTitle(), QStringLiteral("Quorvel"));
   QCOMPARE(ui::Settings().RecentArchives(), QStringList({good, bad}));
 }
@@ -427,31 +427,31 @@ void SettingsWindowTest::sortRemembered() {
   const QStringList by_size_down{"ccc|6 bytes", "bb|5 bytes", "a|4 bytes"};
   MakeWindows();
   QVERIFY(OpenArchive(archive));
-  QCOMPARE(Rows(form1_->ListView1), directory_order);
+  QCOMPARE(harness::Rows(form1_->ListView1, ui::ArchiveModel::kFolder), directory_order);
   harness::ClickColumnTitle(form1_->ListView1, 1);
   harness::ClickColumnTitle(form1_->ListView1, 1);
-  QCOMPARE(Rows(form1_->ListView1), by_size_down);
+  QCOMPARE(harness::Rows(form1_->ListView1, ui::ArchiveModel::kFolder), by_size_down);
   QVERIFY(form1_->close());
 
   MakeWindows();
   QVERIFY(OpenArchive(archive));
-  QCOMPARE(Rows(form1_->ListView1), by_size_down);
+  QCOMPARE(harness::Rows(form1_->ListView1, ui::ArchiveModel::kFolder), by_size_down);
   QHeaderView* header = form1_->ListView1->header();
   QVERIFY(header->isSortIndicatorShown());
   QCOMPARE(header->sortIndicatorSection(), 1);
   QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
   // A click on the title goes on from there: ascending.
   harness::ClickColumnTitle(form1_->ListView1, 1);
-  QCOMPARE(Rows(form1_->ListView1), QStringList({"a|4 bytes", "bb|5 bytes", "ccc|6 bytes"}));
+  QCOMPARE(harness::Rows(form1_->ListView1, ui::ArchiveModel::kFolder), QStringList({"a|4 bytes", "bb|5 bytes", "ccc|6 bytes"}));
   QVERIFY(OpenArchive(archive));
-  QCOMPARE(Rows(form1_->ListView1), directory_order);
+  QCOMPARE(harness::Rows(form1_->ListView1, ui::ArchiveModel::kFolder), directory_order);
   QVERIFY(!header->isSortIndicatorShown());
 
   // Closed in the archive's order: so the next run starts.
   QVERIFY(form1_->close());
   MakeWindows();
   QVERIFY(OpenArchive(archive));
-  QCOMPARE(Rows(form1_->ListView1), directory_order);
+  QCOMPARE(harness::Rows(form1_->ListView1, ui::ArchiveModel::kFolder), directory_order);
 }
 
 void SettingsWindowTest::dialogFolders_data() {
