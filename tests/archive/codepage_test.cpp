@@ -320,6 +320,9 @@ TEST(DetectCodePageTest, WeakGuessesFallBackToTheDefault) {
 // letters are offered beside it; the code pages that would mix scripts in
 // a word ("GrцЯe") are not.
 TEST(DetectCodePageTest, FewNamesAreAGuessWithItsRunnersUp) {
+#ifdef _WIN32
+  GTEST_SKIP() << "libuchardet is not built for Windows, where code pages are not guessed";
+#endif
   ASSERT_TRUE(CanDetectCodePage());
   std::vector<std::string> stored;
   for (const std::u16string_view name : {u"Größe", u"café", u"naïve_résumé", u"Ångström"}) {
@@ -351,6 +354,9 @@ TEST(DetectCodePageTest, FewNamesAreAGuessWithItsRunnersUp) {
 
 // A strong guess has no runners-up to offer.
 TEST(DetectCodePageTest, StrongGuessesOfferNoOthers) {
+#ifdef _WIN32
+  GTEST_SKIP() << "libuchardet is not built for Windows, where code pages are not guessed";
+#endif
   for (const NameSet& set : kNameSets) {
     SCOPED_TRACE(set.label);
     std::vector<std::string> stored;

@@ -490,8 +490,16 @@ TEST_F(EditTest, ReadOnlyArchivesAreNotEdited) {
   }
   WriteArchive(archive_, {x});
   EXPECT_EQ(ReadBytes(archive_), BuildArchive({{x.string(), "x"}}));
+#ifdef _WIN32
+  // Windows has one read-only attribute where POSIX has permission bits,
+  // and the new archive does not take it: it stays open for writing, and
+  // marked for removal should the program die, until it has the name.
+  EXPECT_NE(std::filesystem::status(archive_).permissions() & std::filesystem::perms::owner_write,
+            std::filesystem::perms::none);
+#else
   EXPECT_EQ(std::filesystem::status(archive_).permissions(),
             std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+#endif
 }
 
 // What another program that takes no lock may do to the archive while an

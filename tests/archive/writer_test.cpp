@@ -103,7 +103,7 @@ TEST_F(WriterTest, StoresFilesUnderTheNamesGiven) {
   options.file_names = {u"отчёт.txt", u""};  // c.txt is beyond the names given
   WriteArchive(folder_ / "out.MAF", {a, b, c}, options);
   EXPECT_EQ(ReadBytes(folder_ / "out.MAF"),
-            BuildArchive({{EncodeName((folder_ / "docs").u16string() + u"/отчёт.txt"), "alpha"},
+            BuildArchive({{EncodeName((folder_ / "docs" / u"отчёт.txt").u16string()), "alpha"},
                           {b.string(), "beta"},
                           {c.string(), "gamma"}}));
 

@@ -2770,6 +2770,9 @@ TEST_F(MafTest, AutoDetectsTheCodePageOfTheNames) {
 // Four Western names leave the code page a guess: said so, read in the
 // likeliest, and the others it may be named for -c.
 TEST_F(MafTest, AutoSaysWhenTheCodePageIsAGuess) {
+#ifdef _WIN32
+  GTEST_SKIP() << "libuchardet is not built for Windows, where maf does not guess code pages";
+#endif
   std::vector<test::Member> members;
   for (const std::u16string_view name : {u"Größe", u"café", u"naïve_résumé", u"Ångström"}) {
     members.push_back({maf::EncodeName(name, maf::CodePage(1252)), "x"});
