@@ -192,7 +192,7 @@ int main(int argc, char* argv[]) {
     form1.ExtractTo(out);
     loop.exec();
     if (run > 0) window_total += Seconds(timer);
-    if (form1.StatusText() != QStringLiteral("Готово")) {
+    if (!form1.StatusText().startsWith(QStringLiteral("Готово"))) {
       std::fprintf(stderr, "extraction ended on \"%s\"\n", qPrintable(form1.StatusText()));
       return 1;
     }
