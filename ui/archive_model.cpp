@@ -11,6 +11,7 @@
 #include "error_box.h"
 #include "maf/codepage.h"
 #include "maf/errors.h"
+#include "maf/names.h"
 #include "maf/reader.h"
 #include "maf/survey.h"
 #include "qt_text.h"
@@ -167,15 +168,25 @@ void ArchiveModel::KeepMatching(const QString& text, std::vector<std::uint32_t>&
   });
 }
 
-QString ArchiveModel::Folder(std::size_t member) const {
-  if (member >= archive_.size()) return {};
-  const QString& stored = Stored(member);
-  QString folder = stored.left(stored.size() - DisplayName(member).size());
+namespace {
+
+// The folder of a stored name whose display name is its last
+// `display_size` characters: the rest, without the separator at its end
+// unless that is all the folder is ("C:\\", "\\").
+QStringView FolderPart(QStringView stored, qsizetype display_size) {
+  QStringView folder = stored.first(stored.size() - display_size);
   if (folder.size() > 1 && (folder.endsWith(u'\\') || folder.endsWith(u'/')) &&
-      !folder.endsWith(QStringLiteral(":\\")) && !folder.endsWith(QStringLiteral(":/"))) {
+      !folder.endsWith(u":\\") && !folder.endsWith(u":/")) {
     folder.chop(1);
   }
   return folder;
+}
+
+}  // namespace
+
+QString ArchiveModel::Folder(std::size_t member) const {
+  if (member >= archive_.size()) return {};
+  return FolderPart(Stored(member), DisplayName(member).size()).toString();
 }
 
 std::int32_t ArchiveModel::Size(int row) const {
@@ -230,9 +241,13 @@ QVariant ArchiveModel::headerData(int section, Qt::Orientation orientation, int 
 
 Qt::ItemFlags ArchiveModel::flags(const QModelIndex& index) const {
   if (!index.isValid()) return Qt::NoItemFlags;
+  return ColumnFlags(index.column());
+}
+
+Qt::ItemFlags ArchiveModel::ColumnFlags(int column) const {
   Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
   if (drag_files_) flags |= Qt::ItemIsDragEnabled;
-  if (index.column() == kName && !Damaged()) flags |= Qt::ItemIsEditable;
+  if (column == kName && !Damaged()) flags |= Qt::ItemIsEditable;
   return flags;
 }
 
@@ -270,6 +285,7 @@ void ArchiveSortProxy::setSourceModel(QAbstractItemModel* model) {
   if (sourceModel() != nullptr) disconnect(sourceModel(), nullptr, this, nullptr);
   beginResetModel();
   QAbstractProxyModel::setSourceModel(model);
+  archive_model_ = qobject_cast<const ArchiveModel*>(model);
   SourceReset();
   endResetModel();
   if (model == nullptr) return;
@@ -304,11 +320,6 @@ void ArchiveSortProxy::SourceReset() {
   rows_of_ = {};
 }
 
-std::size_t ArchiveSortProxy::Members() const {
-  const ArchiveModel* model = Archive();
-  return model == nullptr ? 0 : static_cast<std::size_t>(model->rowCount());
-}
-
 std::uint32_t ArchiveSortProxy::MemberAt(int row) const {
   const auto at = static_cast<std::size_t>(row);
   if (Filtering()) return shown_[at];
@@ -316,16 +327,21 @@ std::uint32_t ArchiveSortProxy::MemberAt(int row) const {
 }
 
 int ArchiveSortProxy::rowCount(const QModelIndex& parent) const {
-  if (parent.isValid()) return 0;
-  return static_cast<int>(Filtering() ? shown_.size() : Members());
+  return parent.isValid() ? 0 : static_cast<int>(Rows());
 }
 
 int ArchiveSortProxy::columnCount(const QModelIndex& parent) const {
-  return parent.isValid() || sourceModel() == nullptr ? 0 : sourceModel()->columnCount();
+  return parent.isValid() || archive_model_ == nullptr ? 0 : ArchiveModel::kColumnCount;
+}
+
+Qt::ItemFlags ArchiveSortProxy::flags(const QModelIndex& index) const {
+  if (!index.isValid() || index.model() != this || archive_model_ == nullptr) return {};
+  return archive_model_->ColumnFlags(index.column());
 }
 
 QModelIndex ArchiveSortProxy::index(int row, int column, const QModelIndex& parent) const {
-  if (parent.isValid() || row < 0 || column < 0 || row >= rowCount() || column >= columnCount()) {
+  if (parent.isValid() || archive_model_ == nullptr || row < 0 || column < 0 ||
+      column >= ArchiveModel::kColumnCount || static_cast<std::size_t>(row) >= Rows()) {
     return {};
   }
   return createIndex(row, column);
@@ -337,11 +353,11 @@ QModelIndex ArchiveSortProxy::mapToSource(const QModelIndex& proxy_index) const 
   if (!proxy_index.isValid() || proxy_index.model() != this || proxy_index.row() >= rowCount()) {
     return {};
   }
-  return sourceModel()->index(static_cast<int>(MemberAt(proxy_index.row())), proxy_index.column());
+  return archive_model_->index(static_cast<int>(MemberAt(proxy_index.row())), proxy_index.column());
 }
 
 QModelIndex ArchiveSortProxy::mapFromSource(const QModelIndex& source_index) const {
-  if (!source_index.isValid() || source_index.model() != sourceModel()) return {};
+  if (!source_index.isValid() || source_index.model() != archive_model_) return {};
   const auto member = static_cast<std::size_t>(source_index.row());
   if (!Filtering() && order_.empty()) return index(source_index.row(), source_index.column());
   if (!rows_of_valid_) {
@@ -392,7 +408,7 @@ void ArchiveSortProxy::Relayout(const std::function<void()>& change, LayoutChang
   QModelIndexList after;
   after.reserve(before.size());
   for (qsizetype i = 0; i < before.size(); ++i) {
-    const QModelIndex source = sourceModel()->index(static_cast<int>(members[i]), 0);
+    const QModelIndex source = archive_model_->index(static_cast<int>(members[i]), 0);
     after << mapFromSource(source).siblingAtColumn(before[i].column());
   }
   changePersistentIndexList(before, after);
@@ -430,16 +446,15 @@ std::uint64_t NumberKey(std::uint32_t number, std::uint32_t member, Qt::SortOrde
 }  // namespace
 
 std::vector<std::uint32_t> ArchiveSortProxy::SortedOrder() const {
-  const ArchiveModel* model = Archive();
   const std::size_t count = Members();
-  if (model == nullptr || sort_column_ < 0 || count == 0) return {};
+  if (archive_model_ == nullptr || sort_column_ < 0 || count == 0) return {};
+  const app::OpenArchive& archive = archive_model_->Archive();
   std::vector<std::uint64_t> keys;
-  keys.reserve(count);
   if (sort_column_ == ArchiveModel::kSize) {
+    keys.reserve(count);
     for (std::uint32_t member = 0; member < count; ++member) {
       // Signed sizes in the order of unsigned numbers.
-      const auto size =
-          static_cast<std::uint32_t>(model->Size(static_cast<int>(member))) ^ 0x80000000u;
+      const auto size = static_cast<std::uint32_t>(archive.entry(member).size) ^ 0x80000000u;
       keys.push_back(NumberKey(size, member, sort_order_));
     }
     return OrderByNumbers(keys);
@@ -453,17 +468,19 @@ std::vector<std::uint32_t> ArchiveSortProxy::SortedOrder() const {
     QString last;
     std::uint32_t last_folder = 0;
     for (std::uint32_t member = 0; member < count; ++member) {
-      const QString folder = model->Folder(member);
+      const std::u16string stored = archive.StoredName(member);
+      const QStringView folder =
+          FolderPart(stored, static_cast<qsizetype>(maf::DisplayName(stored).size()));
       if (member == 0 || folder != last) {
-        const auto found = folders.constFind(folder);
+        last = folder.toString();
+        const auto found = folders.constFind(last);
         if (found != folders.cend()) {
           last_folder = *found;
         } else {
           last_folder = static_cast<std::uint32_t>(names.size());
-          folders.insert(folder, last_folder);
-          names.push_back(folder);
+          folders.insert(last, last_folder);
+          names.push_back(last);
         }
-        last = folder;
       }
       folder_of[member] = last_folder;
     }
@@ -482,25 +499,64 @@ std::vector<std::uint32_t> ArchiveSortProxy::SortedOrder() const {
       if (i > 0 && folder_keys[ranked[i - 1]].compare(folder_keys[ranked[i]]) != 0) ++current;
       rank[ranked[i]] = current;
     }
+    keys.reserve(count);
     for (std::uint32_t member = 0; member < count; ++member) {
       keys.push_back(NumberKey(rank[folder_of[member]], member, sort_order_));
     }
     return OrderByNumbers(keys);
   }
-  // By caption: a key a member, compared as bytes.
-  std::vector<QCollatorSortKey> name_keys;
-  name_keys.reserve(count);
+  // By caption. The display names are decoded once, back to back. A key a
+  // name is quick to compare but takes some hundred bytes, so the members
+  // are sorted by keys a block at a time, each block's keys made and
+  // dropped in turn, and the sorted blocks merged by comparing their names
+  // with the collator, which orders them as their keys do.
+  QString names;
+  std::vector<std::uint32_t> starts;
+  starts.reserve(count + 1);
   for (std::uint32_t member = 0; member < count; ++member) {
-    name_keys.push_back(collator_.sortKey(model->DisplayName(member)));
+    starts.push_back(static_cast<std::uint32_t>(names.size()));
+    names += QStringView(maf::DisplayName(archive.StoredName(member)));
   }
-  std::vector<std::uint32_t> order(count);
-  std::iota(order.begin(), order.end(), 0u);
+  starts.push_back(static_cast<std::uint32_t>(names.size()));
+  const auto name = [&](std::uint32_t member) {
+    return QStringView(names).sliced(starts[member], starts[member + 1] - starts[member]);
+  };
   const bool descending = sort_order_ == Qt::DescendingOrder;
-  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    const int compared = name_keys[a].compare(name_keys[b]);
+  const auto in_order = [descending](int compared, std::uint32_t a, std::uint32_t b) {
     if (compared != 0) return descending ? compared > 0 : compared < 0;
     return a < b;
-  });
+  };
+  std::vector<std::uint32_t> order(count);
+  std::iota(order.begin(), order.end(), 0u);
+  constexpr std::size_t kBlock = std::size_t{1} << 17;
+  std::vector<QCollatorSortKey> block_keys;
+  block_keys.reserve(std::min(count, kBlock));
+  for (std::size_t first = 0; first < count; first += kBlock) {
+    const std::size_t end = std::min(count, first + kBlock);
+    block_keys.clear();
+    for (std::size_t member = first; member < end; ++member) {
+      const QStringView text = name(static_cast<std::uint32_t>(member));
+      block_keys.push_back(collator_.sortKey(QString::fromRawData(text.data(), text.size())));
+    }
+    std::sort(order.begin() + static_cast<std::ptrdiff_t>(first),
+              order.begin() + static_cast<std::ptrdiff_t>(end),
+              [&](std::uint32_t a, std::uint32_t b) {
+                return in_order(block_keys[a - first].compare(block_keys[b - first]), a, b);
+              });
+  }
+  block_keys = {};
+  const auto by_collator = [&](std::uint32_t a, std::uint32_t b) {
+    return in_order(collator_.compare(name(a), name(b)), a, b);
+  };
+  for (std::size_t width = kBlock; width < count; width *= 2) {
+    for (std::size_t first = 0; first + width < count; first += 2 * width) {
+      const auto begin = order.begin() + static_cast<std::ptrdiff_t>(first);
+      std::inplace_merge(
+          begin, begin + static_cast<std::ptrdiff_t>(width),
+          order.begin() + static_cast<std::ptrdiff_t>(std::min(count, first + 2 * width)),
+          by_collator);
+    }
+  }
   return order;
 }
 

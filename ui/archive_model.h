@@ -120,6 +120,8 @@ class ArchiveModel : public QAbstractTableModel {
   // The caption can be edited while the archive is sound: a new caption is
   // the member's new name in the archive.
   Qt::ItemFlags flags(const QModelIndex& index) const override;
+  // The flags of every cell of `column`, which are the same for each row.
+  Qt::ItemFlags ColumnFlags(int column) const;
   // Asks for the member of a caption edited to be renamed (RenameRequested)
   // and changes nothing itself: the caption changes once the archive has.
   bool setData(const QModelIndex& index, const QVariant& value, int role) override;
@@ -203,12 +205,19 @@ class ArchiveSortProxy : public QAbstractProxyModel {
   QModelIndex parent(const QModelIndex& child) const override;
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
+  // The flags of the member's cell, straight from the archive's model's
+  // column: the list asks for those of every row when it lays them out.
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
   // The column titles whether or not there are rows.
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
  private:
-  const ArchiveModel* Archive() const { return qobject_cast<const ArchiveModel*>(sourceModel()); }
-  std::size_t Members() const;
+  const ArchiveModel* Archive() const { return archive_model_; }
+  std::size_t Members() const {
+    return archive_model_ == nullptr ? 0 : archive_model_->Archive().size();
+  }
+  // The rows shown.
+  std::size_t Rows() const { return Filtering() ? shown_.size() : Members(); }
   // The member shown in `row`, which must be one of the rows.
   std::uint32_t MemberAt(int row) const;
   // The members in the order of sort_column_ and sort_order_; empty for
@@ -223,6 +232,9 @@ class ArchiveSortProxy : public QAbstractProxyModel {
   // The source has been filled again: the same order of rows remade.
   void SourceReset();
 
+  // The source model, kept apart from sourceModel(), which is slow to ask
+  // for each of a million rows; null when it is none.
+  const ArchiveModel* archive_model_ = nullptr;
   QCollator collator_;
   int sort_column_ = -1;
   Qt::SortOrder sort_order_ = Qt::AscendingOrder;
