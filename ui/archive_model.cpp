@@ -528,11 +528,11 @@ std::vector<std::uint32_t> ArchiveSortProxy::SortedOrder() const {
   };
   std::vector<std::uint32_t> order(count);
   std::iota(order.begin(), order.end(), 0u);
-  constexpr std::size_t kBlock = std::size_t{1} << 17;
+  const std::size_t block = key_block_;
   std::vector<QCollatorSortKey> block_keys;
-  block_keys.reserve(std::min(count, kBlock));
-  for (std::size_t first = 0; first < count; first += kBlock) {
-    const std::size_t end = std::min(count, first + kBlock);
+  block_keys.reserve(std::min(count, block));
+  for (std::size_t first = 0; first < count; first += block) {
+    const std::size_t end = std::min(count, first + block);
     block_keys.clear();
     for (std::size_t member = first; member < end; ++member) {
       const QStringView text = name(static_cast<std::uint32_t>(member));
@@ -548,7 +548,7 @@ std::vector<std::uint32_t> ArchiveSortProxy::SortedOrder() const {
   const auto by_collator = [&](std::uint32_t a, std::uint32_t b) {
     return in_order(collator_.compare(name(a), name(b)), a, b);
   };
-  for (std::size_t width = kBlock; width < count; width *= 2) {
+  for (std::size_t width = block; width < count; width *= 2) {
     for (std::size_t first = 0; first + width < count; first += 2 * width) {
       const auto begin = order.begin() + static_cast<std::ptrdiff_t>(first);
       std::inplace_merge(

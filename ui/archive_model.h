@@ -13,6 +13,7 @@
 #include <QList>
 #include <QStringList>
 #include <QUrl>
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -198,6 +199,11 @@ class ArchiveSortProxy : public QAbstractProxyModel {
   int sortColumn() const { return sort_column_; }
   Qt::SortOrder sortOrder() const { return sort_order_; }
 
+  // How many members' collation keys a sort by name holds at a time (by
+  // default 131,072, some 13 MiB): fewer hold less memory and leave more
+  // comparisons to the collator when the sorted blocks are merged.
+  void SetKeyBlock(std::size_t members) { key_block_ = std::max<std::size_t>(members, 1); }
+
   void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
   QModelIndex mapToSource(const QModelIndex& proxy_index) const override;
   QModelIndex mapFromSource(const QModelIndex& source_index) const override;
@@ -236,6 +242,7 @@ class ArchiveSortProxy : public QAbstractProxyModel {
   // for each of a million rows; null when it is none.
   const ArchiveModel* archive_model_ = nullptr;
   QCollator collator_;
+  std::size_t key_block_ = std::size_t{1} << 17;
   int sort_column_ = -1;
   Qt::SortOrder sort_order_ = Qt::AscendingOrder;
   std::vector<std::uint32_t> order_;  // sorted; empty: directory order
