@@ -60,6 +60,12 @@ void ArchiveModel::Clear() {
   endResetModel();
 }
 
+void ArchiveModel::SetCodePage(maf::CodePage code_page) {
+  archive_.SetCodePage(code_page);
+  // What was decoded in the code page before no longer holds.
+  Forget();
+}
+
 void ArchiveModel::Forget() {
   stored_member_ = static_cast<std::size_t>(-1);
   stored_.clear();

@@ -65,7 +65,7 @@ class ArchiveModel : public QAbstractTableModel {
   void Reload();
   // The code page the stored names are read in; Reload shows them in it.
   maf::CodePage code_page() const { return archive_.code_page(); }
-  void SetCodePage(maf::CodePage code_page) { archive_.SetCodePage(code_page); }
+  void SetCodePage(maf::CodePage code_page);
   // Shows no archive.
   void Clear();
 
