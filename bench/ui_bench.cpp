@@ -1,6 +1,7 @@
 // Times the windows on large lists, offscreen: with a million members,
 // opening the archive until its list is painted, sorting it by name,
-// filtering it key by key (typing, then taking the keys back), selecting all and starting to
+// filtering it key by key (typing, then taking the keys back), sorting it by size and by folder,
+// selecting all and starting to
 // extract them, and the window process's peak memory; then opening an archive of many members until
 // its list is painted, extracting all of its members through the window (to compare with `maf
 // extract` of the same archive), adding files to the packer, removing a selection and removing all.
@@ -69,7 +70,8 @@ void Print(const char* what, int rows, double seconds) {
 }
 
 // The main window on WORK_DIR/million.MAF: opening it until the list is
-// painted, sorting by name until painted, selecting every row, and the time
+// painted, sorting by name until painted, the filter key by key, sorting by
+// size and by folder, selecting every row, and the time
 // from the extract command to the status bar naming the first member
 // extracted; the extraction is then stopped. Prints the process's peak
 // memory so far, which these steps set.
@@ -110,6 +112,15 @@ void MillionMembers(unit1::TForm1& form1, const std::filesystem::path& work) {
     Print(what.c_str(), form1.SortedModel()->rowCount(), Seconds(timer));
   }
   form1.FilterBar1->Stop(form1.ListView1);
+
+  timer.restart();
+  form1.ListView1->sortByColumn(ui::ArchiveModel::kSize, Qt::AscendingOrder);
+  Show(form1.ListView1->viewport());
+  Print("sort by size until shown", form1.SortedModel()->rowCount(), Seconds(timer));
+  timer.restart();
+  form1.ListView1->sortByColumn(ui::ArchiveModel::kFolder, Qt::AscendingOrder);
+  Show(form1.ListView1->viewport());
+  Print("sort by folder until shown", form1.SortedModel()->rowCount(), Seconds(timer));
 
   timer.restart();
   form1.ListView1->selectAll();
@@ -192,7 +203,7 @@ int main(int argc, char* argv[]) {
     form1.ExtractTo(out);
     loop.exec();
     if (run > 0) window_total += Seconds(timer);
-    if (form1.StatusText() != QStringLiteral("Готово")) {
+    if (!form1.StatusText().startsWith(QStringLiteral("Готово"))) {
       std::fprintf(stderr, "extraction ended on \"%s\"\n", qPrintable(form1.StatusText()));
       return 1;
     }

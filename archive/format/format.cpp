@@ -36,7 +36,10 @@ RecordBytes EncodeRecord(const TFileNfo& record) {
 
 TFileNfo DecodeRecord(const unsigned char* in) {
   TFileNfo record;
-  record.fn.assign(reinterpret_cast<const char*>(in + 1), in[0]);
+  // Made at its length: assign() into the empty string would give a name
+  // of 16 to 30 bytes twice the short-string capacity, half as much memory
+  // again for a directory of such names.
+  record.fn = std::string(reinterpret_cast<const char*>(in + 1), in[0]);
   record.size = DecodeInt32(in + kSizeFieldOffset);
   record.offset = DecodeInt32(in + kOffsetFieldOffset);
   return record;

@@ -1,7 +1,9 @@
 // The main window's list of members: where each member was stored (the
 // "Папка" column, the caption's tooltip), and extraction that keeps the
 // folders below those the members share.
+#include <QAction>
 #include <QCheckBox>
+#include <QCollator>
 #include <QFileDialog>
 #include <QHelpEvent>
 #include <QLineEdit>
@@ -10,11 +12,16 @@
 #include <QTest>
 #include <QToolButton>
 #include <QToolTip>
+#include <algorithm>
 #include <memory>
+#include <numeric>
 
 #include "Unit1.h"
 #include "archive_model.h"
+#include "code_page_text.h"
 #include "harness.h"
+#include "maf/codepage.h"
+#include "maf/format.h"
 #include "startup.h"
 
 using unit1::TForm1;
@@ -36,6 +43,11 @@ class ListWindowTest : public QObject {
   void filter();
   void filterFromKeyboard();
   void extractShown();
+  void sortInKeyBlocks_data();
+  void sortInKeyBlocks();
+  void filterKeepsSortOrder_data();
+  void filterKeepsSortOrder();
+  void filterDoubleByteNames();
 
  private:
   QString Path(const QString& name) const { return dir_->filePath(name); }
@@ -308,6 +320,144 @@ void ListWindowTest::extractShown() {
   QTRY_VERIFY(!form1_->Busy());
   QCOMPARE(harness::Listing(Path(QStringLiteral("dest"))),
            (QStringList{"data", "data (2)", "data (2)/c.txt", "data/a.txt", "data/c.txt"}));
+}
+
+void ListWindowTest::sortInKeyBlocks_data() {
+  QTest::addColumn<int>("block");  // members whose keys a sort holds at a time
+  QTest::newRow("one") << 1;
+  QTest::newRow("two") << 2;
+  QTest::newRow("three") << 3;
+  QTest::newRow("five") << 5;
+  QTest::newRow("all at once") << 1000;
+}
+
+// Sorting by name orders the captions as the user's language orders words,
+// equal captions in directory order both ways round, however many members'
+// keys the sort holds at a time.
+void ListWindowTest::sortInKeyBlocks() {
+  QFETCH(int, block);
+  const QStringList names{"C:\\1\\b.txt",  "C:\\2\\B.txt",  "C:\\3\\а.txt",  "C:\\4\\Я.doc",
+                          "C:\\5\\10.txt", "C:\\6\\9.txt",  "C:\\7\\_x",     "C:\\8\\a-b",
+                          "C:\\9\\ab",     "C:\\10\\A.txt", "C:\\11\\ё.txt", "C:\\12\\е.txt",
+                          "C:\\13\\b.txt", "C:\\14\\Ab",    "C:\\15\\b.txt"};
+  QList<QByteArray> data;
+  for (qsizetype i = 0; i < names.size(); ++i) data << QByteArray(static_cast<int>(i) + 1, 'x');
+  QVERIFY(Open(names, data));
+  const QStringList directory = harness::Rows(form1_->ListView1, 3);
+  QCOMPARE(directory.size(), names.size());
+  const auto caption = [&](int member) { return names[member].section(u'\\', -1); };
+  std::vector<int> ascending(static_cast<std::size_t>(names.size()));
+  std::iota(ascending.begin(), ascending.end(), 0);
+  const QCollator collator;
+  std::stable_sort(ascending.begin(), ascending.end(),
+                   [&](int a, int b) { return collator.compare(caption(a), caption(b)) < 0; });
+  std::vector<int> descending(static_cast<std::size_t>(names.size()));
+  std::iota(descending.begin(), descending.end(), 0);
+  std::stable_sort(descending.begin(), descending.end(),
+                   [&](int a, int b) { return collator.compare(caption(a), caption(b)) > 0; });
+  const auto rows = [&](const std::vector<int>& order) {
+    QStringList shown;
+    for (const int member : order) shown << directory[member];
+    return shown;
+  };
+
+  form1_->SortedModel()->SetKeyBlock(static_cast<std::size_t>(block));
+  harness::ClickColumnTitle(form1_->ListView1, ui::ArchiveModel::kName);
+  QCOMPARE(harness::Rows(form1_->ListView1, 3), rows(ascending));
+  harness::ClickColumnTitle(form1_->ListView1, ui::ArchiveModel::kName);
+  QCOMPARE(harness::Rows(form1_->ListView1, 3), rows(descending));
+}
+
+void ListWindowTest::filterKeepsSortOrder_data() {
+  QTest::addColumn<QList<int>>("clicks");  // columns whose titles are clicked, in turn
+  QTest::newRow("directory order") << QList<int>{};
+  QTest::newRow("name") << QList<int>{ui::ArchiveModel::kName};
+  QTest::newRow("name, descending") << QList<int>{ui::ArchiveModel::kName, ui::ArchiveModel::kName};
+  QTest::newRow("size") << QList<int>{ui::ArchiveModel::kSize};
+  QTest::newRow("size, descending") << QList<int>{ui::ArchiveModel::kSize, ui::ArchiveModel::kSize};
+  QTest::newRow("folder") << QList<int>{ui::ArchiveModel::kFolder};
+  QTest::newRow("folder, descending")
+      << QList<int>{ui::ArchiveModel::kFolder, ui::ArchiveModel::kFolder};
+}
+
+// Keys typed into the filter and taken back show, at each step, the rows of
+// the sorted list whose stored names hold the text, in the list's order; a
+// row selected among them stands for its own member.
+void ListWindowTest::filterKeepsSortOrder() {
+  QFETCH(QList<int>, clicks);
+  const QStringList names{"C:\\docs\\Alpha.txt",
+                          "C:\\docs\\beta.TXT",
+                          "D:\\arc\\gamma.log",
+                          "C:\\Альфа\\дельта.txt",
+                          "notes",
+                          "C:\\a\\zeta.dat",
+                          "D:\\b\\Eta.txt",
+                          "C:\\docs\\alpha2.txt",
+                          "D:\\АЛЬФА\\x.log"};
+  const QList<QByteArray> data{"12345", "123",  "123456789", "1",       "1234567",
+                               "12",    "1234", "123456",    "12345678"};
+  QVERIFY(Open(names, data));
+  QHash<QString, int> member_of;  // the captions are all different
+  for (int member = 0; member < names.size(); ++member) {
+    member_of.insert(names[member].section(u'\\', -1), member);
+  }
+  for (const int column : clicks) harness::ClickColumnTitle(form1_->ListView1, column);
+  const QStringList sorted = harness::Rows(form1_->ListView1, 1);
+  QCOMPARE(sorted.size(), names.size());
+
+  form1_->FilterBar1->Start();
+  for (const QString typed :
+       {"A", "Al", "Alp", "Al", "A", "", "TXT", "ЛЬФ", "ьфа\\", "ЛЬФ", "", "a\\", "a"}) {
+    form1_->FilterBar1->Field()->setText(typed);
+    QStringList expected;
+    for (const QString& caption : sorted) {
+      if (names[member_of[caption]].contains(typed, Qt::CaseInsensitive)) expected << caption;
+    }
+    QCOMPARE(harness::Rows(form1_->ListView1, 1), expected);
+    if (expected.isEmpty()) continue;
+    const int member = member_of[expected.back()];
+    harness::SelectRows(form1_->ListView1, {static_cast<int>(expected.size()) - 1});
+    QCOMPARE(
+        form1_->SortedModel()->SelectedMembers(form1_->ListView1->selectionModel()->selection()),
+        std::vector<std::size_t>{static_cast<std::size_t>(member)});
+    QCOMPARE(form1_->SortedModel()->mapFromSource(form1_->Model()->index(member, 0)).row(),
+             expected.size() - 1);
+  }
+}
+
+// In a code page of two bytes a character, a name is searched as the text
+// it reads as: a second byte that is a backslash's is no backslash.
+void ListWindowTest::filterDoubleByteNames() {
+  const maf::CodePage shift_jis(932);
+  const std::string japanese = maf::EncodeName(u"ソフト.txt", shift_jis);
+  QVERIFY(japanese.find("\x83\x5c") != std::string::npos);  // ソ: its second byte is 0x5C
+  const std::string plain = "C:\\a\\b.txt";
+  const auto start = static_cast<std::int32_t>(maf::DataStart(2));
+  const QString archive =
+      harness::MakeFile(QDir(dir_->path()), QStringLiteral("sjis.MAF"),
+                        harness::ArchiveBytes({{japanese, 1, start}, {plain, 1, start + 1}}, "12"));
+  auto answered = harness::AnswerFileDialog(archive);
+  QTest::mouseClick(form1_->ToolButton4, Qt::LeftButton);
+  QVERIFY(answered->done);
+  QAction* code_page = nullptr;
+  for (QAction* action : form1_->findChildren<QAction*>()) {
+    if (action->text() == ui::CodePageText(shift_jis)) code_page = action;
+  }
+  QVERIFY(code_page != nullptr);
+  code_page->trigger();
+  QCOMPARE(harness::Rows(form1_->ListView1, 1), (QStringList{"ソフト.txt", "b.txt"}));
+
+  form1_->FilterBar1->Start();
+  form1_->FilterBar1->Field()->setText(QStringLiteral("ソ"));
+  QCOMPARE(harness::Rows(form1_->ListView1, 1), QStringList{"ソフト.txt"});
+  form1_->FilterBar1->Field()->setText(QStringLiteral("ト.TXT"));
+  QCOMPARE(harness::Rows(form1_->ListView1, 1), QStringList{"ソフト.txt"});
+  form1_->FilterBar1->Field()->setText(QStringLiteral("a\\"));
+  QCOMPARE(harness::Rows(form1_->ListView1, 1), QStringList{"b.txt"});
+  form1_->FilterBar1->Field()->setText(QStringLiteral("\\"));
+  QCOMPARE(harness::Rows(form1_->ListView1, 1), QStringList{"b.txt"});
+  form1_->FilterBar1->Field()->setText(QStringLiteral("ソ\\"));
+  QCOMPARE(harness::Rows(form1_->ListView1, 1), QStringList());
 }
 
 QUORVEL_WINDOW_TEST_MAIN(ListWindowTest)
