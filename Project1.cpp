@@ -4,6 +4,7 @@
 // comes.
 #include <QApplication>
 #include <QIcon>
+#include <QLocale>
 
 #include "Unit1.h"
 #include "Unit2.h"
@@ -18,7 +19,9 @@ int main(int argc, char* argv[]) {
   QApplication::setOrganizationName(QStringLiteral("Quorvel"));
   QApplication::setDesktopFileName(QStringLiteral("quorvel"));
   QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("quorvel")));
-  startup::LoadQtTranslations(application);
+  // The windows speak the system's language when it is English, Russian
+  // otherwise.
+  startup::LoadTranslations(application, startup::WindowsLanguage(QLocale::system().uiLanguages()));
 
   // A stopping signal ends the program as closing it does: the windows go,
   // and with them what they made on the way.

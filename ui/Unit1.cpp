@@ -51,6 +51,7 @@
 #include "qt_text.h"
 #include "recent_archives.h"
 #include "settings.h"
+#include "translation.h"
 #include "window_memory.h"
 
 namespace unit1 {
@@ -59,15 +60,9 @@ std::filesystem::path ArchiveName;
 TForm1* Form1 = nullptr;
 
 QString FilesText(std::int64_t count) {
-  const std::int64_t tens = count % 100;
-  const std::int64_t ones = count % 10;
-  const char16_t* word = u"файлов";
-  if (ones == 1 && tens != 11) {
-    word = u"файл";
-  } else if (ones >= 2 && ones <= 4 && (tens < 12 || tens > 14)) {
-    word = u"файла";
-  }
-  return QString::number(count) + u' ' + QString::fromUtf16(word);
+  // The word's form for the number comes from the catalogue, Russian's too.
+  const int n = static_cast<int>(count);
+  return QCoreApplication::translate("unit1", "%n файл(ов)", nullptr, n);
 }
 
 namespace {
@@ -163,16 +158,16 @@ TForm1::TForm1(QWidget* parent)
 
   add_files_action_ =
       new QAction(QIcon::fromTheme(QStringLiteral("list-add"), AddFilesFallbackIcon(this)),
-                  QStringLiteral("Добавить файлы"), this);
+                  tr("Добавить файлы"), this);
   add_files_action_->setShortcut(QKeySequence::New);
   add_files_action_->setToolTip(
-      ui::WithShortcut(QStringLiteral("Добавить файлы в новый архив"), add_files_action_));
+      ui::WithShortcut(tr("Добавить файлы в новый архив"), add_files_action_));
   connect(add_files_action_, &QAction::triggered, this, &TForm1::ToolButton2Click);
 
   open_action_ = new QAction(ThemeIcon(this, "document-open", QStyle::SP_DialogOpenButton),
-                             QStringLiteral("Открыть архив"), this);
+                             tr("Открыть архив"), this);
   open_action_->setShortcut(QKeySequence::Open);
-  open_action_->setToolTip(ui::WithShortcut(QStringLiteral("Открыть архив"), open_action_));
+  open_action_->setToolTip(ui::WithShortcut(tr("Открыть архив"), open_action_));
   connect(open_action_, &QAction::triggered, this, &TForm1::ToolButton4Click);
 
   extract_icon_ = ThemeIcon(this, "archive-extract", QStyle::SP_ArrowDown);
@@ -203,7 +198,7 @@ TForm1::TForm1(QWidget* parent)
   proxy_->setSourceModel(model_);
   ListView1 = new ui::ReportView(QAbstractItemView::ExtendedSelection, Panel2);
   ListView1->setModel(proxy_);
-  ListView1->setAccessibleName(QStringLiteral("Файлы архива"));
+  ListView1->setAccessibleName(tr("Файлы архива"));
   // The described two columns, then where each member was stored.
   ListView1->SetColumnWidths({250, 200, 200});
   // Names, not sizes, need the room a larger window gives.
@@ -224,7 +219,7 @@ TForm1::TForm1(QWidget* parent)
     ShowExtractionChoice();
   });
   layout->addWidget(ListView1, 1);
-  auto* filter_action = MakeAction(this, QStringLiteral("Фильтр"), QKeySequence::Find);
+  auto* filter_action = MakeAction(this, tr("Фильтр"), QKeySequence::Find);
   connect(filter_action, &QAction::triggered, FilterBar1, &ui::FilterBar::Start);
   addAction(filter_action);
   connect(FilterBar1, &ui::FilterBar::TextChanged, this, &TForm1::Filter);
@@ -232,29 +227,28 @@ TForm1::TForm1(QWidget* parent)
 
   // The commands beyond the toolbar's: in the list's context menu, and on
   // keys. Each entry of the menu has a letter of its own.
-  open_member_action_ = MakeAction(this, QStringLiteral("&Открыть"));
+  open_member_action_ = MakeAction(this, tr("&Открыть"));
   connect(open_member_action_, &QAction::triggered, this,
           [this] { OpenMember(ListView1->currentIndex()); });
-  open_folder_action_ = MakeAction(this, QStringLiteral("Открыть &папку с извлечёнными файлами"));
+  open_folder_action_ = MakeAction(this, tr("Открыть &папку с извлечёнными файлами"));
   connect(open_folder_action_, &QAction::triggered, this, &TForm1::OpenExtractedFolder);
-  test_action_ =
-      MakeAction(this, QStringLiteral("Проверить &архив"), QKeySequence(Qt::CTRL | Qt::Key_T));
+  test_action_ = MakeAction(this, tr("Проверить &архив"), QKeySequence(Qt::CTRL | Qt::Key_T));
   connect(test_action_, &QAction::triggered, this, &TForm1::TestArchive);
-  auto* quit_action = MakeAction(this, QStringLiteral("Выход"), QKeySequence(Qt::CTRL | Qt::Key_Q));
+  auto* quit_action = MakeAction(this, tr("Выход"), QKeySequence(Qt::CTRL | Qt::Key_Q));
   connect(quit_action, &QAction::triggered, this, &QWidget::close);
   addActions({test_action_, quit_action});
   // Changing the open archive in place: adding goes through the packer window.
-  add_to_archive_action_ = MakeAction(this, QStringLiteral("&Добавить файлы в этот архив"));
+  add_to_archive_action_ = MakeAction(this, tr("&Добавить файлы в этот архив"));
   connect(add_to_archive_action_, &QAction::triggered, this, [this] {
     if (!Busy() && !ArchiveName.empty() && !model_->Damaged()) {
       emit AddToArchiveRequested(ui::PathText(ArchiveName), CodePage());
     }
   });
-  delete_action_ = MakeAction(this, QStringLiteral("&Удалить из архива"), QKeySequence::Delete);
+  delete_action_ = MakeAction(this, tr("&Удалить из архива"), QKeySequence::Delete);
   // Only in the list: a caption being edited keeps Delete for itself.
   delete_action_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
   connect(delete_action_, &QAction::triggered, this, &TForm1::DeleteSelected);
-  rename_action_ = MakeAction(this, QStringLiteral("П&ереименовать"), QKeySequence(Qt::Key_F2));
+  rename_action_ = MakeAction(this, tr("П&ереименовать"), QKeySequence(Qt::Key_F2));
   rename_action_->setShortcutContext(Qt::WidgetWithChildrenShortcut);
   connect(rename_action_, &QAction::triggered, this, [this] {
     const QModelIndex current = ListView1->currentIndex();
@@ -281,10 +275,10 @@ TForm1::TForm1(QWidget* parent)
   ToolButton4->setPopupMode(QToolButton::MenuButtonPopup);
   // What the open archive is, and what the program is (F1 anywhere in the
   // window).
-  properties_action_ = MakeAction(this, QStringLiteral("С&войства архива"));
+  properties_action_ = MakeAction(this, tr("С&войства архива"));
   connect(properties_action_, &QAction::triggered, this, &TForm1::ShowProperties);
   auto* about_action =
-      MakeAction(this, QStringLiteral("О п&рограмме"), QKeySequence(QKeySequence::HelpContents));
+      MakeAction(this, tr("О п&рограмме"), QKeySequence(QKeySequence::HelpContents));
   connect(about_action, &QAction::triggered, this, [this] { ui::ShowAbout(this); });
   addAction(about_action);
   const QList<QAction*> more{MakeSeparator(this), recent_menu_->menuAction(), properties_action_,
@@ -311,7 +305,7 @@ TForm1::TForm1(QWidget* parent)
   ProgressBar1->setRange(0, 100);
   ProgressBar1->setValue(0);
   ProgressBar1->setTextVisible(false);
-  ProgressBar1->setAccessibleName(QStringLiteral("Ход работы"));
+  ProgressBar1->setAccessibleName(tr("Ход работы"));
   ProgressBar1->setGeometry(kProgressBarPlace);
   ProgressBar1->raise();
   StatusPanels1->KeepClearOf(ProgressBar1);
@@ -350,13 +344,13 @@ void TForm1::SetStatusText(const QString& text, const QString& tip) {
 
 void TForm1::ShowExtractionChoice() {
   if (Busy() || ArchiveName.empty()) return;
-  SetStatusText(QStringLiteral("Будут извлечены ") + ExtractionChoice(QStringLiteral("все файлы")));
+  SetStatusText(tr("Будут извлечены ") + ExtractionChoice(tr("все файлы")));
 }
 
 QString TForm1::ExtractionChoice(const QString& all) const {
   const std::size_t selected = ui::SelectedRows(ListView1->selectionModel()->selection()).size();
-  if (selected > 0) return QStringLiteral("выбранные: %1").arg(selected);
-  if (proxy_->Filtering()) return QStringLiteral("показанные: %1").arg(proxy_->rowCount());
+  if (selected > 0) return tr("выбранные: %1").arg(selected);
+  if (proxy_->Filtering()) return tr("показанные: %1").arg(proxy_->rowCount());
   return all;
 }
 
@@ -399,12 +393,12 @@ void TForm1::ToolButton4Click() {
 
 QFileDialog* TForm1::OpenDialog1() {
   if (open_dialog_ == nullptr) {
-    open_dialog_ = new QFileDialog(this, QStringLiteral("Открыть архив"));
+    open_dialog_ = new QFileDialog(this, tr("Открыть архив"));
     open_dialog_->setObjectName(QStringLiteral("OpenDialog1"));
     open_dialog_->setOption(QFileDialog::DontUseNativeDialog);
     open_dialog_->setAcceptMode(QFileDialog::AcceptOpen);
     open_dialog_->setFileMode(QFileDialog::ExistingFile);
-    open_dialog_->setNameFilter(QStringLiteral("Архив MAF (*.MAF)"));
+    open_dialog_->setNameFilter(tr("Архив MAF (*.MAF)"));
     ui::HideCompletionWhenDone(open_dialog_);
     ui::RememberFolder(open_dialog_, QStringLiteral("open"));
   }
@@ -484,9 +478,9 @@ void TForm1::MakeCodePageMenu() {
     connect(action, &QAction::triggered, this, [this, code_page] { SetCodePage(code_page); });
   }
   menu->addSeparator();
-  detect_action_ = menu->addAction(QStringLiteral("Определить &автоматически"));
+  detect_action_ = menu->addAction(tr("Определить &автоматически"));
   connect(detect_action_, &QAction::triggered, this, &TForm1::DetectCodePage);
-  code_page_action_ = new QAction(QStringLiteral("&Кодировка имён"), this);
+  code_page_action_ = new QAction(tr("&Кодировка имён"), this);
   code_page_action_->setMenu(menu);
 }
 
@@ -509,16 +503,16 @@ void TForm1::MakeSortMenu() {
     });
     return action;
   };
-  add(QStringLiteral("По &имени"), ui::ArchiveModel::kName);
-  add(QStringLiteral("По &размеру"), ui::ArchiveModel::kSize);
-  add(QStringLiteral("По &папке"), ui::ArchiveModel::kFolder);
-  add(QStringLiteral("В порядке &архива"), -1)->setChecked(true);
+  add(tr("По &имени"), ui::ArchiveModel::kName);
+  add(tr("По &размеру"), ui::ArchiveModel::kSize);
+  add(tr("По &папке"), ui::ArchiveModel::kFolder);
+  add(tr("В порядке &архива"), -1)->setChecked(true);
   connect(menu, &QMenu::aboutToShow, this, [this, order] {
     for (QAction* action : order->actions()) {
       action->setChecked(action->data().toInt() == ListView1->SortColumn());
     }
   });
-  sort_action_ = new QAction(QStringLiteral("&Сортировка"), this);
+  sort_action_ = new QAction(tr("&Сортировка"), this);
   sort_action_->setMenu(menu);
 }
 
@@ -547,23 +541,21 @@ void TForm1::DetectCodePage() {
   const maf::CodePageGuess guess = model_->GuessCodePage();
   if (guess.confident) {
     SetCodePage(guess.code_page);
-    SetStatusText(QStringLiteral("Кодировка имён: ") + ui::CodePageText(guess.code_page));
+    SetStatusText(tr("Кодировка имён: ") + ui::CodePageText(guess.code_page));
     return;
   }
   if (guess.candidates.empty()) {
     SetCodePage(guess.code_page);
-    ui::ShowReport(QMessageBox::Information,
-                   QStringLiteral("Кодировку имён определить не удалось."),
-                   QStringLiteral("Имена показаны в кодировке по умолчанию: %1.")
-                       .arg(ui::CodePageText(guess.code_page)));
+    ui::ShowReport(
+        QMessageBox::Information, tr("Кодировку имён определить не удалось."),
+        tr("Имена показаны в кодировке по умолчанию: %1.").arg(ui::CodePageText(guess.code_page)));
     return;
   }
   // A guess: the names are shown in the likeliest code page, and the box
   // offers the next ones.
   const maf::CodePage likeliest = guess.candidates.front();
   SetCodePage(likeliest);
-  SetStatusText(QStringLiteral("Кодировка имён (предположительно): ") +
-                ui::CodePageText(likeliest));
+  SetStatusText(tr("Кодировка имён (предположительно): ") + ui::CodePageText(likeliest));
   constexpr std::size_t kOthersOffered = 3;
   std::vector<maf::CodePage> others(
       guess.candidates.begin() + 1,
@@ -573,15 +565,14 @@ void TForm1::DetectCodePage() {
   for (const maf::CodePage code_page : others) choices << ui::CodePageText(code_page);
   const int chosen = ui::OfferChoices(
       QMessageBox::Information,
-      QStringLiteral("Кодировка имён определена предположительно: %1.")
-          .arg(ui::CodePageText(likeliest)),
-      others.empty() ? QStringLiteral("Имён слишком мало, чтобы сказать точно.")
-                     : QStringLiteral("Имена читаются и в других кодировках. Если они "
-                                      "показаны неверно, выберите другую:"),
+      tr("Кодировка имён определена предположительно: %1.").arg(ui::CodePageText(likeliest)),
+      others.empty() ? tr("Имён слишком мало, чтобы сказать точно.")
+                     : tr("Имена читаются и в других кодировках. Если они "
+                          "показаны неверно, выберите другую:"),
       choices);
   if (chosen >= 0) {
     SetCodePage(others[static_cast<std::size_t>(chosen)]);
-    SetStatusText(QStringLiteral("Кодировка имён: ") + choices[chosen]);
+    SetStatusText(tr("Кодировка имён: ") + choices[chosen]);
   }
 }
 
@@ -621,8 +612,7 @@ void TForm1::ToolButton6Click() {
 }
 
 void TForm1::Extract() {
-  QFileDialog dialog(this, QStringLiteral("Извлечь файлы в папку"),
-                     ui::PathText(ArchiveName.parent_path()));
+  QFileDialog dialog(this, tr("Извлечь файлы в папку"), ui::PathText(ArchiveName.parent_path()));
   dialog.setObjectName(QStringLiteral("ExtractDialog"));
   dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
   dialog.setFileMode(QFileDialog::Directory);
@@ -631,10 +621,9 @@ void TForm1::Extract() {
   ui::OfferLastFolder(&dialog, QStringLiteral("extract"));
   // Below the dialog's own fields (the non-native dialog lays them out in a
   // grid).
-  auto* full_paths = new QCheckBox(QStringLiteral("Сохранять пути папок"), &dialog);
+  auto* full_paths = new QCheckBox(tr("Сохранять пути папок"), &dialog);
   full_paths->setObjectName(QStringLiteral("FullPaths"));
-  full_paths->setToolTip(
-      QStringLiteral("Разложить файлы по папкам, в которых они лежали при упаковке"));
+  full_paths->setToolTip(tr("Разложить файлы по папкам, в которых они лежали при упаковке"));
   full_paths->setChecked(full_paths_);
   if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
     grid->addWidget(full_paths, grid->rowCount(), 0, 1, grid->columnCount());
@@ -680,8 +669,7 @@ void TForm1::OpenMember(const QModelIndex& index) {
 void TForm1::StartExtract(ui::ExtractRequest request, ExtractEnd finish) {
   std::optional<ui::ExtractRequest> recoverable = ForOpenArchive(std::move(request));
   if (!recoverable) {
-    ui::ShowReport(QMessageBox::Information,
-                   QStringLiteral("Выбранные файлы повреждены: извлечь нечего."), {});
+    ui::ShowReport(QMessageBox::Information, tr("Выбранные файлы повреждены: извлечь нечего."), {});
     emit ExtractFinished();
     return;
   }
@@ -702,7 +690,7 @@ std::unique_ptr<ui::ExtractJob> TForm1::MakeExtractJob(ui::ExtractRequest reques
 
 void TForm1::StartExtractJob(std::unique_ptr<ui::ExtractJob> job) {
   ResetProgress();
-  StartJob(std::move(job), QStringLiteral("Остановить извлечение"));
+  StartJob(std::move(job), tr("Остановить извлечение"));
 }
 
 void TForm1::StartJob(std::unique_ptr<ui::Job> job, const QString& stop_text) {
@@ -737,19 +725,19 @@ void TForm1::DeleteSelected() {
     const QItemSelection selection = ListView1->selectionModel()->selection();
     if (selection.isEmpty()) return;
     std::vector<std::size_t> members = proxy_->SelectedMembers(selection);
-    if (!ui::Ask(QStringLiteral("Удалить %1 из архива %2?")
+    if (!ui::Ask(tr("Удалить %1 из архива %2?")
                      .arg(FilesText(static_cast<std::int64_t>(members.size())),
                           ui::PathText(ArchiveName.filename())),
-                 QStringLiteral("Вернуть их будет нельзя."))) {
+                 tr("Вернуть их будет нельзя."))) {
       return;
     }
     auto job = std::make_unique<ui::DeleteJob>(
         ui::DeleteRequest{ArchiveName, std::move(members), CodePage()});
     connect(job.get(), &ui::Job::Progress, this, &TForm1::ShowWriteProgress);
     connect(job.get(), &ui::DeleteJob::Finished, this, &TForm1::FinishDelete);
-    SetStatusText(QString::fromUtf16(kDeletingText));
+    SetStatusText(ui::Translated("unit1::TForm1", kDeletingText));
     ResetProgress();
-    StartJob(std::move(job), QStringLiteral("Остановить удаление"));
+    StartJob(std::move(job), tr("Остановить удаление"));
   });
 }
 
@@ -771,9 +759,9 @@ void TForm1::RenameMember(std::size_t member, const QString& name) {
     connect(job.get(), &ui::Job::Progress, this, &TForm1::ShowWriteProgress);
     connect(job.get(), &ui::RenameJob::Finished, this,
             [this, member](const ui::JobEnd& end) { FinishRename(end, member); });
-    SetStatusText(QString::fromUtf16(kRenamingText));
+    SetStatusText(ui::Translated("unit1::TForm1", kRenamingText));
     ResetProgress();
-    StartJob(std::move(job), QStringLiteral("Остановить переименование"));
+    StartJob(std::move(job), tr("Остановить переименование"));
   });
 }
 
@@ -782,7 +770,7 @@ void TForm1::ShowWriteProgress(qint64 done, qint64 total) {
 }
 
 void TForm1::ShowExtractProgress(qint64 done, qint64 total, qint64 member) {
-  SetStatusText(QString::fromUtf16(kExtractingText) +
+  SetStatusText(ui::Translated("unit1::TForm1", kExtractingText) +
                 model_->DisplayName(static_cast<std::size_t>(member)));
   ProgressBar1->setValue(total <= 0 ? 0 : static_cast<int>(done * kProgressSteps / total));
 }
@@ -792,8 +780,8 @@ void TForm1::TestArchive() {
     if (Busy() || ArchiveName.empty()) return;
     auto job = std::make_unique<ui::TestJob>(ArchiveName, CodePage());
     connect(job.get(), &ui::TestJob::Finished, this, &TForm1::FinishTest);
-    SetStatusText(QString::fromUtf16(kTestingText));
-    StartJob(std::move(job), QStringLiteral("Остановить проверку"));
+    SetStatusText(ui::Translated("unit1::TForm1", kTestingText));
+    StartJob(std::move(job), tr("Остановить проверку"));
   });
 }
 
@@ -801,12 +789,13 @@ bool TForm1::ShowExtractEnd(const ui::JobEnd& end, const QString& done_text, con
   UpdateActions();
   if (end.done()) {
     ProgressBar1->setValue(ProgressBar1->maximum());
-    SetStatusText(done_text.isEmpty() ? QString::fromUtf16(kDoneText) : done_text, tip);
+    SetStatusText(done_text.isEmpty() ? ui::Translated("unit1::TForm1", kDoneText) : done_text,
+                  tip);
     return true;
   }
   // The bar is not left part-filled by work that did not end.
   ProgressBar1->setValue(0);
-  SetStatusText(QString::fromUtf16(end.cancelled ? kStoppedText : kFailedText));
+  SetStatusText(ui::Translated("unit1::TForm1", end.cancelled ? kStoppedText : kFailedText));
   if (end.failure) ui::ShowFailure(end.failure);
   return false;
 }
@@ -815,12 +804,12 @@ void TForm1::FinishExtract(const ui::JobEnd& end, const ui::Extraction& extracti
   // How many files went where: the folder's name, the whole path as the
   // tooltip, and a link that opens it.
   const QString done =
-      QString::fromUtf16(kDoneText) +
-      QStringLiteral(": %1 в папке %2")
+      ui::Translated("unit1::TForm1", kDoneText) +
+      tr(": %1 в папке %2")
           .arg(FilesText(extraction.count), QFileInfo(extraction.folder).fileName());
   if (ShowExtractEnd(end, done, extraction.folder)) {
     extracted_folder_ = extraction.folder;
-    StatusPanels1->SetLink(QStringLiteral("Открыть папку"), extraction.folder);
+    StatusPanels1->SetLink(tr("Открыть папку"), extraction.folder);
     UpdateActions();
   }
   emit ExtractFinished();
@@ -845,8 +834,7 @@ void TForm1::FinishOpenMember(const ui::JobEnd& end, const ui::Extraction& extra
 }
 
 void TForm1::ShowNoApplication(const QString& file) {
-  const QString offer =
-      ui::HasApplicationChooser() ? QStringLiteral("Открыть с помощью...") : QString();
+  const QString offer = ui::HasApplicationChooser() ? tr("Открыть с помощью...") : QString();
   if (ui::ShowFailureOffering(std::make_exception_ptr(maf::NoApplicationError(ui::TextPath(file))),
                               offer)) {
     ui::ChooseApplication(file, this);
@@ -871,7 +859,8 @@ void TForm1::FinishDelete(const ui::JobEnd& end) {
     ReloadArchive();
   } else {
     ProgressBar1->setValue(0);
-    SetStatusText(QString::fromUtf16(end.cancelled ? kDeleteStoppedText : kDeleteFailedText));
+    SetStatusText(
+        ui::Translated("unit1::TForm1", end.cancelled ? kDeleteStoppedText : kDeleteFailedText));
     if (end.failure) ui::ShowFailure(end.failure);
   }
   emit DeleteFinished();
@@ -885,11 +874,12 @@ void TForm1::FinishRename(const ui::JobEnd& end, std::size_t member) {
     if (!ArchiveName.empty() && member < static_cast<std::size_t>(model_->rowCount())) {
       // The renamed member stays the current row, wherever its name puts it.
       ListView1->setCurrentIndex(proxy_->mapFromSource(model_->index(static_cast<int>(member), 0)));
-      SetStatusText(QString::fromUtf16(kRenamedText));
+      SetStatusText(ui::Translated("unit1::TForm1", kRenamedText));
     }
   } else {
     ProgressBar1->setValue(0);
-    SetStatusText(QString::fromUtf16(end.cancelled ? kRenameStoppedText : kRenameFailedText));
+    SetStatusText(
+        ui::Translated("unit1::TForm1", end.cancelled ? kRenameStoppedText : kRenameFailedText));
     if (end.failure) ui::ShowFailure(end.failure);
   }
   emit RenameFinished();
@@ -912,7 +902,7 @@ std::pair<QString, QString> FaultText(const std::vector<std::string>& lines) {
   for (const std::string& line : lines) faults << ui::Sentence(QString::fromStdString(line));
   QStringList shown = faults.mid(0, kFaultsShown);
   if (faults.size() > kFaultsShown) {
-    shown << QStringLiteral("Ошибок всего: %1.").arg(faults.size());
+    shown << QCoreApplication::translate("unit1::TForm1", "Ошибок всего: %1.").arg(faults.size());
   }
   return {shown.join(u'\n'), faults.size() > kFaultsShown ? faults.join(u'\n') : QString()};
 }
@@ -923,28 +913,27 @@ void TForm1::ShowDamage(const maf::ArchiveDamage& damage) {
   const auto [faults, details] = FaultText(damage.messages);
   const auto recoverable = static_cast<std::int64_t>(model_->RecoverableCount());
   ui::ShowReport(QMessageBox::Warning,
-                 QStringLiteral("Архив %1 повреждён.").arg(ui::PathText(ArchiveName.filename())),
-                 faults + QStringLiteral("\n\nИзвлечь можно ") + FilesText(recoverable) +
-                     QStringLiteral(", остальные в списке серые."),
+                 tr("Архив %1 повреждён.").arg(ui::PathText(ArchiveName.filename())),
+                 faults + tr("\n\nИзвлечь можно ") + FilesText(recoverable) +
+                     tr(", остальные в списке серые."),
                  details);
 }
 
 void TForm1::ShowCheck(const maf::ArchiveCheck& check) {
   const QString name = ui::PathText(ArchiveName.filename());
   if (check.sound()) {
-    SetStatusText(QString::fromUtf16(kSoundText));
-    ui::ShowReport(QMessageBox::Information, QStringLiteral("Архив %1 в порядке.").arg(name),
+    SetStatusText(ui::Translated("unit1::TForm1", kSoundText));
+    ui::ShowReport(QMessageBox::Information, tr("Архив %1 в порядке.").arg(name),
                    FilesText(check.summary.count) + QStringLiteral(", ") +
                        ui::SizeText(static_cast<std::int64_t>(check.summary.data_size)) + u'.');
     return;
   }
-  SetStatusText(QString::fromUtf16(kDamagedText));
+  SetStatusText(ui::Translated("unit1::TForm1", kDamagedText));
   std::vector<std::string> lines;
   lines.reserve(check.faults.size());
   for (const maf::ArchiveFault& fault : check.faults) lines.push_back(fault.message);
   const auto [faults, details] = FaultText(lines);
-  ui::ShowReport(QMessageBox::Warning, QStringLiteral("Архив %1 повреждён.").arg(name), faults,
-                 details);
+  ui::ShowReport(QMessageBox::Warning, tr("Архив %1 повреждён.").arg(name), faults, details);
 }
 
 namespace {
@@ -1053,13 +1042,12 @@ void TForm1::UpdateActions() {
   open_action_->setEnabled(!busy);
   extract_action_->setEnabled(busy || open);
   extract_action_->setIcon(busy ? stop_icon_ : extract_icon_);
-  extract_action_->setText(busy ? stop_text_ : QStringLiteral("&Извлечь файлы"));
+  extract_action_->setText(busy ? stop_text_ : tr("&Извлечь файлы"));
   // Says what an extraction would take: a row the keyboard left selected
   // is all it writes.
   QString extract_tip = extract_action_->text();
   if (!busy) {
-    extract_tip = QStringLiteral("Извлечь ") + (open ? ExtractionChoice(QStringLiteral("все файлы"))
-                                                     : QStringLiteral("все файлы"));
+    extract_tip = tr("Извлечь ") + (open ? ExtractionChoice(tr("все файлы")) : tr("все файлы"));
   }
   extract_action_->setToolTip(ui::WithShortcut(extract_tip, extract_action_));
   const bool idle_open = !busy && open;
@@ -1070,7 +1058,7 @@ void TForm1::UpdateActions() {
   // it is not offered, and its tooltip says why.
   const bool damaged = open && model_->Damaged();
   for (QAction* action : {add_to_archive_action_, delete_action_, rename_action_}) {
-    action->setToolTip(damaged ? QString::fromUtf16(kDamagedTip)
+    action->setToolTip(damaged ? ui::Translated("unit1::TForm1", kDamagedTip)
                                : ui::WithShortcut(action->text(), action));
   }
   add_to_archive_action_->setEnabled(idle_open && !damaged);
@@ -1126,10 +1114,10 @@ void TForm1::UseDroppedFiles(const QStringList& files) {
         break;
       case ui::DropUse::kRefuseDamaged:
         ui::ShowReport(QMessageBox::Warning,
-                       QStringLiteral("Архив %1 повреждён: добавить в него файлы нельзя.")
+                       tr("Архив %1 повреждён: добавить в него файлы нельзя.")
                            .arg(ui::PathText(ArchiveName.filename())),
-                       QStringLiteral("Повреждённый архив можно только читать. Чтобы сохранить "
-                                      "файлы, упакуйте их в новый архив."));
+                       tr("Повреждённый архив можно только читать. Чтобы сохранить "
+                          "файлы, упакуйте их в новый архив."));
         break;
       case ui::DropUse::kPackNew:
         emit PackDroppedRequested(files);

@@ -24,6 +24,7 @@
 #include "maf/edit.h"
 #include "maf/errors.h"
 #include "qt_text.h"
+#include "translation.h"
 #include "window_memory.h"
 
 namespace unit2 {
@@ -69,7 +70,7 @@ int ColumnWidthFor(const QAbstractItemView* view, const QString& text) {
 
 TForm2::TForm2(QWidget* parent) : QDialog(parent), model_(new ui::PackerModel(this)) {
   Form2 = this;
-  setWindowTitle(QString::fromUtf16(kCaption));
+  setWindowTitle(ui::Translated("unit2::TForm2", kCaption));
   setWindowFlags(Qt::Dialog | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
   ui::ApplyFormLook(this, kClientSize);
 
@@ -82,7 +83,7 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent), model_(new ui::PackerModel(th
   list_layout->setContentsMargins(0, 0, 0, 0);
   ListView1 = new ui::ReportView(QAbstractItemView::ExtendedSelection, Panel2);
   ListView1->setModel(model_);
-  ListView1->setAccessibleName(QStringLiteral("Файлы для упаковки"));
+  ListView1->setAccessibleName(tr("Файлы для упаковки"));
   // Sizes up to the largest a file to pack can have are shown whole.
   ListView1->SetColumnWidths(
       {180, std::max(100, ColumnWidthFor(ListView1, QString::fromLatin1(kWidestSize))), 130});
@@ -91,10 +92,10 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent), model_(new ui::PackerModel(th
 
   Panel1 = new QWidget(this);
   Panel1->setFixedWidth(131);
-  BitBtn1 = AddButton(Panel1, QStringLiteral("Добавить"), QRect(2, 9, 125, 25));
-  BitBtn2 = AddButton(Panel1, QStringLiteral("Удалить"), QRect(3, 40, 124, 25));
-  BitBtn3 = AddButton(Panel1, QStringLiteral("Удалить все"), QRect(3, 71, 124, 25));
-  BitBtn4 = AddButton(Panel1, QStringLiteral("Запаковать"), QRect(4, 102, 123, 25));
+  BitBtn1 = AddButton(Panel1, tr("Добавить"), QRect(2, 9, 125, 25));
+  BitBtn2 = AddButton(Panel1, tr("Удалить"), QRect(3, 40, 124, 25));
+  BitBtn3 = AddButton(Panel1, tr("Удалить все"), QRect(3, 71, 124, 25));
+  BitBtn4 = AddButton(Panel1, tr("Запаковать"), QRect(4, 102, 123, 25));
   layout->addWidget(Panel1);
 
   connect(BitBtn1, &QPushButton::clicked, this, &TForm2::BitBtn1Click);
@@ -105,13 +106,13 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent), model_(new ui::PackerModel(th
   // Insert adds, as in file managers; Ctrl+O is the desktop's "open" for
   // picking files. Removing everything has no key: it is one press from
   // losing the whole list.
-  add_action_ = AddKeys(this, BitBtn1, QStringLiteral("Добавить файлы в список"),
+  add_action_ = AddKeys(this, BitBtn1, tr("Добавить файлы в список"),
                         {QKeySequence(Qt::Key_Insert), QKeySequence(QKeySequence::Open)});
-  remove_action_ = AddKeys(this, BitBtn2, QStringLiteral("Удалить выбранные файлы из списка"),
+  remove_action_ = AddKeys(this, BitBtn2, tr("Удалить выбранные файлы из списка"),
                            {QKeySequence(QKeySequence::Delete)});
-  BitBtn3->setToolTip(QStringLiteral("Удалить все файлы из списка"));
-  pack_action_ =
-      AddKeys(this, BitBtn4, QString::fromUtf16(kPackTip), {QKeySequence(QKeySequence::Save)});
+  BitBtn3->setToolTip(tr("Удалить все файлы из списка"));
+  pack_action_ = AddKeys(this, BitBtn4, ui::Translated("unit2::TForm2", kPackTip),
+                         {QKeySequence(QKeySequence::Save)});
   auto* quit_action = new QAction(this);
   quit_action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
   addAction(quit_action);
@@ -151,20 +152,20 @@ void TForm2::AppendTo(const QString& archive, maf::CodePage code_page) {
     model_->RemoveAll();
   append_to_ = ui::TextPath(archive);
   append_code_page_ = code_page;
-  BitBtn4->setText(QStringLiteral("Добавить"));
+  BitBtn4->setText(tr("Добавить"));
   const QString name = ui::PathText(append_to_.filename());
-  setWindowTitle(QString::fromUtf16(kCaption) + u' ' + name);
+  setWindowTitle(ui::Translated("unit2::TForm2", kCaption) + u' ' + name);
   BitBtn4->setToolTip(
-      ui::WithShortcut(QStringLiteral("Добавить файлы списка в архив %1").arg(name), pack_action_));
+      ui::WithShortcut(tr("Добавить файлы списка в архив %1").arg(name), pack_action_));
 }
 
 void TForm2::PackNew() {
   if (Busy()) return;
   if (!append_to_.empty()) model_->Restore(std::exchange(new_archive_rows_, {}));
   append_to_.clear();
-  BitBtn4->setText(QStringLiteral("Запаковать"));
-  setWindowTitle(QString::fromUtf16(kCaption));
-  BitBtn4->setToolTip(ui::WithShortcut(QString::fromUtf16(kPackTip), pack_action_));
+  BitBtn4->setText(tr("Запаковать"));
+  setWindowTitle(ui::Translated("unit2::TForm2", kCaption));
+  BitBtn4->setToolTip(ui::WithShortcut(ui::Translated("unit2::TForm2", kPackTip), pack_action_));
 }
 
 void TForm2::FormShow() {
@@ -199,11 +200,11 @@ void TForm2::BitBtn1Click() {
 
 QFileDialog* TForm2::OpenDialog1() {
   if (open_dialog_ == nullptr) {
-    open_dialog_ = new QFileDialog(this, QStringLiteral("Добавить файл"));
+    open_dialog_ = new QFileDialog(this, tr("Добавить файл"));
     open_dialog_->setObjectName(QStringLiteral("OpenDialog1"));
     open_dialog_->setOption(QFileDialog::DontUseNativeDialog);
     // "*" rather than "*.*": outside Windows "*.*" matches only names with a dot.
-    open_dialog_->setNameFilter(QStringLiteral("All Files (*)"));
+    open_dialog_->setNameFilter(tr("All Files (*)"));
     open_dialog_->setAcceptMode(QFileDialog::AcceptOpen);
     open_dialog_->setFileMode(QFileDialog::ExistingFiles);
     ui::HideCompletionWhenDone(open_dialog_);
@@ -214,7 +215,7 @@ QFileDialog* TForm2::OpenDialog1() {
 
 ui::ArchiveSaveDialog* TForm2::SaveDialog1() {
   if (save_dialog_ == nullptr) {
-    save_dialog_ = new ui::ArchiveSaveDialog(this, QStringLiteral("Сохранить архив"));
+    save_dialog_ = new ui::ArchiveSaveDialog(this, tr("Сохранить архив"));
     save_dialog_->setObjectName(QStringLiteral("SaveDialog1"));
     ui::RememberFolder(save_dialog_, QStringLiteral("save"));
   }
@@ -248,8 +249,7 @@ void TForm2::AddFiles(const QStringList& files) {
     }
   }
   const bool more = reasons.size() > kNoticesShown;
-  ui::ShowReport(QMessageBox::Critical,
-                 QStringLiteral("Файлов не добавлено: %1.").arg(reasons.size()),
+  ui::ShowReport(QMessageBox::Critical, tr("Файлов не добавлено: %1.").arg(reasons.size()),
                  reasons.mid(0, kNoticesShown).join(u'\n'), more ? reasons.join(u'\n') : QString());
 }
 
@@ -317,11 +317,11 @@ void TForm2::StartAppend() {
 void TForm2::StartJob(std::unique_ptr<ui::WritingJob> job) {
   connect(job.get(), &ui::Job::Progress, this,
           [this](qint64 done, qint64 total, const QString& current) {
-            ShowPackProgress(QString::fromUtf16(kPackingText), done, total, current);
+            ShowPackProgress(ui::Translated("unit2::TForm2", kPackingText), done, total, current);
           });
   connect(job.get(), &ui::WritingJob::KeptProgress, this,
           [this](qint64 done, qint64 total, const QString& member) {
-            ShowPackProgress(QString::fromUtf16(kCopyingText), done, total, member);
+            ShowPackProgress(ui::Translated("unit2::TForm2", kCopyingText), done, total, member);
           });
   connect(job.get(), &ui::Job::Failed, this,
           [this](std::exception_ptr failure) { failure_ = std::move(failure); });
@@ -334,7 +334,7 @@ void TForm2::StartJob(std::unique_ptr<ui::WritingJob> job) {
   progress_->setMinimumWidth(
       std::max(progress_->sizeHint().width(),
                QFontMetrics(progress_->font()).horizontalAdvance(windowTitle()) * 5 / 4 + 160));
-  progress_->setCancelButtonText(QStringLiteral("Отмена"));
+  progress_->setCancelButtonText(tr("Отмена"));
   // Its bar tells the percentage and, once known, the speed and time left.
   progress_bar_ = new QProgressBar(progress_);
   progress_->setBar(progress_bar_);
@@ -372,9 +372,9 @@ void TForm2::FinishPack() {
     // The archive is written; this is what the user should know of it.
     const bool more = notices_.size() > kNoticesShown;
     ui::ShowReport(QMessageBox::Warning,
-                   QStringLiteral("Имена некоторых файлов сохранены в архиве сокращёнными."),
+                   tr("Имена некоторых файлов сохранены в архиве сокращёнными."),
                    notices_.mid(0, kNoticesShown).join(u'\n') +
-                       (more ? QStringLiteral("\nВсего: %1.").arg(notices_.size()) : QString()),
+                       (more ? tr("\nВсего: %1.").arg(notices_.size()) : QString()),
                    more ? notices_.join(u'\n') : QString());
   }
   notices_.clear();

@@ -1,6 +1,7 @@
 #include "about_box.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QMessageBox>
 
 #ifndef QUORVEL_VERSION
@@ -12,13 +13,13 @@ namespace ui {
 const char* ProgramVersion() { return QUORVEL_VERSION; }
 
 void ShowAbout(QWidget* parent) {
-  QMessageBox box(QMessageBox::NoIcon, QStringLiteral("О программе"),
+  QMessageBox box(QMessageBox::NoIcon, QCoreApplication::translate("ui", "О программе"),
                   QStringLiteral("Quorvel ") + QString::fromLatin1(ProgramVersion()),
                   QMessageBox::Ok, parent);
-  box.setInformativeText(
-      QStringLiteral("Упаковщик файлов в архивы MAF.\n\n"
-                     "Распространяется по лицензии MIT.\n"
-                     "Copyright (c) 2026 Quorvel Developers"));
+  box.setInformativeText(QCoreApplication::translate("ui",
+                                                     "Упаковщик файлов в архивы MAF.\n\n"
+                                                     "Распространяется по лицензии MIT.\n"
+                                                     "Copyright (c) 2026 Quorvel Developers"));
   if (!QApplication::windowIcon().isNull()) {
     box.setIconPixmap(QApplication::windowIcon().pixmap(64, 64));
   }

@@ -236,11 +236,11 @@ QVariant ArchiveModel::headerData(int section, Qt::Orientation orientation, int 
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
   switch (section) {
     case kName:
-      return QStringLiteral("Имя файла");
+      return tr("Имя файла");
     case kSize:
-      return QStringLiteral("Размер файла");
+      return tr("Размер файла");
     case kFolder:
-      return QStringLiteral("Папка");
+      return tr("Папка");
   }
   return {};
 }

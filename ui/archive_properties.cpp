@@ -1,5 +1,6 @@
 #include "archive_properties.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -28,25 +29,28 @@ void AddRow(QFormLayout* form, const QString& title, const QString& name, const 
 void ShowArchiveProperties(QWidget* parent, const ArchiveFacts& facts) {
   QDialog dialog(parent);
   dialog.setObjectName(QStringLiteral("ArchiveProperties"));
-  dialog.setWindowTitle(QStringLiteral("Свойства архива"));
+  dialog.setWindowTitle(QCoreApplication::translate("ui", "Свойства архива"));
   auto* layout = new QVBoxLayout(&dialog);
   auto* form = new QFormLayout;
   layout->addLayout(form);
 
   const QFileInfo file(facts.path);
-  AddRow(form, QStringLiteral("Архив:"), QStringLiteral("Path"),
+  AddRow(form, QCoreApplication::translate("ui", "Архив:"), QStringLiteral("Path"),
          QDir::toNativeSeparators(facts.path));
-  AddRow(form, QStringLiteral("Содержит:"), QStringLiteral("Members"),
+  AddRow(form, QCoreApplication::translate("ui", "Содержит:"), QStringLiteral("Members"),
          unit1::FilesText(facts.members));
-  AddRow(form, QStringLiteral("Размер файлов:"), QStringLiteral("Size"), SizeText(facts.size));
-  AddRow(form, QStringLiteral("Размер архива:"), QStringLiteral("FileSize"),
-         file.isFile() ? SizeText(file.size()) : QStringLiteral("файла архива больше нет"));
-  AddRow(form, QStringLiteral("Кодировка имён:"), QStringLiteral("CodePage"), facts.code_page);
-  AddRow(form, QStringLiteral("Состояние:"), QStringLiteral("State"),
+  AddRow(form, QCoreApplication::translate("ui", "Размер файлов:"), QStringLiteral("Size"),
+         SizeText(facts.size));
+  AddRow(form, QCoreApplication::translate("ui", "Размер архива:"), QStringLiteral("FileSize"),
+         file.isFile() ? SizeText(file.size())
+                       : QCoreApplication::translate("ui", "файла архива больше нет"));
+  AddRow(form, QCoreApplication::translate("ui", "Кодировка имён:"), QStringLiteral("CodePage"),
+         facts.code_page);
+  AddRow(form, QCoreApplication::translate("ui", "Состояние:"), QStringLiteral("State"),
          facts.damaged
-             ? QStringLiteral("повреждён, извлечь можно %1 из %2")
+             ? QCoreApplication::translate("ui", "повреждён, извлечь можно %1 из %2")
                    .arg(unit1::FilesText(facts.recoverable), QString::number(facts.members))
-             : QStringLiteral("в порядке (при открытии)"));
+             : QCoreApplication::translate("ui", "в порядке (при открытии)"));
 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
   QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);

@@ -1,5 +1,9 @@
 #include "code_page_text.h"
 
+#include <QCoreApplication>
+
+#include "translation.h"
+
 namespace ui {
 namespace {
 
@@ -30,9 +34,9 @@ constexpr Named kNames[] = {
 
 QString CodePageText(maf::CodePage code_page) {
   for (const Named& named : kNames) {
-    if (named.number == code_page.number()) return QString::fromUtf16(named.text);
+    if (named.number == code_page.number()) return Translated("ui", named.text);
   }
-  return QStringLiteral("Кодовая страница %1").arg(code_page.number());
+  return QCoreApplication::translate("ui", "Кодовая страница %1").arg(code_page.number());
 }
 
 }  // namespace ui

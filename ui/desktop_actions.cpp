@@ -1,6 +1,7 @@
 #include "desktop_actions.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QProgressDialog>
@@ -16,6 +17,7 @@
 #include "maf/names.h"
 #include "maf/reader.h"
 #include "qt_text.h"
+#include "translation.h"
 #include "worker.h"
 
 namespace ui {
@@ -30,7 +32,7 @@ class DesktopRun : public QObject {
  public:
   explicit DesktopRun(DesktopAction action) : action_(std::move(action)) {
     dialog_.setWindowTitle(QApplication::applicationName());
-    dialog_.setCancelButtonText(QStringLiteral("Отмена"));
+    dialog_.setCancelButtonText(QCoreApplication::translate("ui", "Отмена"));
     dialog_.setRange(0, kProgressSteps);
     dialog_.setMinimumDuration(500);
     dialog_.setAutoClose(false);
@@ -82,7 +84,7 @@ class DesktopRun : public QObject {
             [this](qint64 done, qint64 total, qint64 member) {
               const auto index = static_cast<std::size_t>(member);
               if (index < entries_.size()) {
-                dialog_.setLabelText(QString::fromUtf16(unit1::kExtractingText) +
+                dialog_.setLabelText(Translated("unit1::TForm1", unit1::kExtractingText) +
                                      DisplayNameText(maf::DecodeName(entries_[index].fn)));
               }
               Show(done, total);
@@ -97,7 +99,7 @@ class DesktopRun : public QObject {
     connect(job.get(), &Job::Progress, this,
             [this](qint64 done, qint64 total, const QString& current) {
               if (!current.isEmpty()) {
-                dialog_.setLabelText(QString::fromUtf16(unit2::kPackingText) + current);
+                dialog_.setLabelText(Translated("unit2::TForm2", unit2::kPackingText) + current);
               }
               Show(done, total);
             });

@@ -120,8 +120,9 @@ bool Ask(const QString& question, const QString& informative_text) {
 
 bool AcceptFileName(const QString& name) {
   if (!name.contains(u'\\') && !name.contains(u'/') && !name.contains(u':')) return true;
-  ShowBox(QMessageBox::Warning, QStringLiteral("В имени файла не может быть знаков \\ / :"),
-          QStringLiteral("Имя «%1» не подходит.").arg(name), {});
+  ShowBox(QMessageBox::Warning,
+          QCoreApplication::translate("ui", "В имени файла не может быть знаков \\ / :"),
+          QCoreApplication::translate("ui", "Имя «%1» не подходит.").arg(name), {});
   return false;
 }
 

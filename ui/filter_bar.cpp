@@ -10,12 +10,12 @@ namespace ui {
 FilterBar::FilterBar(QWidget* parent) : QWidget(parent), field_(new QLineEdit(this)) {
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(4, 2, 4, 2);
-  auto* label = new QLabel(QStringLiteral("&Фильтр:"), this);
+  auto* label = new QLabel(tr("&Фильтр:"), this);
   label->setBuddy(field_);
   field_->setObjectName(QStringLiteral("FilterField"));
-  field_->setPlaceholderText(QStringLiteral("Часть имени или папки"));
+  field_->setPlaceholderText(tr("Часть имени или папки"));
   field_->setClearButtonEnabled(true);
-  field_->setAccessibleName(QStringLiteral("Фильтр списка"));
+  field_->setAccessibleName(tr("Фильтр списка"));
   field_->installEventFilter(this);
   layout->addWidget(label);
   layout->addWidget(field_, 1);

@@ -105,11 +105,11 @@ QVariant PackerModel::headerData(int section, Qt::Orientation orientation, int r
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
   switch (section) {
     case kName:
-      return QStringLiteral("Имя файла");
+      return tr("Имя файла");
     case kSize:
-      return QStringLiteral("Размер файла");
+      return tr("Размер файла");
     case kPath:
-      return QStringLiteral("Путь");
+      return tr("Путь");
   }
   return {};
 }

@@ -1,10 +1,13 @@
 #include "progress_estimate.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+
+#include "translation.h"
 
 namespace ui {
 
@@ -77,12 +80,13 @@ QString SpeedText(double bytes_per_second) {
     value /= 1024.0;
     ++unit;
   }
-  const QLocale russian(QLocale::Russian);
+  // Numbers are written as in the windows' language: "1,5" in Russian.
+  const QLocale locale(QCoreApplication::translate("ui", "ru_RU", "the locale of numbers"));
   // Whole bytes, and whole numbers from 100 on, need no decimal.
   const int decimals = unit == 0 || value >= 99.95 ? 0 : 1;
-  QString number = russian.toString(value, 'f', decimals);
-  number.remove(russian.groupSeparator());
-  return number + u' ' + QString::fromUtf16(kUnits[unit]);
+  QString number = locale.toString(value, 'f', decimals);
+  number.remove(locale.groupSeparator());
+  return number + u' ' + Translated("ui", kUnits[unit]);
 }
 
 QString RemainingText(std::chrono::seconds left) {
@@ -96,7 +100,7 @@ QString RemainingText(std::chrono::seconds left) {
                            .arg(minutes, 2, 10, QLatin1Char('0'))
                            .arg(seconds, 2, 10, QLatin1Char('0'))
                      : QStringLiteral("%1:%2").arg(minutes).arg(seconds, 2, 10, QLatin1Char('0'));
-  return QStringLiteral("осталось ") + text;
+  return QCoreApplication::translate("ui", "осталось ") + text;
 }
 
 void JobProgress::Start() {

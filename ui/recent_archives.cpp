@@ -17,7 +17,7 @@ constexpr int kWidestEntry = 480;
 }  // namespace
 
 RecentArchivesMenu::RecentArchivesMenu(QWidget* parent) : QMenu(parent) {
-  setTitle(QStringLiteral("&Недавние архивы"));
+  setTitle(tr("&Недавние архивы"));
   setToolTipsVisible(true);
   connect(this, &QMenu::aboutToShow, this, &RecentArchivesMenu::Refresh);
 }
@@ -45,11 +45,11 @@ void RecentArchivesMenu::Refresh() {
     connect(action, &QAction::triggered, this, [this, path] { emit ArchiveChosen(path); });
   }
   if (present.isEmpty()) {
-    addAction(QStringLiteral("Список пуст"))->setEnabled(false);
+    addAction(tr("Список пуст"))->setEnabled(false);
     return;
   }
   addSeparator();
-  connect(addAction(QStringLiteral("&Очистить список")), &QAction::triggered, this,
+  connect(addAction(tr("&Очистить список")), &QAction::triggered, this,
           [] { Settings().SetRecentArchives({}); });
 }
 

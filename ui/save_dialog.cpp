@@ -20,7 +20,7 @@ ArchiveSaveDialog::ArchiveSaveDialog(QWidget* parent, const QString& caption)
   setOption(QFileDialog::DontUseNativeDialog);
   setAcceptMode(QFileDialog::AcceptSave);
   setFileMode(QFileDialog::AnyFile);
-  setNameFilter(QStringLiteral("Архив MAF (*.MAF)"));
+  setNameFilter(tr("Архив MAF (*.MAF)"));
   // The question is asked here, about the name that will be written, not
   // by the dialog about the name typed.
   setOption(QFileDialog::DontConfirmOverwrite);
@@ -48,10 +48,9 @@ void ArchiveSaveDialog::accept() {
     return;
   }
   if (archive.exists()) {
-    QMessageBox question(
-        QMessageBox::Question, windowTitle(),
-        QStringLiteral("Файл «%1» уже существует.\nЗаменить его?").arg(archive.fileName()),
-        QMessageBox::Yes | QMessageBox::No, this);
+    QMessageBox question(QMessageBox::Question, windowTitle(),
+                         tr("Файл «%1» уже существует.\nЗаменить его?").arg(archive.fileName()),
+                         QMessageBox::Yes | QMessageBox::No, this);
     question.setDefaultButton(QMessageBox::No);
     AddLatinMnemonics(question);
     if (question.exec() != QMessageBox::Yes) return;

@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <QTranslator>
 #include <cstdint>
+#include <vector>
 
 #include "Unit1.h"
 #include "Unit2.h"
@@ -12,14 +13,59 @@
 
 namespace startup {
 
-bool LoadQtTranslations(QCoreApplication& application) {
+namespace {
+
+// What LoadTranslations installed last.
+std::vector<QTranslator*> installed;
+
+// Installs the catalogue `name` in `folder` for `locale`; false when there
+// is none.
+bool Install(QCoreApplication& application, const QLocale& locale, const QString& name,
+             const QString& folder) {
   auto* translator = new QTranslator(&application);
-  if (!translator->load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
-                        QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+  if (!translator->load(locale, name, QStringLiteral("_"), folder) ||
+      !QCoreApplication::installTranslator(translator)) {
     delete translator;
     return false;
   }
-  return QCoreApplication::installTranslator(translator);
+  installed.push_back(translator);
+  return true;
+}
+
+}  // namespace
+
+Language WindowsLanguage(const QStringList& ui_languages) {
+  if (!ui_languages.isEmpty() && QLocale(ui_languages.first()).language() == QLocale::English) {
+    return Language::kEnglish;
+  }
+  return Language::kRussian;
+}
+
+bool LoadTranslations(QCoreApplication& application, Language language) {
+  for (QTranslator* translator : installed) {
+    QCoreApplication::removeTranslator(translator);
+    delete translator;
+  }
+  installed.clear();
+  const QString windows = QStringLiteral(":/translations");
+  if (language == Language::kEnglish) {
+    // Qt's own texts are English already.
+    if (!Install(application, QLocale(QLocale::English), QStringLiteral("quorvel"), windows)) {
+      qWarning("the windows' English catalogue is missing");
+    }
+    return true;
+  }
+  // The Russian texts are those in the code; the catalogue holds only the
+  // forms of the words that go with a number ("1 файл", "3 файла").
+  if (!Install(application, QLocale(QLocale::Russian), QStringLiteral("quorvel"), windows)) {
+    qWarning("the windows' Russian catalogue is missing");
+  }
+  return Install(application, QLocale(QLocale::Russian), QStringLiteral("qtbase"),
+                 QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+}
+
+bool LoadQtTranslations(QCoreApplication& application) {
+  return LoadTranslations(application, Language::kRussian);
 }
 
 void ConnectWindows(unit1::TForm1& form1, unit2::TForm2& form2) {

@@ -1,6 +1,9 @@
-// What start-up does beside creating the windows: Qt's own texts in Russian,
-// and the signals that join the two windows, neither of which knows the other.
+// What start-up does beside creating the windows: the windows' language
+// (Russian, or English on an English system) with Qt's own texts in it, and
+// the signals that join the two windows, neither of which knows the other.
 #pragma once
+
+#include <QStringList>
 
 class QCoreApplication;
 
@@ -13,9 +16,24 @@ class TForm2;
 
 namespace startup {
 
-// Loads Qt's Russian translation (Debian's qt6-translations-l10n), so that
-// the standard dialogs and message-box buttons speak the program's
-// language. Returns false when it is not installed; Qt's English stays then.
+// The languages the windows speak. Russian is the one of the texts in the
+// code and the default.
+enum class Language { kRussian, kEnglish };
+
+// The language for a system whose user-interface languages are, most wanted
+// first, `ui_languages` (as QLocale::uiLanguages gives them): English when
+// the first is English, Russian for any other.
+Language WindowsLanguage(const QStringList& ui_languages);
+
+// Installs the windows' catalogue for `language` (built into the program)
+// and Qt's own translation for it (Debian's qt6-translations-l10n), so that
+// the standard dialogs and message-box buttons speak the same language;
+// replaces what an earlier call installed. Windows made afterwards speak
+// it. Returns false when Qt's translation is needed but not installed; Qt's
+// English stays then.
+bool LoadTranslations(QCoreApplication& application, Language language);
+
+// LoadTranslations for Russian, whatever the system's language.
 bool LoadQtTranslations(QCoreApplication& application);
 
 // The main window's add-files button shows the packer window modally; an

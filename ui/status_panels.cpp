@@ -47,8 +47,8 @@ StatusPanels::StatusPanels(QWidget* parent)
   summary_->setObjectName(QStringLiteral("ArchiveSummary"));
   message_->setObjectName(QStringLiteral("Message"));
   link_->setObjectName(QStringLiteral("Link"));
-  name_->setAccessibleDescription(QStringLiteral("Открытый архив"));
-  message_->setAccessibleDescription(QStringLiteral("Состояние"));
+  name_->setAccessibleDescription(tr("Открытый архив"));
+  message_->setAccessibleDescription(tr("Состояние"));
   link_->setTextFormat(Qt::RichText);
   link_->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
   link_->hide();
