@@ -6,6 +6,7 @@
 #include <QProgressBar>
 #include <QTemporaryDir>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "Unit1.h"
