@@ -63,7 +63,7 @@ std::vector<KeptMember> Kept(const OldArchive& old, const std::vector<bool>& rem
     if (!removed.empty() && removed[i]) continue;
     const TFileNfo& entry = old.entries[i];
     if (i != replaced) CheckMemberData(entry, i, old.size, path, code_page);
-    kept.push_back({entry.fn, entry.size, static_cast<std::uint64_t>(entry.offset)});
+    kept.push_back({entry.fn, entry.size, static_cast<std::uint64_t>(entry.offset), {}});
   }
   return kept;
 }
