@@ -159,6 +159,13 @@ const CommandTable& Table() {
                   .run = Rename,
               },
               {
+                  .name = "replace",
+                  .forms = {{"replace ARCHIVE MEMBER FILE",
+                             "give MEMBER the bytes of FILE, keeping its\n"
+                             "stored name and its place\n"}},
+                  .run = Replace,
+              },
+              {
                   .name = "verify",
                   .forms = {{"verify ARCHIVE", "check that the archive is sound\n"}},
                   .run = Verify,
@@ -230,8 +237,8 @@ const CommandTable& Table() {
           "\n"
           "The archive name is used as given. Existing files are never overwritten\n"
           "by extract: a numbered name such as \"a (2).txt\" is chosen instead. add,\n"
-          "delete and rename write a new archive beside the old one and put it in\n"
-          "its place only when complete.\n"
+          "delete, rename and replace write a new archive beside the old one and put\n"
+          "it in its place only when complete.\n"
           "\n"
           "\"maf COMMAND --help\" shows the synopsis and options of COMMAND. \"--\"\n"
           "ends the options of any command: the arguments after it are operands,\n"

@@ -18,6 +18,7 @@ int Cat(const Arguments& arguments);
 int Add(const Arguments& arguments);
 int Delete(const Arguments& arguments);
 int Rename(const Arguments& arguments);
+int Replace(const Arguments& arguments);
 int Verify(const Arguments& arguments);
 
 // rescue.cpp

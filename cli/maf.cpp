@@ -386,24 +386,63 @@ int Delete(const Arguments& arguments) {
   return ReportUnmatched(archive, chosen.selection.unmatched);
 }
 
+namespace {
+
+// The one member that `name` chooses in `archive`, for the edits of a
+// single member; none, after the error line, when it chooses none or
+// several (exit status `status`).
+struct OneMember {
+  std::optional<std::size_t> index;
+  maf::CodePage code_page = maf::CodePage::Default();
+  int status = 0;
+};
+
+OneMember ChooseOne(const std::filesystem::path& archive, const std::string& name,
+                    const CodePageChoice& code_page) {
+  const Chosen chosen = Choose(archive, {name}, code_page);
+  OneMember one;
+  one.code_page = chosen.code_page;
+  if (chosen.selection.indices.empty()) {
+    one.status = ReportUnmatched(archive, {name});
+  } else if (chosen.selection.indices.size() > 1) {
+    PrintError("\"" + maf::EscapeText(name) + "\" names " +
+               std::to_string(chosen.selection.indices.size()) + " members of \"" +
+               maf::ExpandedPath(archive) +
+               "\"; name one by its position (#N, as list -l shows it)");
+    one.status = kExitFailure;
+  } else {
+    one.index = chosen.selection.indices[0];
+  }
+  return one;
+}
+
+}  // namespace
+
 int Rename(const Arguments& arguments) {
   const std::vector<std::string> operands = arguments.Operands();
   if (operands.size() != 3) throw UsageError{"rename needs an archive, a member and a new name"};
   if (operands[2].empty()) throw UsageError{"rename needs a new name that is not empty"};
   const std::filesystem::path archive = ArgPath(operands[0]);
-  const Chosen chosen = Choose(archive, {operands[1]}, arguments.code_page());
-  if (chosen.selection.indices.empty()) return ReportUnmatched(archive, {operands[1]});
-  if (chosen.selection.indices.size() > 1) {
-    PrintError("\"" + maf::EscapeText(operands[1]) + "\" names " +
-               std::to_string(chosen.selection.indices.size()) + " members of \"" +
-               maf::ExpandedPath(archive) +
-               "\"; name one by its position (#N, as list -l shows it)");
-    return kExitFailure;
-  }
+  const OneMember member = ChooseOne(archive, operands[1], arguments.code_page());
+  if (!member.index) return member.status;
   maf::WriteOptions options;
-  options.code_page = chosen.code_page;
+  options.code_page = member.code_page;
   options.notice = PrintNotice;
-  maf::RenameMember(archive, chosen.selection.indices[0], maf::Utf8ToUtf16(operands[2]), options);
+  maf::RenameMember(archive, *member.index, maf::Utf8ToUtf16(operands[2]), options);
+  return 0;
+}
+
+int Replace(const Arguments& arguments) {
+  const std::vector<std::string> operands = arguments.Operands();
+  if (operands.size() != 3) throw UsageError{"replace needs an archive, a member and a file"};
+  if (operands[2].empty()) throw UsageError{"empty file name"};
+  const std::filesystem::path archive = ArgPath(operands[0]);
+  const OneMember member = ChooseOne(archive, operands[1], arguments.code_page());
+  if (!member.index) return member.status;
+  maf::WriteOptions options;
+  options.code_page = member.code_page;
+  options.notice = PrintNotice;
+  maf::ReplaceMember(archive, *member.index, ArgPath(operands[2]), options);
   return 0;
 }
 

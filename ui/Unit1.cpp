@@ -662,6 +662,7 @@ void TForm1::OpenMember(const QModelIndex& index) {
     // Each member opened gets a folder of its own, so that no name is taken.
     request.destination = TemporaryFolder();
     request.folder_name = "open";
+    opening_member_ = request.members.front();
     StartExtract(std::move(request), &TForm1::FinishOpenMember);
   });
 }
@@ -827,6 +828,7 @@ void TForm1::OpenExtractedFolder() {
 void TForm1::FinishOpenMember(const ui::JobEnd& end, const ui::Extraction& extraction) {
   if (ShowExtractEnd(end) && !extraction.first.isEmpty()) {
     const QString file = extraction.first;
+    WatchOpenedMember(file);
     ui::OpenWithDesktop(file, this, [this, file] { ShowNoApplication(file); });
   }
   emit ExtractFinished();

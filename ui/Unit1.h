@@ -25,6 +25,7 @@
 #include "maf/reader.h"
 #include "maf/salvage.h"
 #include "maf/survey.h"
+#include "opened_members.h"
 #include "progress_estimate.h"
 #include "report_view.h"
 #include "status_panels.h"
@@ -139,7 +140,12 @@ class TForm1 : public QMainWindow {
 
   // Extracts the member of `index` (a row of ListView1) into a private
   // temporary folder and opens it with the desktop's application for it.
-  // The folder goes when the window does.
+  // Each save of that file in its application is offered for the archive
+  // (asked once a job that runs has ended): the member gets the file's
+  // bytes, in its place and under its name, as long as that archive is
+  // still the open one and still has the member there. The folder goes
+  // when the window does, except files whose saves are not in the archive
+  // (one that failed, or one still to be asked about), which stay.
   void OpenMember(const QModelIndex& index);
 
   // Tests the open archive and shows what it found.
@@ -206,6 +212,10 @@ class TForm1 : public QMainWindow {
   void DeleteFinished();
   // A rename has ended, as a deletion does.
   void RenameFinished();
+  // Putting an opened member's save back into the archive has ended: done
+  // (the archive listed again), failed or refused (after its box) or
+  // stopped.
+  void ReplaceFinished();
   // The status bar's text has changed to `text`.
   void StatusTextChanged(const QString& text);
 
@@ -274,6 +284,20 @@ class TForm1 : public QMainWindow {
   void FinishTest(const ui::JobEnd& end, const maf::ArchiveCheck& check);
   void FinishDelete(const ui::JobEnd& end);
   void FinishRename(const ui::JobEnd& end, std::size_t member);
+  // Saving opened members back (save_back.cpp). Watches `file`, just
+  // extracted from opening_member_ for opening.
+  void WatchOpenedMember(const QString& file);
+  // Asks about the saves that wait, one after the other, unless a job runs
+  // or a question is already up.
+  void AskWaitingSaves();
+  void AskToSaveBack(const QString& file);
+  // True while the open archive is the one `member` came from, with that
+  // member at its place.
+  bool StillOpen(const ui::OpenedMember& member) const;
+  // Says that the save of `file` was not put back since the archive
+  // `member` came from is no longer open or no longer holds it there.
+  void ShowNotSavedBack(const ui::OpenedMember& member, const QString& file);
+  void FinishReplace(const ui::JobEnd& end, bool matched, const QString& file);
   // Shows the progress of a job that rewrites the archive.
   void ShowWriteProgress(qint64 done, qint64 total);
   // Shows how an extraction ended in the status bar (`done_text` with its
@@ -330,6 +354,12 @@ class TForm1 : public QMainWindow {
   std::unique_ptr<QTemporaryDir> temporary_;
   QString stop_text_;             // the extract button's text while a job runs
   ui::JobProgress job_progress_;  // the estimate for the job that runs
+  // The member being extracted for opening, until it is watched.
+  std::optional<std::size_t> opening_member_;
+  bool asking_save_back_ = false;  // a question or box of saving back is up
+  // Made with the first member opened; goes after the worker has stopped
+  // and before the temporary folder, of which it keeps the unsaved files.
+  std::unique_ptr<ui::OpenedMembers> opened_;
   ui::Worker worker_;
 };
 

@@ -126,26 +126,44 @@ bool AcceptFileName(const QString& name) {
   return false;
 }
 
-void ShowFailure(std::exception_ptr failure) noexcept { ShowFailureOffering(failure, {}); }
+namespace {
 
-bool ShowFailureOffering(std::exception_ptr failure, const QString& offer) noexcept {
+// The failure box, with `note` as the last of its informative text.
+bool ShowFailureBox(std::exception_ptr failure, const QString& offer,
+                    const QString& note) noexcept {
   try {
+    const auto with_note = [&note](const QString& informative) {
+      if (note.isEmpty()) return informative;
+      return informative.isEmpty() ? note : informative + u'\n' + note;
+    };
     try {
       std::rethrow_exception(failure);
     } catch (const maf::Cancelled&) {
     } catch (const maf::SourceError& error) {
       return ShowMessageBox(QString::fromUtf8(error.what()),
-                            QString::fromStdString(maf::ExpandedPath(error.path())),
+                            with_note(QString::fromStdString(maf::ExpandedPath(error.path()))),
                             offer) != nullptr;
     } catch (const std::exception& error) {
-      return ShowMessageBox(QString::fromUtf8(error.what()), {}, offer) != nullptr;
+      return ShowMessageBox(QString::fromUtf8(error.what()), with_note({}), offer) != nullptr;
     } catch (...) {
-      return ShowMessageBox(QStringLiteral("Unknown error"), {}, offer) != nullptr;
+      return ShowMessageBox(QStringLiteral("Unknown error"), with_note({}), offer) != nullptr;
     }
   } catch (...) {
     // Showing the box failed too (out of memory); there is nobody left to tell.
   }
   return false;
+}
+
+}  // namespace
+
+void ShowFailure(std::exception_ptr failure) noexcept { ShowFailureBox(failure, {}, {}); }
+
+bool ShowFailureOffering(std::exception_ptr failure, const QString& offer) noexcept {
+  return ShowFailureBox(failure, offer, {});
+}
+
+void ShowFailureNoting(std::exception_ptr failure, const QString& note) noexcept {
+  ShowFailureBox(failure, {}, note);
 }
 
 }  // namespace ui

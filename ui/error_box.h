@@ -33,6 +33,10 @@ void ShowFailure(std::exception_ptr failure) noexcept;
 // is empty). True when the user chose the offer.
 bool ShowFailureOffering(std::exception_ptr failure, const QString& offer) noexcept;
 
+// ShowFailure with `note` under the message, after the source file's path
+// when the failure names one: what became of the user's work, for example.
+void ShowFailureNoting(std::exception_ptr failure, const QString& note) noexcept;
+
 // Shows a report that is no failure in the same kind of box, with `icon`.
 // `details`, when given, can be unfolded under the text.
 void ShowReport(QMessageBox::Icon icon, const QString& text, const QString& informative_text,

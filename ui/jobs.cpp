@@ -77,6 +77,21 @@ void RenameJob::Run() {
                     Options(request_.code_page, notices));
 }
 
+void ReplaceJob::Run() {
+  {
+    // Read again here, since the archive may have been changed by another
+    // program since the window read it.
+    maf::FileSource source(request_.archive);
+    const std::vector<maf::TFileNfo> directory = maf::ReadDirectory(source, request_.archive);
+    matched_ =
+        request_.member < directory.size() && directory[request_.member].fn == request_.stored_name;
+  }
+  if (!matched_) return;
+  QStringList notices;  // the stored name stays as it is
+  maf::ReplaceMember(request_.archive, request_.member, request_.source,
+                     Options(request_.code_page, notices));
+}
+
 namespace {
 
 // The leading folders the members of `request` share, read from its records

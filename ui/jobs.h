@@ -1,8 +1,8 @@
 // The windows' long work, each a job for the worker: packing a list of files,
-// adding files to an archive, deleting or renaming members of it,
+// adding files to an archive, deleting, renaming or replacing members of it,
 // extracting members of an archive, testing an archive. Deleting, renaming,
-// extracting and testing each send a finished signal with how the job ended
-// and what it brought.
+// replacing, extracting and testing each send a finished signal with how the
+// job ended and what it brought.
 #pragma once
 
 #include <QString>
@@ -143,6 +143,41 @@ class RenameJob : public WritingJob {
 
  private:
   const RenameRequest request_;
+};
+
+struct ReplaceRequest {
+  std::filesystem::path archive;
+  std::size_t member = 0;        // position in the directory
+  std::string stored_name;       // the member's stored name, as its record holds it
+  std::filesystem::path source;  // the file whose bytes the member gets
+  maf::CodePage code_page;
+};
+
+// Gives a member the bytes of a file with ReplaceMember, which copies the
+// archive into a new one that takes its place; progress counts the bytes
+// copied. The archive is changed only while the member at that position
+// still has the stored name of the request: an archive that another
+// program has changed meanwhile is left alone. A failure or a cancel leaves
+// the archive as it was.
+class ReplaceJob : public WritingJob {
+  Q_OBJECT
+
+ public:
+  explicit ReplaceJob(ReplaceRequest request) : request_(std::move(request)) {}
+  void Run() override;
+
+ signals:
+  // When `end` is done: the member holds the file's bytes if `matched`;
+  // otherwise the archive no longer had that member there and nothing was
+  // written.
+  void Finished(const ui::JobEnd& end, bool matched);
+
+ protected:
+  void Finish(const JobEnd& end) override { emit Finished(end, matched_); }
+
+ private:
+  const ReplaceRequest request_;
+  bool matched_ = false;
 };
 
 struct ExtractRequest {

@@ -5,6 +5,7 @@
 #include "maf/check.h"
 #include "maf/errors.h"
 #include "maf/format.h"
+#include "maf/paths.h"
 #include "maf/reader.h"
 #include "operations/writer_private.h"
 #include "system/file_io.h"
@@ -48,17 +49,21 @@ void CheckIndex(const OldArchive& old, std::size_t index, const std::filesystem:
   if (index >= old.entries.size()) throw NoMemberError(archive, "#" + std::to_string(index + 1));
 }
 
+constexpr std::size_t kNoMember = static_cast<std::size_t>(-1);
+
 // The members of `old` that are not `removed`, in order, each checked to
-// lie inside the old archive.
+// lie inside the old archive, except the member at `replaced`, whose old
+// data is not needed.
 std::vector<KeptMember> Kept(const OldArchive& old, const std::vector<bool>& removed,
-                             const std::filesystem::path& path, CodePage code_page) {
+                             const std::filesystem::path& path, CodePage code_page,
+                             std::size_t replaced = kNoMember) {
   std::vector<KeptMember> kept;
   kept.reserve(old.entries.size());
   for (std::size_t i = 0; i < old.entries.size(); ++i) {
     if (!removed.empty() && removed[i]) continue;
     const TFileNfo& entry = old.entries[i];
-    CheckMemberData(entry, i, old.size, path, code_page);
-    kept.push_back({entry.fn, entry.size, static_cast<std::uint64_t>(entry.offset)});
+    if (i != replaced) CheckMemberData(entry, i, old.size, path, code_page);
+    kept.push_back({entry.fn, entry.size, static_cast<std::uint64_t>(entry.offset), {}});
   }
   return kept;
 }
@@ -100,6 +105,15 @@ void RenameMember(const std::filesystem::path& archive_path, std::size_t index,
   CheckIndex(old, index, archive_path);
   std::vector<KeptMember> kept = Kept(old, {}, archive_path, options.code_page);
   kept[index].name = std::move(bytes);
+  BuildArchive(archive_path, std::move(old.file), old.identity, std::move(kept), {}, options);
+}
+
+void ReplaceMember(const std::filesystem::path& archive_path, std::size_t index,
+                   const std::filesystem::path& source_path, const WriteOptions& options) {
+  OldArchive old = OpenOld(archive_path);
+  CheckIndex(old, index, archive_path);
+  std::vector<KeptMember> kept = Kept(old, {}, archive_path, options.code_page, index);
+  kept[index].source = AbsolutePath(source_path);
   BuildArchive(archive_path, std::move(old.file), old.identity, std::move(kept), {}, options);
 }
 

@@ -80,7 +80,7 @@ class ArchiveWriter {
     out_ = &archive.file();
     WriteDirectory();
     for (std::size_t i = 0; i < count_;) {
-      if (i < kept_.size()) {
+      if (!FromFile(i)) {
         i = CopyKeptRun(i);
       } else {
         i = static_cast<std::uint64_t>(sizes_[i]) <= kSmallMember ? CopySmallRun(i)
@@ -101,12 +101,18 @@ class ArchiveWriter {
   }
 
  private:
-  // The file of member `i`, which comes after the kept members: absolute,
-  // with "." and ".." resolved as AbsolutePath does, so that the name stored
-  // is the file's own and the file read is the one that name names.
+  // The file of member `i`, a kept member with a source of its own or a
+  // file of the list: absolute, with "." and ".." resolved as AbsolutePath
+  // does, so that the name stored is the file's own and the file read is
+  // the one that name names.
   std::filesystem::path Source(std::size_t i) const {
+    if (i < kept_.size()) return kept_[i].source;
     return AbsolutePath(std::filesystem::path(path_list_[i - kept_.size()]));
   }
+
+  // True when the data of member `i` is read from a file rather than copied
+  // from the old archive.
+  bool FromFile(std::size_t i) const { return i >= kept_.size() || !kept_[i].source.empty(); }
 
   // The path stored for member `i`, the file `source` of the list: its own,
   // or with the file name the options give it in place of its last part.
@@ -129,15 +135,17 @@ class ArchiveWriter {
     }
     sizes_.reserve(count_);
     std::uint64_t position = DataStart(count_);
-    for (const KeptMember& member : kept_) {
-      const auto size = static_cast<std::uint64_t>(member.size);
-      if (position + size > kMaxArchiveDataEnd) {
-        throw ArchiveTooLargeAtMemberError(NameToUtf8(member.name, code_page_));
+    for (std::size_t i = 0; i < count_; ++i) {
+      if (!FromFile(i)) {
+        const KeptMember& member = kept_[i];
+        const auto size = static_cast<std::uint64_t>(member.size);
+        if (position + size > kMaxArchiveDataEnd) {
+          throw ArchiveTooLargeAtMemberError(NameToUtf8(member.name, code_page_));
+        }
+        sizes_.push_back(member.size);
+        position += size;
+        continue;
       }
-      sizes_.push_back(member.size);
-      position += size;
-    }
-    for (std::size_t i = kept_.size(); i < count_; ++i) {
       const std::filesystem::path source_path = Source(i);
       const std::uint64_t size = MeasureSource(source_path);
       if (size > static_cast<std::uint64_t>(kMaxInt32)) throw SourceTooLargeError(source_path);
@@ -243,7 +251,8 @@ class ArchiveWriter {
     std::size_t end = first;
     std::size_t bytes = 0;
     std::vector<std::size_t> starts;
-    while (end < count_ && static_cast<std::uint64_t>(sizes_[end]) <= kSmallMember &&
+    while (end < count_ && FromFile(end) &&
+           static_cast<std::uint64_t>(sizes_[end]) <= kSmallMember &&
            bytes + static_cast<std::size_t>(sizes_[end]) <= kRunBytes) {
       starts.push_back(bytes);
       bytes += static_cast<std::size_t>(sizes_[end]);
@@ -294,7 +303,7 @@ class ArchiveWriter {
   // piece however many members it holds. Returns the member after the run.
   std::size_t CopyKeptRun(std::size_t first) {
     std::size_t end = first + 1;
-    while (end < kept_.size() &&
+    while (end < kept_.size() && !FromFile(end) &&
            kept_[end].offset ==
                kept_[end - 1].offset + static_cast<std::uint64_t>(sizes_[end - 1])) {
       ++end;

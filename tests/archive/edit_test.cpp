@@ -1,4 +1,4 @@
-// Edits in place: members added, removed and renamed. Every result is
+// Edits in place: members added, removed, renamed and given new data. Every result is
 // compared with an archive built byte by byte without the library, and
 // every failure and cancel with the old archive's bytes.
 #include "maf/edit.h"
@@ -186,6 +186,75 @@ TEST_F(EditTest, NamesThatCannotBeStoredAreRefused) {
   }
 }
 
+TEST_F(EditTest, ReplaceGivesOneMemberNewDataInItsPlace) {
+  struct Case {
+    const char* label;
+    std::size_t index;
+    std::string data;
+  };
+  const Case cases[] = {
+      {"first, longer", 0, "alpha, edited and longer"},
+      {"middle, empty before", 1, "now something"},
+      {"middle, large", 2, std::string(3 << 20, 'n')},
+      {"middle, emptied", 3, ""},
+      {"last, shorter", 4, "a"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    WriteBytes(archive_, BuildArchive(members_));
+    const auto source = Source("edited", c.data);
+    ReplaceMember(archive_, c.index, source);
+    std::vector<Member> expected = members_;
+    expected[c.index].data = c.data;
+    EXPECT_EQ(ReadBytes(archive_), BuildArchive(expected));
+    EXPECT_EQ(test::Listing(folder_.path()), (std::set<std::string>{"test.MAF", "edited"}));
+  }
+  // The archive's own file as the source: the member holds the old archive.
+  const std::string old_bytes = BuildArchive(members_);
+  WriteBytes(archive_, old_bytes);
+  ReplaceMember(archive_, 3, archive_);
+  std::vector<Member> expected = members_;
+  expected[3].data = old_bytes;
+  EXPECT_EQ(ReadBytes(archive_), BuildArchive(expected));
+}
+
+TEST_F(EditTest, ReplaceRefusesSourcesThatCannotBePacked) {
+  std::filesystem::create_directory(folder_ / "sub");
+  const auto x = Source("x.txt", "x");
+  EXPECT_EQ(ExpectFailure<ArchiveError>([&] { ReplaceMember(archive_, 5, x); }),
+            "Archive \"" + archive_.string() + "\" has no member #6");
+  EXPECT_EQ(ExpectFailure<SourceError>([&] { ReplaceMember(archive_, 2, folder_ / "missing"); }),
+            "The specified file was not found");
+  EXPECT_EQ(ExpectFailure<PackError>([&] { ReplaceMember(archive_, 2, folder_ / "sub"); }),
+            "\"" + (folder_ / "sub").string() + "\" is a folder; only files can be packed");
+  // Sparse files: one of 2 GiB, one that fits the format alone but not
+  // behind the directory.
+  const auto huge = folder_ / "huge.bin";
+  WriteBytes(huge, "");
+  std::filesystem::resize_file(huge, std::uint64_t{1} << 31);
+  EXPECT_EQ(ExpectFailure<PackError>([&] { ReplaceMember(archive_, 0, huge); }),
+            "File \"" + huge.string() + "\" is too large for a MAF archive (2 GiB or more)");
+  std::filesystem::resize_file(huge, (std::uint64_t{1} << 31) - 1000);
+  EXPECT_EQ(ExpectFailure<PackError>([&] { ReplaceMember(archive_, 4, huge); }),
+            "The archive would grow beyond 2 GiB at file \"" + huge.string() + "\"");
+}
+
+// A source that another program writes to while it is being copied is an
+// error, small or large, and the archive stays as it was.
+TEST_F(EditTest, ReplaceRefusesASourceThatChangesWhileCopied) {
+  for (const std::size_t size : {std::size_t{10}, std::size_t{200000}}) {
+    SCOPED_TRACE(size);
+    const auto source = Source("edited", std::string(size, 'e'));
+    WriteOptions options;
+    options.progress = [&](std::uint64_t, std::uint64_t, std::string_view current) {
+      if (current == source.string()) std::ofstream(source, std::ios::app) << "more";
+      return true;
+    };
+    EXPECT_EQ(ExpectFailure<PackError>([&] { ReplaceMember(archive_, 2, source, options); }),
+              "File \"" + source.string() + "\" changed its size while it was being packed");
+  }
+}
+
 TEST_F(EditTest, KeptNamesAreCopiedByteForByte) {
   // Bytes beyond each name's length and in the reserved words are not part
   // of the member: the new archive has zeros there, as the writer writes.
@@ -215,6 +284,7 @@ TEST_F(EditTest, DamagedMembersCanOnlyBeDeleted) {
            [&] { AddToArchive(archive_, {source}); },
            [&] { DeleteFromArchive(archive_, {0}); },
            [&] { RenameMember(archive_, 0, u"b"); },
+           [&] { ReplaceMember(archive_, 0, source); },
        }) {
     const std::string message = ExpectFailure<DamagedArchiveError>(edit);
     EXPECT_TRUE(message.starts_with(damaged)) << message;
@@ -226,6 +296,14 @@ TEST_F(EditTest, DamagedMembersCanOnlyBeDeleted) {
   std::vector<Member> expected = Without(members_, {3});
   expected[3].data = bytes.substr(0, expected[3].data.size());
   EXPECT_EQ(ReadBytes(archive_), BuildArchive(expected));
+
+  // The damaged member's old data is not needed to give it new data.
+  WriteBytes(archive_, bytes);
+  ReplaceMember(archive_, 3, source);
+  std::vector<Member> replaced = members_;
+  replaced[3].data = "x";
+  replaced[4].data = bytes.substr(0, replaced[4].data.size());
+  EXPECT_EQ(ReadBytes(archive_), BuildArchive(replaced));
 }
 
 TEST_F(EditTest, RefusesWhatPackingRefuses) {
@@ -273,6 +351,7 @@ TEST_F(EditTest, CancelAtAnyPointLeavesTheOldArchive) {
       [&](const WriteOptions& o) { AddToArchive(archive_, {big}, o); },
       [&](const WriteOptions& o) { DeleteFromArchive(archive_, {1}, o); },
       [&](const WriteOptions& o) { RenameMember(archive_, 2, u"C:\\c.bin", o); },
+      [&](const WriteOptions& o) { ReplaceMember(archive_, 1, big, o); },
   };
   for (std::size_t e = 0; e < edits.size(); ++e) {
     // First count the calls, checking what they report.
@@ -373,6 +452,11 @@ const SecondEdit kSecondEdits[] = {
        m[1].name = "renamed";
        return m;
      }},
+    {"replace", [](const auto& a, const auto& added) { ReplaceMember(a, 2, added); },
+     [](std::vector<Member> m, const auto&) {
+       m[2].data = "second";
+       return m;
+     }},
 };
 
 // While one edit holds the archive, between reading it and putting the new
@@ -462,6 +546,8 @@ TEST_F(EditTest, TheLockStopsEditorsAndWritersOnly) {
               BusyMessage(archive_));
     EXPECT_EQ(ExpectFailure<ArchiveError>([&] { WriteArchive(archive_, {x}); }),
               BusyMessage(archive_));
+    EXPECT_EQ(ExpectFailure<ArchiveError>([&] { ReplaceMember(archive_, 0, x); }),
+              BusyMessage(archive_));
     EXPECT_EQ(ReadBytes(archive_), BuildArchive(members_));
   }
   DeleteFromArchive(archive_, {0});
@@ -479,6 +565,7 @@ TEST_F(EditTest, ReadOnlyArchivesAreNotEdited) {
       {"add", [&] { AddToArchive(archive_, {x}); }},
       {"delete", [&] { DeleteFromArchive(archive_, {0}); }},
       {"rename", [&] { RenameMember(archive_, 0, u"renamed"); }},
+      {"replace", [&] { ReplaceMember(archive_, 0, x); }},
   };
   std::filesystem::permissions(
       archive_, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);

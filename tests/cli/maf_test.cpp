@@ -978,6 +978,10 @@ TEST_F(MafTest, UsageErrorsExitWithTwo) {
       {{"rename", "a.MAF", "x", "y", "z"}, "rename needs an archive, a member and a new name"},
       {{"rename", "a.MAF", "x", ""}, "rename needs a new name that is not empty"},
       {{"rename", "a.MAF", "-p", "y"}, "rename: unknown option \"-p\""},
+      {{"replace", "a.MAF", "x"}, "replace needs an archive, a member and a file"},
+      {{"replace", "a.MAF", "x", "y", "z"}, "replace needs an archive, a member and a file"},
+      {{"replace", "a.MAF", "x", ""}, "empty file name"},
+      {{"replace", "a.MAF", "-v", "x", "y"}, "replace: unknown option \"-v\""},
       // The code page, for every command.
       {{"list", "a.MAF", "-c"}, "-c needs a code page"},
       {{"--codepage"}, "--codepage needs a code page"},
@@ -1031,8 +1035,8 @@ TEST_F(MafTest, HelpAndVersion) {
           "maf list -l ARCHIVE", "maf list --json ARCHIVE",
           "maf extract ARCHIVE [-C DIR] [-v] [-p] [MEMBER...] [-T LISTFILE]",
           "maf cat ARCHIVE MEMBER...", "maf add ARCHIVE FILE...", "maf delete ARCHIVE MEMBER...",
-          "maf rename ARCHIVE MEMBER NEWNAME", "(--full-paths)", "-c CP, --codepage CP",
-          kAutoHelp}) {
+          "maf rename ARCHIVE MEMBER NEWNAME", "maf replace ARCHIVE MEMBER FILE", "(--full-paths)",
+          "-c CP, --codepage CP", kAutoHelp}) {
       EXPECT_NE(r.out.find(line), std::string::npos) << line;
     }
   }
@@ -1059,6 +1063,7 @@ const CommandOptions kCommandOptions[] = {
     {"add", {"-T LISTFILE", "--null"}},
     {"delete", {"-T LISTFILE", "--null"}},
     {"rename", {}},
+    {"replace", {}},
     {"verify", {}},
     {"diff", {"-p, --full-paths"}},
     {"mount", {"-p, --full-paths"}},
@@ -2520,6 +2525,32 @@ TEST_F(MafTest, EditsRewriteTheArchiveInPlace) {
        m,
        "maf: Name \"" + std::string(256, 'n') + "\" is longer than 255 bytes in windows-1251\n",
        1},
+      {"ReplaceByName",
+       {"replace", "b.txt", "x.txt"},
+       {m[0], {m[1].name, "new"}, m[2], m[3], m[4], m[5]},
+       "",
+       0},
+      {"ReplaceByPosition",
+       {"replace", "#6", "x.txt"},
+       {m[0], m[1], m[2], m[3], m[4], {m[5].name, "new"}},
+       "",
+       0},
+      {"ReplaceAmbiguous",
+       {"replace", "a.txt", "x.txt"},
+       m,
+       "maf: \"a.txt\" names 2 members of " + quoted +
+           "; name one by its position (#N, as list -l shows it)\n",
+       1},
+      {"ReplaceMissingMember",
+       {"replace", "nope", "x.txt"},
+       m,
+       "maf: Archive " + quoted + " has no member \"nope\"\n",
+       1},
+      {"ReplaceMissingFile",
+       {"replace", "#1", "missing.txt"},
+       m,
+       "maf: " + (root_ / "missing.txt").string() + ": The specified file was not found\n",
+       1},
       {"AddMissingFile",
        {"add", "x.txt", "missing.txt"},
        m,
@@ -2855,8 +2886,10 @@ TEST_F(MafTest, EditsOfAnArchiveAnotherEditorHoldsFailInWords) {
   const auto a = File("a.txt", "alpha");
   const std::string archive_bytes = BuildArchive({{a.string(), "alpha"}});
   const auto archive = File("x.MAF", archive_bytes);
-  const std::vector<std::vector<std::string>> commands = {
-      {"add", "x.MAF", "a.txt"}, {"delete", "x.MAF", "#1"}, {"rename", "x.MAF", "#1", "b.txt"}};
+  const std::vector<std::vector<std::string>> commands = {{"add", "x.MAF", "a.txt"},
+                                                          {"delete", "x.MAF", "#1"},
+                                                          {"rename", "x.MAF", "#1", "b.txt"},
+                                                          {"replace", "x.MAF", "#1", "a.txt"}};
   auto held = std::make_unique<test::HeldEditorsLock>(archive);
   for (const auto& command : commands) {
     SCOPED_TRACE(command[0]);

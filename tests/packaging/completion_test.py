@@ -187,8 +187,9 @@ class Completion(unittest.TestCase):
             ("-c 1253 ", set(self.help.commands) | self.help.global_options),
             ("-c 1253 list ", {"a.MAF", "b.maf", "sub"}),
             ("--codepage 932 extract -C ", {"sub"}),
-            # A new name for rename is the user's own.
+            # A new name for rename is the user's own; replace takes a file.
             ("rename a.MAF x ", set()),
+            ("replace a.MAF x ", everything),
             # Nothing follows the archive of list and verify, or an unknown
             # command.
             ("verify a.MAF ", set()),
@@ -209,6 +210,7 @@ class Completion(unittest.TestCase):
             ("cat a.MAF ", "", True),
             ("delete a.MAF x ", "", True),
             ("rename a.MAF ", "", True),
+            ("replace a.MAF ", "", True),
             ("-c 1251 extract a.MAF ", "", True),
             ("extract -C sub a.MAF -v ", "", True),
             ("extract a.MAF -C sub ", "", True),

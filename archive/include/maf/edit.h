@@ -1,4 +1,5 @@
-// Changing an archive as it is: members added, removed or renamed.
+// Changing an archive as it is: members added, removed, renamed or given
+// new data.
 //
 // Each edit writes a new archive beside the old one and puts it in place of
 // the old exactly as WriteArchive does: built in a file with no name (or a
@@ -47,6 +48,17 @@ void DeleteFromArchive(const std::filesystem::path& archive_path,
 // cannot store exactly (a name is never shortened or changed silently).
 void RenameMember(const std::filesystem::path& archive_path, std::size_t index,
                   std::u16string_view new_name, const WriteOptions& options = {});
+
+// Gives the member at `index` the bytes of the file `source_path`: it keeps
+// its stored name and its place in the directory, and every other member
+// is copied as it is. The source is measured before anything is written
+// and refused as a file of WriteArchive's list is (SourceError when it
+// cannot be opened, PackError when it is not a regular file, is 2 GiB or
+// larger, or would make the archive reach beyond 2 GiB); a source that
+// changes while it is copied is PackError. The old data of that member is
+// not read, so a member whose data lies beyond the end can be replaced.
+void ReplaceMember(const std::filesystem::path& archive_path, std::size_t index,
+                   const std::filesystem::path& source_path, const WriteOptions& options = {});
 
 // The bytes `new_name` is stored as in `code_page`, as RenameMember checks
 // them; throws the same PackError.
