@@ -11,6 +11,7 @@
 #include "console.h"
 #include "maf/codepage.h"
 #include "maf/errors.h"
+#include "maf/process_end.h"
 #include "maf/writer.h"
 
 namespace console {
@@ -145,12 +146,14 @@ namespace {
 // once, as maf on a POSIX system ends by SIGINT or SIGHUP, without a word
 // and with the status a shell gives such an end there (128 + the signal's
 // number). The files being written go with the process: the system removes
-// them, as they are not yet kept (maf::File::RemoveWhenClosed). Ending here
-// rather than returning lets no other thread write on meanwhile.
+// them, as they are not yet kept (maf::File::RemoveWhenClosed), once a file
+// being made has been marked so. Ending here rather than returning lets no
+// other thread write on meanwhile.
 BOOL WINAPI EndOnConsoleEvent(DWORD event) {
   constexpr UINT kInterrupted = 128 + 2;  // SIGINT
   constexpr UINT kHungUp = 128 + 1;       // SIGHUP
   const bool interrupt = event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
+  maf::HoldFileCreation();
   TerminateProcess(GetCurrentProcess(), interrupt ? kInterrupted : kHungUp);
   return TRUE;
 }

@@ -6,7 +6,7 @@ cmake_minimum_required(VERSION 3.25)
 # Layers, lowest first; a private header's (or generated .inc's) layer is its folder's, a public
 # header's is listed here.
 set(layers system text format operations)
-set(public_system errors paths unicode callbacks)
+set(public_system errors paths unicode callbacks process_end)
 set(public_text codepage names stored_name numbered_names)
 set(public_format format reader check survey select)
 set(public_operations writer edit extract extraction_paths salvage diff browse)

@@ -586,6 +586,9 @@ void TForm1::ShowSummary() {
     archive_tip_ = archive_.path().wstring();
   }
   SendMessageW(status_, SB_SETTIPTEXTW, 0, reinterpret_cast<LPARAM>(archive_tip_.c_str()));
+  // The caption names the open archive: "photos.MAF — Quorvel".
+  const std::wstring caption = archive_name_.empty() ? L"Quorvel" : archive_name_ + L" — Quorvel";
+  SetWindowTextW(hwnd_, caption.c_str());
   SetStatusText({});
 }
 

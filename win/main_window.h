@@ -160,8 +160,8 @@ class TForm1 {
   // Starts editing the caption of the selected row, as F2 does.
   void EditSelectedCaption();
   void OnDropFiles(HDROP drop);
-  // Shows the open archive, or none, in the status bar's archive panel, and
-  // empties the message panel.
+  // Shows the open archive, or none, in the caption and the status bar's
+  // archive panel, and empties the message panel.
   void ShowSummary();
   // Shares the status bar's width between its panels: the archive's
   // summary whole where it fits, its name in what the message leaves of

@@ -7,12 +7,14 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "maf/errors.h"
 #include "maf/paths.h"
+#include "maf/process_end.h"
 #include "maf/unicode.h"
 #include "system/file_io.h"
 
@@ -419,10 +421,28 @@ Folder::~Folder() {
   if (handle_ != File::kNoHandle) CloseHandle(Win(handle_));
 }
 
+namespace {
+
+// Held from making a file to marking it for removal, and from unmarking a
+// file to its having its final name: a process ended by HoldFileCreation's
+// caller never leaves a file that is neither marked nor kept.
+std::mutex& CreationMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+}  // namespace
+
+void HoldFileCreation() noexcept {
+  // Never let go: the process ends right after.
+  CreationMutex().lock();
+}
+
 File Folder::CreateNew(const std::string& name, const std::string& reported_name) {
   const std::filesystem::path reported = path_ / Utf8ToPath(reported_name);
   if (!IsPlainName(name)) throw CreateError(reported, ERROR_INVALID_NAME);
   const std::filesystem::path path = path_ / Utf8ToPath(name);
+  const std::lock_guard<std::mutex> creating(CreationMutex());
   // Shared for deletion, which renaming needs: the file takes its final
   // name while still open (PendingFile::CommitReplacing). Opened to be
   // removed, and to take the permissions of the file it replaces.
@@ -475,7 +495,9 @@ bool Folder::RenameOpenNoReplace(File& file, const std::string& from, const std:
   }
   const DWORD error = GetLastError();
   if (IsTaken(error) || Exists(to)) return false;
-  // A system that renames no file marked for removal: it is kept first.
+  // A system that renames no file marked for removal: it is kept first,
+  // and named before the process may end.
+  const std::lock_guard<std::mutex> naming(CreationMutex());
   if (!file.RemoveWhenClosed(false)) throw CreateError(target, static_cast<int>(error));
   if (RenameNoReplace(from, to)) return true;
   file.RemoveWhenClosed(true);

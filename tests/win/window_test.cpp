@@ -63,6 +63,12 @@ bool PumpUntil(const std::function<bool()>& done) {
   }
 }
 
+std::wstring Caption(HWND window) {
+  wchar_t text[512] = {};
+  GetWindowTextW(window, text, static_cast<int>(std::size(text)));
+  return text;
+}
+
 std::wstring CellText(HWND list, int row, int column) {
   wchar_t text[512] = {};
   ListView_GetItemText(list, row, column, text, static_cast<int>(std::size(text)));
@@ -167,6 +173,7 @@ TEST_F(WindowTest, OpeningListsTheMembers) {
   EXPECT_EQ(form1_.ArchiveText(), L"фото.MAF — 2 файла, 515 bytes");
   EXPECT_EQ(form1_.ShownArchiveName(), L"фото.MAF");
   EXPECT_EQ(form1_.StatusText(), L"");
+  EXPECT_EQ(Caption(form1_.hwnd()), L"фото.MAF — Quorvel");
   EXPECT_TRUE(Boxes::seen.empty());
 
   const auto broken = folder_ / L"broken.MAF";
@@ -177,6 +184,7 @@ TEST_F(WindowTest, OpeningListsTheMembers) {
   EXPECT_NE(Boxes::seen[0].text.find(L"broken.MAF"), std::wstring::npos) << Boxes::seen[0].text;
   EXPECT_EQ(ListView_GetItemCount(form1_.list()), 0);
   EXPECT_FALSE(form1_.archive().is_open());
+  EXPECT_EQ(Caption(form1_.hwnd()), L"Quorvel");
 }
 
 // Extracting runs on the worker while the window goes on: every member, or
