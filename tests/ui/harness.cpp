@@ -23,6 +23,28 @@
 #include "maf_bytes.h"
 
 namespace harness {
+
+DesktopStandIn::DesktopStandIn(int status) : path_(qgetenv("PATH")) {
+  const QString script = folder_.filePath(QStringLiteral("xdg-open"));
+  QFile file(script);
+  if (!file.open(QIODevice::WriteOnly) ||
+      file.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '%1'\nexit %2\n")
+                     .arg(Log())
+                     .arg(status)
+                     .toUtf8()) < 0 ||
+      !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner)) {
+    qWarning("cannot make the stand-in xdg-open");
+  }
+  qputenv("PATH", QFile::encodeName(folder_.path()) + ':' + path_);
+}
+
+DesktopStandIn::~DesktopStandIn() { qputenv("PATH", path_); }
+
+QStringList DesktopStandIn::Opened() const {
+  QFile log(Log());
+  if (!log.open(QIODevice::ReadOnly)) return {};
+  return QString::fromUtf8(log.readAll()).split(u'\n', Qt::SkipEmptyParts);
+}
 namespace {
 
 std::vector<std::shared_ptr<Watch>> watches;

@@ -13,6 +13,7 @@
 #include <QMimeData>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
 #include <functional>
@@ -23,6 +24,26 @@
 #include "startup.h"
 
 namespace harness {
+
+// Stands in for the desktop's opener: an xdg-open first on the PATH, while
+// it lives, that notes each file it is asked to open and ends with
+// `status`, as xdg-open does (3: no application is set up for such a file).
+class DesktopStandIn {
+ public:
+  explicit DesktopStandIn(int status = 0);
+  ~DesktopStandIn();
+  DesktopStandIn(const DesktopStandIn&) = delete;
+  DesktopStandIn& operator=(const DesktopStandIn&) = delete;
+
+  // The files it was asked to open, in order.
+  QStringList Opened() const;
+
+ private:
+  QString Log() const { return folder_.filePath(QStringLiteral("opened")); }
+
+  QTemporaryDir folder_;
+  QByteArray path_;
+};
 
 // ---------------------------------------------------------------------------
 // Answering modal widgets. A watch polls from timers, so it also runs inside

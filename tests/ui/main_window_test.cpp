@@ -50,6 +50,7 @@
 #include "worker.h"
 
 using harness::AnswerFileDialog;
+using harness::DesktopStandIn;
 using harness::FileBytes;
 using harness::Listing;
 using harness::Member;
@@ -111,40 +112,6 @@ std::vector<maf::TFileNfo> StoredDirectory(const QString& path) {
 }
 
 }  // namespace
-
-// Stands in for the desktop's opener: an xdg-open first on the PATH that
-// notes each file it is asked to open and ends with `status`, as xdg-open
-// does (3: no application is set up for such a file).
-class DesktopStandIn {
- public:
-  explicit DesktopStandIn(int status = 0) : path_(qgetenv("PATH")) {
-    const QString script = folder_.filePath(QStringLiteral("xdg-open"));
-    QFile file(script);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '%1'\nexit %2\n")
-                       .arg(Log())
-                       .arg(status)
-                       .toUtf8()) < 0 ||
-        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner)) {
-      qWarning("cannot make the stand-in xdg-open");
-    }
-    qputenv("PATH", QFile::encodeName(folder_.path()) + ':' + path_);
-  }
-  ~DesktopStandIn() { qputenv("PATH", path_); }
-
-  // The files it was asked to open, in order.
-  QStringList Opened() const {
-    QFile log(Log());
-    if (!log.open(QIODevice::ReadOnly)) return {};
-    return QString::fromUtf8(log.readAll()).split(u'\n', Qt::SkipEmptyParts);
-  }
-
- private:
-  QString Log() const { return folder_.filePath(QStringLiteral("opened")); }
-
-  QTemporaryDir folder_;
-  QByteArray path_;
-};
 
 // Stands in for the desktop portal on the session bus: notes the files its
 // chooser of applications is asked for, read from the descriptors it gets.

@@ -28,6 +28,7 @@
 #include "worker.h"
 
 using harness::AnswerFileDialog;
+using harness::DesktopStandIn;
 using harness::FileBytes;
 using harness::ReadArchiveFile;
 using harness::ReadMessageBox;
@@ -53,37 +54,6 @@ bool Save(const QString& path, const QByteArray& bytes) {
   QFile file(path);
   return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
-
-// Stands in for the desktop's opener: an xdg-open first on the PATH that
-// notes each file it is asked to open.
-class DesktopStandIn {
- public:
-  DesktopStandIn() : path_(qgetenv("PATH")) {
-    const QString script = folder_.filePath(QStringLiteral("xdg-open"));
-    QFile file(script);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(
-            QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '%1'\n").arg(Log()).toUtf8()) < 0 ||
-        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner)) {
-      qWarning("cannot make the stand-in xdg-open");
-    }
-    qputenv("PATH", QFile::encodeName(folder_.path()) + ':' + path_);
-  }
-  ~DesktopStandIn() { qputenv("PATH", path_); }
-
-  // The files it was asked to open, in order.
-  QStringList Opened() const {
-    QFile log(Log());
-    if (!log.open(QIODevice::ReadOnly)) return {};
-    return QString::fromUtf8(log.readAll()).split(u'\n', Qt::SkipEmptyParts);
-  }
-
- private:
-  QString Log() const { return folder_.filePath(QStringLiteral("opened")); }
-
-  QTemporaryDir folder_;
-  QByteArray path_;
-};
 
 // Answers the message boxes that come up one after the other, the n-th
 // with the n-th answer (OK once they run out), noting what each showed. A
