@@ -439,6 +439,14 @@ TEST_F(AppArchiveTest, OpenArchiveKnowsWhatIsDamaged) {
   EXPECT_EQ(open.size(), 0u);
 }
 
+TEST(TextsTest, KnownCodePagesHaveTheirNames) {
+  ASSERT_NE(KnownCodePageText(maf::CodePage(1251)), nullptr);
+  EXPECT_EQ(std::u16string(KnownCodePageText(maf::CodePage(1251))), u"Windows-1251 (кириллица)");
+  EXPECT_EQ(CodePageText(maf::CodePage(1251)), u"Windows-1251 (кириллица)");
+  EXPECT_EQ(KnownCodePageText(maf::CodePage(12345)), nullptr);
+  EXPECT_EQ(CodePageText(maf::CodePage(12345)), u"Кодовая страница 12345");
+}
+
 TEST(TextsTest, FilesAreCountedInRussian) {
   const std::pair<std::int64_t, std::u16string> cases[] = {
       {0, u"0 файлов"},  {1, u"1 файл"},       {2, u"2 файла"},      {4, u"4 файла"},
