@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/texts.h"
 #include "completion_popup.h"
 #include "error_box.h"
 #include "form_look.h"
@@ -333,7 +334,7 @@ void TForm2::StartJob(std::unique_ptr<ui::WritingJob> job) {
   progress_->setMinimumWidth(
       std::max(progress_->sizeHint().width(),
                QFontMetrics(progress_->font()).horizontalAdvance(windowTitle()) * 5 / 4 + 160));
-  progress_->setCancelButtonText(tr("Отмена"));
+  progress_->setCancelButtonText(ui::Translated("unit2::TForm2", app::kCancelText));
   // Its bar tells the percentage and, once known, the speed and time left.
   progress_bar_ = new QProgressBar(progress_);
   progress_->setBar(progress_bar_);
