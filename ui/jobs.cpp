@@ -26,20 +26,19 @@ WritingJob::WritingJob(std::unique_ptr<app::WritingJob> work) : Job(std::move(wo
       };
 }
 
-QStringList WritingJob::Notices() const {
+void WritingJob::SendNotices() {
   QStringList notices;
   for (const std::string& notice : static_cast<app::WritingJob*>(work())->notices()) {
     notices << QString::fromStdString(notice);
   }
-  return notices;
+  if (!notices.isEmpty()) emit Noticed(notices);
 }
 
 PackJob::PackJob(PackRequest request)
     : WritingJob(std::make_unique<app::PackJob>(std::move(request))) {}
 
 void PackJob::Brought() {
-  const QStringList notices = Notices();
-  if (!notices.isEmpty()) emit Noticed(notices);
+  SendNotices();
   emit Packed(PathText(static_cast<app::PackJob*>(work())->request().archive));
 }
 
@@ -47,8 +46,7 @@ AddJob::AddJob(AddRequest request)
     : WritingJob(std::make_unique<app::AddFilesJob>(std::move(request))) {}
 
 void AddJob::Brought() {
-  const QStringList notices = Notices();
-  if (!notices.isEmpty()) emit Noticed(notices);
+  SendNotices();
   emit Added(PathText(static_cast<app::AddFilesJob*>(work())->request().archive));
 }
 

@@ -29,6 +29,9 @@ class WritingJob : public Job {
   Q_OBJECT
 
  signals:
+  // What the writer noted on the way (names it had to shorten), in order;
+  // sent by the jobs that can have such notes, before their result.
+  void Noticed(const QStringList& notices);
   // Progress while a member kept from the archive being changed is copied
   // into its new one, naming that member by its display name; Progress
   // names only the files of the list.
@@ -37,8 +40,8 @@ class WritingJob : public Job {
  protected:
   explicit WritingJob(std::unique_ptr<app::WritingJob> work);
 
-  // What the writer noted on the way (names it had to shorten), in order.
-  QStringList Notices() const;
+  // Sends Noticed when the writer noted anything.
+  void SendNotices();
 };
 
 // Writes a new archive. What the writer notes on the way comes before
@@ -50,7 +53,6 @@ class PackJob : public WritingJob {
   explicit PackJob(PackRequest request);
 
  signals:
-  void Noticed(const QStringList& notices);
   void Packed(const QString& archive);
 
  protected:
@@ -67,7 +69,6 @@ class AddJob : public WritingJob {
   explicit AddJob(AddRequest request);
 
  signals:
-  void Noticed(const QStringList& notices);
   void Added(const QString& archive);
 
  protected:
