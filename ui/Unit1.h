@@ -56,7 +56,7 @@ namespace unit1 {
 // and the list shows; empty when none is open.
 extern std::filesystem::path ArchiveName;
 
-// The status texts, shared with the other front end.
+// The status texts every front end shows (app/texts.h).
 using app::kDamagedText;
 using app::kDeleteFailedText;
 using app::kDeleteStoppedText;

@@ -1,7 +1,7 @@
 // The windows' long work, each a job for the worker: packing a list of
 // files, adding files to an archive, deleting, renaming or replacing
-// members, extracting members, testing an archive. A job's results are in place when the
-// worker's finished function sees it.
+// members, extracting members, testing an archive. A job's results are in
+// place when the worker's finished function sees it.
 #pragma once
 
 #include <cstddef>
@@ -200,8 +200,8 @@ std::size_t ExtractRequested(const ExtractRequest& request, const std::filesyste
 // finished, kMemberWeight more, so that it moves within a large member and
 // with every small one; on_member_progress names the member in hand by its
 // position, which the window can name, with the bytes copied so far (for a
-// speed). A folder made for the extraction
-// that nothing went into is removed again when the job fails or stops.
+// speed). A folder made for the extraction that nothing went into is
+// removed again when the job fails or stops.
 class ExtractJob : public Job {
  public:
   static constexpr std::int64_t kMemberWeight = 64 * 1024;
