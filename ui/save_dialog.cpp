@@ -13,8 +13,7 @@
 namespace ui {
 
 QString ArchiveFileName(const QString& name) {
-  if (name.endsWith(QStringLiteral(".MAF"), Qt::CaseInsensitive)) return name;
-  return name + QStringLiteral(".MAF");
+  return QString::fromStdU16String(app::ArchiveFileName(name.toStdU16String()));
 }
 
 ArchiveSaveDialog::ArchiveSaveDialog(QWidget* parent, const QString& caption)
