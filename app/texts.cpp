@@ -35,10 +35,15 @@ constexpr Named kCodePageNames[] = {
 
 }  // namespace
 
-std::u16string CodePageText(maf::CodePage code_page) {
+const char16_t* KnownCodePageText(maf::CodePage code_page) {
   for (const Named& named : kCodePageNames) {
     if (named.number == code_page.number()) return named.text;
   }
+  return nullptr;
+}
+
+std::u16string CodePageText(maf::CodePage code_page) {
+  if (const char16_t* known = KnownCodePageText(code_page)) return known;
   return u"Кодовая страница " + maf::Utf8ToUtf16(std::to_string(code_page.number()));
 }
 

@@ -33,6 +33,7 @@
 #include <utility>
 
 #include "about_box.h"
+#include "app/texts.h"
 #include "archive_properties.h"
 #include "code_page_text.h"
 #include "completion_popup.h"
@@ -161,13 +162,14 @@ TForm1::TForm1(QWidget* parent)
                   tr("Добавить файлы"), this);
   add_files_action_->setShortcut(QKeySequence::New);
   add_files_action_->setToolTip(
-      ui::WithShortcut(tr("Добавить файлы в новый архив"), add_files_action_));
+      ui::WithShortcut(ui::Translated("unit1::TForm1", app::kAddFilesTip), add_files_action_));
   connect(add_files_action_, &QAction::triggered, this, &TForm1::ToolButton2Click);
 
   open_action_ = new QAction(ThemeIcon(this, "document-open", QStyle::SP_DialogOpenButton),
-                             tr("Открыть архив"), this);
+                             ui::Translated("unit1::TForm1", app::kOpenArchiveText), this);
   open_action_->setShortcut(QKeySequence::Open);
-  open_action_->setToolTip(ui::WithShortcut(tr("Открыть архив"), open_action_));
+  open_action_->setToolTip(
+      ui::WithShortcut(ui::Translated("unit1::TForm1", app::kOpenArchiveText), open_action_));
   connect(open_action_, &QAction::triggered, this, &TForm1::ToolButton4Click);
 
   extract_icon_ = ThemeIcon(this, "archive-extract", QStyle::SP_ArrowDown);
@@ -234,7 +236,8 @@ TForm1::TForm1(QWidget* parent)
   connect(open_folder_action_, &QAction::triggered, this, &TForm1::OpenExtractedFolder);
   test_action_ = MakeAction(this, tr("Проверить &архив"), QKeySequence(Qt::CTRL | Qt::Key_T));
   connect(test_action_, &QAction::triggered, this, &TForm1::TestArchive);
-  auto* quit_action = MakeAction(this, tr("Выход"), QKeySequence(Qt::CTRL | Qt::Key_Q));
+  auto* quit_action = MakeAction(this, ui::Translated("unit1::TForm1", app::kQuitText),
+                                 QKeySequence(Qt::CTRL | Qt::Key_Q));
   connect(quit_action, &QAction::triggered, this, &QWidget::close);
   addActions({test_action_, quit_action});
   // Changing the open archive in place: adding goes through the packer window.
@@ -393,12 +396,12 @@ void TForm1::ToolButton4Click() {
 
 QFileDialog* TForm1::OpenDialog1() {
   if (open_dialog_ == nullptr) {
-    open_dialog_ = new QFileDialog(this, tr("Открыть архив"));
+    open_dialog_ = new QFileDialog(this, ui::Translated("unit1::TForm1", app::kOpenArchiveText));
     open_dialog_->setObjectName(QStringLiteral("OpenDialog1"));
     open_dialog_->setOption(QFileDialog::DontUseNativeDialog);
     open_dialog_->setAcceptMode(QFileDialog::AcceptOpen);
     open_dialog_->setFileMode(QFileDialog::ExistingFile);
-    open_dialog_->setNameFilter(tr("Архив MAF (*.MAF)"));
+    open_dialog_->setNameFilter(ui::Translated("unit1::TForm1", app::kArchiveFilter));
     ui::HideCompletionWhenDone(open_dialog_);
     ui::RememberFolder(open_dialog_, QStringLiteral("open"));
   }
@@ -612,7 +615,8 @@ void TForm1::ToolButton6Click() {
 }
 
 void TForm1::Extract() {
-  QFileDialog dialog(this, tr("Извлечь файлы в папку"), ui::PathText(ArchiveName.parent_path()));
+  QFileDialog dialog(this, ui::Translated("unit1::TForm1", app::kExtractToFolderText),
+                     ui::PathText(ArchiveName.parent_path()));
   dialog.setObjectName(QStringLiteral("ExtractDialog"));
   dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
   dialog.setFileMode(QFileDialog::Directory);
@@ -621,7 +625,7 @@ void TForm1::Extract() {
   ui::OfferLastFolder(&dialog, QStringLiteral("extract"));
   // Below the dialog's own fields (the non-native dialog lays them out in a
   // grid).
-  auto* full_paths = new QCheckBox(tr("Сохранять пути папок"), &dialog);
+  auto* full_paths = new QCheckBox(ui::Translated("unit1::TForm1", app::kKeepFoldersText), &dialog);
   full_paths->setObjectName(QStringLiteral("FullPaths"));
   full_paths->setToolTip(tr("Разложить файлы по папкам, в которых они лежали при упаковке"));
   full_paths->setChecked(full_paths_);
@@ -670,7 +674,8 @@ void TForm1::OpenMember(const QModelIndex& index) {
 void TForm1::StartExtract(ui::ExtractRequest request, ExtractEnd finish) {
   std::optional<ui::ExtractRequest> recoverable = ForOpenArchive(std::move(request));
   if (!recoverable) {
-    ui::ShowReport(QMessageBox::Information, tr("Выбранные файлы повреждены: извлечь нечего."), {});
+    ui::ShowReport(QMessageBox::Information,
+                   ui::Translated("unit1::TForm1", app::kNothingToExtractText), {});
     emit ExtractFinished();
     return;
   }
@@ -691,7 +696,7 @@ std::unique_ptr<ui::ExtractJob> TForm1::MakeExtractJob(ui::ExtractRequest reques
 
 void TForm1::StartExtractJob(std::unique_ptr<ui::ExtractJob> job) {
   ResetProgress();
-  StartJob(std::move(job), tr("Остановить извлечение"));
+  StartJob(std::move(job), ui::Translated("unit1::TForm1", app::kStopExtractingText));
 }
 
 void TForm1::StartJob(std::unique_ptr<ui::Job> job, const QString& stop_text) {
@@ -738,7 +743,7 @@ void TForm1::DeleteSelected() {
     connect(job.get(), &ui::DeleteJob::Finished, this, &TForm1::FinishDelete);
     SetStatusText(ui::Translated("unit1::TForm1", kDeletingText));
     ResetProgress();
-    StartJob(std::move(job), tr("Остановить удаление"));
+    StartJob(std::move(job), ui::Translated("unit1::TForm1", app::kStopDeletingText));
   });
 }
 
@@ -762,7 +767,7 @@ void TForm1::RenameMember(std::size_t member, const QString& name) {
             [this, member](const ui::JobEnd& end) { FinishRename(end, member); });
     SetStatusText(ui::Translated("unit1::TForm1", kRenamingText));
     ResetProgress();
-    StartJob(std::move(job), tr("Остановить переименование"));
+    StartJob(std::move(job), ui::Translated("unit1::TForm1", app::kStopRenamingText));
   });
 }
 
@@ -782,7 +787,7 @@ void TForm1::TestArchive() {
     auto job = std::make_unique<ui::TestJob>(ArchiveName, CodePage());
     connect(job.get(), &ui::TestJob::Finished, this, &TForm1::FinishTest);
     SetStatusText(ui::Translated("unit1::TForm1", kTestingText));
-    StartJob(std::move(job), tr("Остановить проверку"));
+    StartJob(std::move(job), ui::Translated("unit1::TForm1", app::kStopTestingText));
   });
 }
 

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/texts.h"
 #include "archive_model.h"
 #include "dropped_files.h"
 #include "filter_bar.h"
@@ -55,20 +56,21 @@ namespace unit1 {
 // and the list shows; empty when none is open.
 extern std::filesystem::path ArchiveName;
 
-inline constexpr char16_t kExtractingText[] = u"Извлекается файл - ";
-inline constexpr char16_t kDoneText[] = u"Готово";
-inline constexpr char16_t kStoppedText[] = u"Извлечение прервано";
-inline constexpr char16_t kFailedText[] = u"Извлечение не удалось";
-inline constexpr char16_t kTestingText[] = u"Проверяется архив";
-inline constexpr char16_t kSoundText[] = u"Архив в порядке";
-inline constexpr char16_t kDamagedText[] = u"Архив повреждён";
-inline constexpr char16_t kDeletingText[] = u"Удаляются файлы из архива";
-inline constexpr char16_t kDeleteStoppedText[] = u"Удаление прервано";
-inline constexpr char16_t kDeleteFailedText[] = u"Удаление не удалось";
-inline constexpr char16_t kRenamingText[] = u"Переименовывается файл";
-inline constexpr char16_t kRenamedText[] = u"Файл переименован";
-inline constexpr char16_t kRenameStoppedText[] = u"Переименование прервано";
-inline constexpr char16_t kRenameFailedText[] = u"Переименование не удалось";
+// The status texts every front end shows (app/texts.h).
+using app::kDamagedText;
+using app::kDeleteFailedText;
+using app::kDeleteStoppedText;
+using app::kDeletingText;
+using app::kDoneText;
+using app::kExtractingText;
+using app::kFailedText;
+using app::kRenamedText;
+using app::kRenameFailedText;
+using app::kRenameStoppedText;
+using app::kRenamingText;
+using app::kSoundText;
+using app::kStoppedText;
+using app::kTestingText;
 
 // "1 файл", "3 файла", "5 файлов".
 QString FilesText(std::int64_t count);

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/texts.h"
 #include "completion_popup.h"
 #include "error_box.h"
 #include "form_look.h"
@@ -38,8 +39,7 @@ constexpr int kProgressSteps = 1000;
 constexpr int kNoticesShown = 10;
 // The widest size a file to pack can have.
 constexpr char kWidestSize[] = "2147483647 bytes";
-constexpr char16_t kCaption[] = u"Добавление файлов в архив";
-constexpr char16_t kPackTip[] = u"Запаковать файлы списка в архив";
+using app::kPackTip;
 
 QPushButton* AddButton(QWidget* panel, const QString& caption, QRect geometry) {
   auto* button = new QPushButton(caption, panel);
@@ -70,7 +70,7 @@ int ColumnWidthFor(const QAbstractItemView* view, const QString& text) {
 
 TForm2::TForm2(QWidget* parent) : QDialog(parent), model_(new ui::PackerModel(this)) {
   Form2 = this;
-  setWindowTitle(ui::Translated("unit2::TForm2", kCaption));
+  setWindowTitle(ui::Translated("unit2::TForm2", app::kPackerCaption));
   setWindowFlags(Qt::Dialog | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
   ui::ApplyFormLook(this, kClientSize);
 
@@ -154,7 +154,7 @@ void TForm2::AppendTo(const QString& archive, maf::CodePage code_page) {
   append_code_page_ = code_page;
   BitBtn4->setText(tr("Добавить"));
   const QString name = ui::PathText(append_to_.filename());
-  setWindowTitle(ui::Translated("unit2::TForm2", kCaption) + u' ' + name);
+  setWindowTitle(ui::Translated("unit2::TForm2", app::kPackerCaption) + u' ' + name);
   BitBtn4->setToolTip(
       ui::WithShortcut(tr("Добавить файлы списка в архив %1").arg(name), pack_action_));
 }
@@ -164,7 +164,7 @@ void TForm2::PackNew() {
   if (!append_to_.empty()) model_->Restore(std::exchange(new_archive_rows_, {}));
   append_to_.clear();
   BitBtn4->setText(tr("Запаковать"));
-  setWindowTitle(ui::Translated("unit2::TForm2", kCaption));
+  setWindowTitle(ui::Translated("unit2::TForm2", app::kPackerCaption));
   BitBtn4->setToolTip(ui::WithShortcut(ui::Translated("unit2::TForm2", kPackTip), pack_action_));
 }
 
@@ -334,7 +334,7 @@ void TForm2::StartJob(std::unique_ptr<ui::WritingJob> job) {
   progress_->setMinimumWidth(
       std::max(progress_->sizeHint().width(),
                QFontMetrics(progress_->font()).horizontalAdvance(windowTitle()) * 5 / 4 + 160));
-  progress_->setCancelButtonText(tr("Отмена"));
+  progress_->setCancelButtonText(ui::Translated("unit2::TForm2", app::kCancelText));
   // Its bar tells the percentage and, once known, the speed and time left.
   progress_bar_ = new QProgressBar(progress_);
   progress_->setBar(progress_bar_);

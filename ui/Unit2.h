@@ -10,6 +10,7 @@
 #include <exception>
 #include <filesystem>
 
+#include "app/texts.h"
 #include "jobs.h"
 #include "maf/codepage.h"
 #include "maf/writer.h"
@@ -29,7 +30,7 @@ class QShowEvent;
 
 namespace unit2 {
 
-inline constexpr char16_t kPackingText[] = u"Упаковывается файл - ";
+using app::kPackingText;
 // While files are added to an archive, its members are copied into the new
 // one that takes its place.
 inline constexpr char16_t kCopyingText[] = u"Копируется файл архива - ";

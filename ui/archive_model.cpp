@@ -8,6 +8,7 @@
 #include <numeric>
 #include <utility>
 
+#include "app/texts.h"
 #include "error_box.h"
 #include "maf/codepage.h"
 #include "maf/errors.h"
@@ -16,6 +17,7 @@
 #include "maf/survey.h"
 #include "qt_text.h"
 #include "report_view.h"
+#include "translation.h"
 
 namespace ui {
 
@@ -236,9 +238,9 @@ QVariant ArchiveModel::headerData(int section, Qt::Orientation orientation, int 
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
   switch (section) {
     case kName:
-      return tr("Имя файла");
+      return Translated("ui::ArchiveModel", app::kNameColumn);
     case kSize:
-      return tr("Размер файла");
+      return Translated("ui::ArchiveModel", app::kSizeColumn);
     case kFolder:
       return tr("Папка");
   }

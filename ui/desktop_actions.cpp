@@ -12,6 +12,7 @@
 
 #include "Unit1.h"
 #include "Unit2.h"
+#include "app/texts.h"
 #include "error_box.h"
 #include "jobs.h"
 #include "maf/names.h"
@@ -32,7 +33,7 @@ class DesktopRun : public QObject {
  public:
   explicit DesktopRun(DesktopAction action) : action_(std::move(action)) {
     dialog_.setWindowTitle(QApplication::applicationName());
-    dialog_.setCancelButtonText(QCoreApplication::translate("ui", "Отмена"));
+    dialog_.setCancelButtonText(Translated("ui", app::kCancelText));
     dialog_.setRange(0, kProgressSteps);
     dialog_.setMinimumDuration(500);
     dialog_.setAutoClose(false);

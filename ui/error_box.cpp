@@ -9,7 +9,9 @@
 #include <QShortcut>
 #include <QWidget>
 
+#include "app/texts.h"
 #include "maf/errors.h"
+#include "translation.h"
 
 namespace ui {
 namespace {
@@ -120,8 +122,7 @@ bool Ask(const QString& question, const QString& informative_text) {
 
 bool AcceptFileName(const QString& name) {
   if (!name.contains(u'\\') && !name.contains(u'/') && !name.contains(u':')) return true;
-  ShowBox(QMessageBox::Warning,
-          QCoreApplication::translate("ui", "В имени файла не может быть знаков \\ / :"),
+  ShowBox(QMessageBox::Warning, Translated("ui", app::kBadFileNameText),
           QCoreApplication::translate("ui", "Имя «%1» не подходит.").arg(name), {});
   return false;
 }

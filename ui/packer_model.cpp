@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <vector>
 
+#include "app/texts.h"
 #include "archive_model.h"
 #include "maf/codepage.h"
 #include "qt_text.h"
+#include "translation.h"
 
 namespace ui {
 
@@ -105,11 +107,11 @@ QVariant PackerModel::headerData(int section, Qt::Orientation orientation, int r
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
   switch (section) {
     case kName:
-      return tr("Имя файла");
+      return Translated("ui::PackerModel", app::kNameColumn);
     case kSize:
-      return tr("Размер файла");
+      return Translated("ui::PackerModel", app::kSizeColumn);
     case kPath:
-      return tr("Путь");
+      return Translated("ui::PackerModel", app::kPathColumn);
   }
   return {};
 }

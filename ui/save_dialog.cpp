@@ -5,14 +5,15 @@
 #include <QLineEdit>
 #include <QMessageBox>
 
+#include "app/texts.h"
 #include "completion_popup.h"
 #include "error_box.h"
+#include "translation.h"
 
 namespace ui {
 
 QString ArchiveFileName(const QString& name) {
-  if (name.endsWith(QStringLiteral(".MAF"), Qt::CaseInsensitive)) return name;
-  return name + QStringLiteral(".MAF");
+  return QString::fromStdU16String(app::ArchiveFileName(name.toStdU16String()));
 }
 
 ArchiveSaveDialog::ArchiveSaveDialog(QWidget* parent, const QString& caption)
@@ -20,7 +21,7 @@ ArchiveSaveDialog::ArchiveSaveDialog(QWidget* parent, const QString& caption)
   setOption(QFileDialog::DontUseNativeDialog);
   setAcceptMode(QFileDialog::AcceptSave);
   setFileMode(QFileDialog::AnyFile);
-  setNameFilter(tr("Архив MAF (*.MAF)"));
+  setNameFilter(Translated("ui::ArchiveSaveDialog", app::kArchiveFilter));
   // The question is asked here, about the name that will be written, not
   // by the dialog about the name typed.
   setOption(QFileDialog::DontConfirmOverwrite);

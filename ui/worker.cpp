@@ -1,59 +1,55 @@
 #include "worker.h"
 
+#include <QMetaObject>
+#include <functional>
 #include <utility>
 
-#include "maf/errors.h"
+#include "qt_text.h"
 
 namespace ui {
 
-std::chrono::milliseconds Job::report_interval{40};
-
-bool Job::ReportDue() {
-  const auto now = std::chrono::steady_clock::now();
-  if (reported_ && now - last_report_ < report_interval) return false;
-  reported_ = true;
-  last_report_ = now;
-  return true;
+Job::Job(std::unique_ptr<app::Job> work) : owned_(std::move(work)), work_(owned_.get()) {
+  work_->on_progress = [this](std::int64_t done, std::int64_t total,
+                              const std::u16string& current) {
+    emit Progress(done, total, ToQString(current));
+  };
 }
+
+void Job::Brought() {}
 
 void Job::Finish(const JobEnd&) {}
 
-void Job::Execute() {
-  try {
-    Run();
-  } catch (const maf::Cancelled&) {
-    end_.cancelled = true;
+void Job::End(const JobEnd& end) {
+  if (end.done()) {
+    Brought();
+  } else if (end.cancelled) {
     emit Cancelled();
-  } catch (...) {
-    end_.failure = std::current_exception();
-    emit Failed(end_.failure);
+  } else {
+    emit Failed(end.failure);
   }
   emit Ended();
+  Finish(end);
 }
 
-Worker::~Worker() {
-  if (!thread_.joinable()) return;
-  job_->Cancel();
-  // Its signals still queued for the windows are dropped with them.
-  thread_.join();
-}
+Worker::Worker(QObject* parent)
+    : QObject(parent), worker_([this](std::function<void()> task) {
+        // Dropped with this object when it goes first.
+        QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection);
+      }) {}
+
+Worker::~Worker() = default;
 
 void Worker::Start(std::unique_ptr<Job> job) {
-  if (busy()) return;
-  job_ = std::move(job);
-  connect(job_.get(), &Job::Ended, this, [this] {
-    thread_.join();
-    Job* job = job_.release();  // not busy from here on
-    // Deleted once this signal's delivery is over.
-    job->deleteLater();
-    job->Finish(job->end_);
+  if (busy() || !job || !job->owned_) return;
+  const bool started = worker_.Start(std::move(job->owned_), [this](app::Job&, const JobEnd& end) {
+    Job* ended = job_.release();
+    // Deleted once this end's delivery is over.
+    ended->deleteLater();
+    ended->End(end);
+    ended->work_ = nullptr;  // the worker deletes the work next
     emit Finished();
   });
-  thread_ = std::thread([job = job_.get()] { job->Execute(); });
-}
-
-void Worker::Cancel() {
-  if (job_) job_->Cancel();
+  if (started) job_ = std::move(job);
 }
 
 }  // namespace ui

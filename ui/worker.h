@@ -1,44 +1,32 @@
-// Long work (packing, extracting, testing) as job objects run on a thread of
-// their own, so that the windows stay responsive. A job takes its parameters
-// when it is made and reports progress, its result or its failure through
-// signals, which reach the windows on their own thread. A job of a kind
-// that has a finished signal of its own sends it once the worker is idle
-// again, carrying how the job ended and what it brought.
+// Long work (packing, extracting, testing) as the jobs of app/, run on its
+// worker, seen by the windows through signals. A job takes its parameters
+// when it is made; its progress, what it brought and how it ended reach the
+// windows on their own thread. A job of a kind that has a finished signal
+// of its own sends it once the worker is idle again, carrying how the job
+// ended and what it brought.
 #pragma once
 
 #include <QObject>
 #include <QString>
-#include <atomic>
 #include <chrono>
 #include <exception>
 #include <memory>
-#include <thread>
+
+#include "app/worker.h"
 
 namespace ui {
 
-// How a job ended: done, failed, or stopped because it was asked to.
-struct JobEnd {
-  std::exception_ptr failure;  // what it failed with; null unless it failed
-  bool cancelled = false;
-  bool done() const { return failure == nullptr && !cancelled; }
-};
+using JobEnd = app::JobEnd;
 
+// An app::Job seen through signals, all sent on the windows' thread.
 class Job : public QObject {
   Q_OBJECT
 
  public:
-  // Reports sent while a job runs are at least this far apart, so that a
-  // window never slows the work down by redrawing for every small file.
-  // The first report always goes out. Tests lower it to see every step.
-  static std::chrono::milliseconds report_interval;
-
-  // Does the work; called on the worker's thread. Throws what the work
-  // throws; maf::Cancelled when it was asked to stop.
-  virtual void Run() = 0;
-
-  // Asks the work to stop at its next report. Any thread.
-  void Cancel() { cancelled_ = true; }
-  bool cancelled() const { return cancelled_; }
+  // Reports sent while a job runs are at least this far apart (the app
+  // jobs' interval), so that a window never slows the work down by
+  // redrawing for every small file. Tests lower it to see every step.
+  static inline std::chrono::milliseconds& report_interval = app::Job::report_interval;
 
  signals:
   // Work done of work in all (in the job's own units) and the name of the
@@ -48,63 +36,57 @@ class Job : public QObject {
   void Failed(std::exception_ptr failure);
   // The work stopped because it was asked to.
   void Cancelled();
-  // Sent last, whatever the end, after the job's result or failure.
+  // Sent last of these, whatever the end, after the job's result or
+  // failure, once the worker is idle again.
   void Ended();
 
  protected:
-  // Called by Run as the work goes on. Sends Progress unless the last report
-  // is less than report_interval old; `current` is asked for its name only
-  // when a report goes out. Returns false when the work is to stop.
-  template <typename Name>
-  bool Report(qint64 done, qint64 total, Name&& current) {
-    if (cancelled_) return false;
-    if (ReportDue()) emit Progress(done, total, current());
-    return !cancelled_;
-  }
+  // `work` does the job; its progress is sent as Progress.
+  explicit Job(std::unique_ptr<app::Job> work);
 
-  // True when a report is due: the first, or one report_interval after the
-  // last. Counts the report as sent.
-  bool ReportDue();
+  // The work, while it exists: until the end's signals have been sent.
+  app::Job* work() const { return work_; }
 
-  // Called on the windows' thread once the job has ended and the worker is
-  // idle again: a job kind sends its finished signal here, with `end` and
-  // what Run brought. Nothing by default.
+  // Called once the job is done, before Ended: a job kind sends what Run
+  // brought here. Nothing by default.
+  virtual void Brought();
+  // Called after Ended: a job kind sends its finished signal here, with
+  // `end` and what the work brought. Nothing by default.
   virtual void Finish(const JobEnd& end);
 
  private:
   friend class Worker;
-  // Run, then the signals of its end.
-  void Execute();
+  // The signals of the end, in order.
+  void End(const JobEnd& end);
 
-  std::atomic<bool> cancelled_{false};
-  JobEnd end_;  // written by Execute, read once the thread is joined
-  bool reported_ = false;
-  std::chrono::steady_clock::time_point last_report_;
+  std::unique_ptr<app::Job> owned_;  // until the worker takes it
+  app::Job* work_;
 };
 
-// Runs one job at a time on a thread of its own.
+// Runs one job at a time on a thread of its own (app::Worker), its reports
+// queued onto the windows' thread.
 class Worker : public QObject {
   Q_OBJECT
 
  public:
-  using QObject::QObject;
+  explicit Worker(QObject* parent = nullptr);
   // Asks a running job to stop and waits for it; its end is then not
   // reported.
   ~Worker() override;
 
-  // True from Start until Finished. GUI thread only.
-  bool busy() const { return job_ != nullptr; }
+  // True from Start until the job's end is sent. GUI thread only.
+  bool busy() const { return worker_.busy(); }
   // The job that runs, or null.
   Job* job() const { return job_.get(); }
 
   // Runs `job`, whose signals the caller has connected, on a new thread.
-  // Does nothing while another job runs. When it has ended, its own signals
-  // delivered and the thread gone, busy() is false, the job's finished
-  // signal is sent (Job::Finish), and then Finished.
+  // Does nothing while another job runs. When it has ended and the thread
+  // is gone, busy() is false, the job's end is sent (Failed or Cancelled,
+  // Ended, then its finished signal), and then Finished.
   void Start(std::unique_ptr<Job> job);
 
   // Asks the running job, if any, to stop.
-  void Cancel();
+  void Cancel() { worker_.Cancel(); }
 
  signals:
   // The job has ended and its own signals, its finished signal last, have
@@ -113,7 +95,9 @@ class Worker : public QObject {
 
  private:
   std::unique_ptr<Job> job_;
-  std::thread thread_;
+  // Declared last, so that it goes first: a job's thread is gone before
+  // the job.
+  app::Worker worker_;
 };
 
 }  // namespace ui

@@ -111,7 +111,8 @@ class ExtractHereRun {
     request.destination = path.has_parent_path() ? path.parent_path() : ".";
     request.code_page = archive_.code_page();
     auto job = std::make_unique<app::ExtractJob>(std::move(request));
-    job->on_member_progress = [this](std::int64_t done, std::int64_t total, std::size_t member) {
+    job->on_member_progress = [this](std::int64_t done, std::int64_t total, std::size_t member,
+                                     std::int64_t) {
       if (member < archive_.size()) {
         progress_.SetText(app::kExtractingText + archive_.DisplayName(member));
       }

@@ -1021,7 +1021,8 @@ app::ExtractRequest TForm1::RequestFor(const app::MemberSet& members,
 
 std::unique_ptr<app::ExtractJob> TForm1::ExtractJobShowingProgress(app::ExtractRequest request) {
   auto job = std::make_unique<app::ExtractJob>(std::move(request));
-  job->on_member_progress = [this](std::int64_t done, std::int64_t total, std::size_t member) {
+  job->on_member_progress = [this](std::int64_t done, std::int64_t total, std::size_t member,
+                                   std::int64_t) {
     SetStatusText(app::kExtractingText + archive_.DisplayName(member));
     ShowProgress(done, total);
   };

@@ -301,9 +301,9 @@ void TForm2::BitBtn4Click() {
 void TForm2::Pack(const std::filesystem::path& archive) {
   std::unique_ptr<app::WritingJob> job;
   if (append_to_) {
-    job = std::make_unique<app::AddFilesJob>(app::AddRequest{archive, paths_, code_page_});
+    job = std::make_unique<app::AddFilesJob>(app::AddRequest{archive, paths_, code_page_, {}});
   } else {
-    job = std::make_unique<app::PackJob>(app::PackRequest{archive, paths_});
+    job = std::make_unique<app::PackJob>(app::PackRequest{archive, paths_, {}});
   }
   job->on_progress = [this](std::int64_t done, std::int64_t total, const std::u16string& name) {
     if (!name.empty()) progress_.SetText(app::kPackingText + name);

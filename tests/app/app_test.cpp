@@ -3,6 +3,8 @@
 // archive with its damage, and the texts the windows build.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -233,8 +235,12 @@ TEST_F(AppArchiveTest, ExtractionReportsMembersAndCleansUpAfterAFailure) {
   request.list_files = true;
   auto job = std::make_unique<ExtractJob>(request);
   std::vector<std::size_t> in_hand;
-  job->on_member_progress = [&](std::int64_t done, std::int64_t total, std::size_t member) {
+  std::int64_t most_bytes = 0;
+  job->on_member_progress = [&](std::int64_t done, std::int64_t total, std::size_t member,
+                                std::int64_t bytes) {
     EXPECT_LE(done, total);
+    EXPECT_LE(bytes, done);
+    most_bytes = std::max(most_bytes, bytes);
     in_hand.push_back(member);
   };
   Extraction extraction;
@@ -249,6 +255,7 @@ TEST_F(AppArchiveTest, ExtractionReportsMembersAndCleansUpAfterAFailure) {
   ASSERT_FALSE(in_hand.empty());
   EXPECT_EQ(in_hand.front(), 1u);
   EXPECT_EQ(in_hand.back(), 0u);
+  EXPECT_GT(most_bytes, 0);  // the bytes copied, for a speed
 
   // A member beyond the directory: refused before anything is written.
   ExtractRequest beyond = request;
@@ -280,7 +287,8 @@ TEST_F(AppArchiveTest, EditingJobsChangeTheArchiveOrNothing) {
 
   const auto added = Source("added.txt", "new");
   std::vector<std::u16string> progress;
-  auto add = std::make_unique<AddFilesJob>(AddRequest{archive, {added}, maf::CodePage::Default()});
+  auto add =
+      std::make_unique<AddFilesJob>(AddRequest{archive, {added}, maf::CodePage::Default(), {}});
   add->on_progress = [&](std::int64_t, std::int64_t, const std::u16string& name) {
     if (!name.empty()) progress.push_back(name);
   };
@@ -294,12 +302,98 @@ TEST_F(AppArchiveTest, PackGathersTheWritersNotices) {
   const auto plain = Source("plain.txt", "p");
   const auto japanese = Source("日本.txt", "j");
   std::vector<std::string> notices;
-  EXPECT_TRUE(
-      RunJob<PackJob>(std::make_unique<PackJob>(PackRequest{folder_ / "p.MAF", {plain, japanese}}),
-                      [&](PackJob& j) { notices = j.notices(); })
-          .done());
+  EXPECT_TRUE(RunJob<PackJob>(
+                  std::make_unique<PackJob>(PackRequest{folder_ / "p.MAF", {plain, japanese}, {}}),
+                  [&](PackJob& j) { notices = j.notices(); })
+                  .done());
   ASSERT_EQ(notices.size(), 1u);
   EXPECT_NE(notices[0].find("日本.txt"), std::string::npos) << notices[0];
+}
+
+// Names given for the files are the ones stored, when packing and adding.
+TEST_F(AppArchiveTest, PackAndAddStoreTheNamesGivenForTheFiles) {
+  const auto first = Source("first.txt", "1");
+  const auto second = Source("second.txt", "2");
+  const auto archive = folder_ / "n.MAF";
+  EXPECT_TRUE(
+      RunJob(std::make_unique<PackJob>(PackRequest{archive, {first}, {u"one.txt"}})).done());
+  EXPECT_TRUE(RunJob(std::make_unique<AddFilesJob>(
+                         AddRequest{archive, {second}, maf::CodePage::Default(), {u"two.txt"}}))
+                  .done());
+  EXPECT_EQ(ReadBytes(archive), BuildArchive({{(first.parent_path() / "one.txt").string(), "1"},
+                                              {(second.parent_path() / "two.txt").string(), "2"}}));
+}
+
+// Adding names the members it keeps apart from the files it adds, when the
+// window asks for them apart.
+TEST_F(AppArchiveTest, AddingReportsKeptMembersApart) {
+  const auto archive = Archive({{"C:\\kept.txt", "k"}});
+  const auto added = Source("added.txt", "a");
+  std::vector<std::u16string> adding;
+  std::vector<std::u16string> keeping;
+  auto add =
+      std::make_unique<AddFilesJob>(AddRequest{archive, {added}, maf::CodePage::Default(), {}});
+  add->on_progress = [&](std::int64_t, std::int64_t, const std::u16string& name) {
+    if (!name.empty()) adding.push_back(name);
+  };
+  add->on_kept_progress = [&](std::int64_t done, std::int64_t total, const std::u16string& name) {
+    EXPECT_LE(done, total);
+    keeping.push_back(name);
+  };
+  EXPECT_TRUE(RunJob(std::move(add)).done());
+  EXPECT_EQ(std::count(keeping.begin(), keeping.end(), u"kept.txt"), 1);
+  EXPECT_EQ(std::count(keeping.begin(), keeping.end(), u"added.txt"), 0);
+  EXPECT_EQ(std::count(adding.begin(), adding.end(), u"added.txt"), 1);
+  EXPECT_EQ(std::count(adding.begin(), adding.end(), u"kept.txt"), 0);
+}
+
+// Replacing gives the member the file's bytes while the member there still
+// has the name asked for; otherwise it writes nothing.
+TEST_F(AppArchiveTest, ReplacingChecksTheMemberIsStillThere) {
+  const auto archive = Archive({{"C:\\a.txt", "a"}, {"C:\\b.txt", "b"}});
+  const auto edited = Source("edited.txt", "edited");
+  bool matched = false;
+  EXPECT_TRUE(RunJob<ReplaceJob>(std::make_unique<ReplaceJob>(ReplaceRequest{
+                                     archive, 1, "C:\\b.txt", edited, maf::CodePage::Default()}),
+                                 [&](ReplaceJob& j) { matched = j.matched(); })
+                  .done());
+  EXPECT_TRUE(matched);
+  EXPECT_EQ(ReadBytes(archive), BuildArchive({{"C:\\a.txt", "a"}, {"C:\\b.txt", "edited"}}));
+
+  const std::string before = ReadBytes(archive);
+  EXPECT_TRUE(RunJob<ReplaceJob>(std::make_unique<ReplaceJob>(ReplaceRequest{
+                                     archive, 0, "C:\\b.txt", edited, maf::CodePage::Default()}),
+                                 [&](ReplaceJob& j) { matched = j.matched(); })
+                  .done());
+  EXPECT_FALSE(matched);
+  EXPECT_EQ(ReadBytes(archive), before);
+}
+
+// With full paths and a folder key, extraction starts below the folders
+// all the members share, compared by their keys; without a key every
+// stored folder is made.
+TEST_F(AppArchiveTest, ExtractionWithFoldersCanStartBelowTheSharedOnes) {
+  const auto archive = Archive({{"C:\\Data\\a.txt", "a"}, {"C:\\DATA\\sub\\b.txt", "b"}});
+  ExtractRequest request;
+  request.archive = archive;
+  request.members = {0, 1};
+  request.full_paths = true;
+  request.destination = folder_ / "all";
+  std::filesystem::create_directory(request.destination);
+  EXPECT_TRUE(RunJob(std::make_unique<ExtractJob>(request)).done());
+  EXPECT_EQ(ReadBytes(folder_ / "all" / "Data" / "a.txt"), "a");
+
+  request.destination = folder_ / "below";
+  std::filesystem::create_directory(request.destination);
+  request.shared_folder_key = [](std::string_view folder) {
+    std::string key(folder);
+    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return key;
+  };
+  EXPECT_EQ(SharedFolderCount(request), 1u);
+  EXPECT_TRUE(RunJob(std::make_unique<ExtractJob>(request)).done());
+  EXPECT_EQ(ReadBytes(folder_ / "below" / "a.txt"), "a");
+  EXPECT_EQ(ReadBytes(folder_ / "below" / "sub" / "b.txt"), "b");
 }
 
 // A damaged archive lists what could be read; members whose data is gone
@@ -343,6 +437,14 @@ TEST_F(AppArchiveTest, OpenArchiveKnowsWhatIsDamaged) {
   EXPECT_THROW(open.Open(sound, maf::CodePage::Default()), maf::DamagedArchiveError);
   EXPECT_FALSE(open.is_open());
   EXPECT_EQ(open.size(), 0u);
+}
+
+TEST(TextsTest, KnownCodePagesHaveTheirNames) {
+  ASSERT_NE(KnownCodePageText(maf::CodePage(1251)), nullptr);
+  EXPECT_EQ(std::u16string(KnownCodePageText(maf::CodePage(1251))), u"Windows-1251 (кириллица)");
+  EXPECT_EQ(CodePageText(maf::CodePage(1251)), u"Windows-1251 (кириллица)");
+  EXPECT_EQ(KnownCodePageText(maf::CodePage(12345)), nullptr);
+  EXPECT_EQ(CodePageText(maf::CodePage(12345)), u"Кодовая страница 12345");
 }
 
 TEST(TextsTest, FilesAreCountedInRussian) {

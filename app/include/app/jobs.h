@@ -1,7 +1,7 @@
 // The windows' long work, each a job for the worker: packing a list of
-// files, adding files to an archive, deleting or renaming members, extracting
-// members, testing an archive. A job's results are in place when the
-// worker's finished function sees it.
+// files, adding files to an archive, deleting, renaming or replacing
+// members, extracting members, testing an archive. A job's results are in
+// place when the worker's finished function sees it.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/worker.h"
@@ -28,8 +29,17 @@ class WritingJob : public Job {
   // What the writer noted, in order.
   const std::vector<std::string>& notices() const { return notices_; }
 
+  // Progress while a member kept from the archive being changed is copied
+  // into its new one, naming that member by its display name; on_progress
+  // then names only the files being added. Unset: on_progress names both.
+  // Runs on the window's thread.
+  std::function<void(std::int64_t done, std::int64_t total, const std::u16string& member)>
+      on_kept_progress;
+
  protected:
-  maf::WriteOptions Options(maf::CodePage code_page);
+  // With `sources`, the files as given to the writer: any other name the
+  // writer reports is a member kept from the old archive.
+  maf::WriteOptions Options(maf::CodePage code_page, const maf::PathList* sources = nullptr);
 
  private:
   std::vector<std::string> notices_;
@@ -38,6 +48,8 @@ class WritingJob : public Job {
 struct PackRequest {
   std::filesystem::path archive;  // the final name, written as given
   maf::PathList paths;
+  // The names the files are to be stored under, as WriteOptions::file_names.
+  std::vector<std::u16string> file_names;
 };
 
 // Writes a new archive with WriteArchive.
@@ -54,7 +66,8 @@ class PackJob : public WritingJob {
 struct AddRequest {
   std::filesystem::path archive;  // an existing archive, changed in place
   maf::PathList paths;
-  maf::CodePage code_page;  // the code page the archive's names are in
+  maf::CodePage code_page;                 // the code page the archive's names are in
+  std::vector<std::u16string> file_names;  // as PackRequest's
 };
 
 // Appends files to an archive with AddToArchive; a failure or a stop
@@ -107,6 +120,37 @@ class RenameJob : public WritingJob {
   const RenameRequest request_;
 };
 
+struct ReplaceRequest {
+  std::filesystem::path archive;
+  std::size_t member = 0;        // position in the directory
+  std::string stored_name;       // the member's stored name, as its record holds it
+  std::filesystem::path source;  // the file whose bytes the member gets
+  maf::CodePage code_page;
+};
+
+// Gives a member the bytes of a file with ReplaceMember; progress counts
+// the bytes copied. The archive is changed only while the member at that
+// position still has the stored name of the request: an archive that
+// another program has changed meanwhile is left alone. A failure or a stop
+// leaves the archive as it was.
+class ReplaceJob : public WritingJob {
+ public:
+  explicit ReplaceJob(ReplaceRequest request) : request_(std::move(request)) {}
+  void Run() override;
+  const ReplaceRequest& request() const { return request_; }
+  // Once the job is done: whether the member was still there and now holds
+  // the file's bytes; when not, nothing was written.
+  bool matched() const { return matched_; }
+
+ private:
+  const ReplaceRequest request_;
+  bool matched_ = false;
+};
+
+// Tells folders apart as a front end compares them (for instance without
+// regard to case): the key of one folder's name (UTF-8).
+using FolderKey = std::function<std::string(std::string_view folder)>;
+
 struct ExtractRequest {
   std::filesystem::path archive;
   // Positions in the directory, in the order to extract them.
@@ -125,7 +169,18 @@ struct ExtractRequest {
   std::vector<maf::TFileNfo> records;
   // Name every file written in the result, not only the first.
   bool list_files = false;
+  // With full_paths and this set, the leading folders that all the members
+  // share (as extraction makes them, maf::SafeRelativePath, compared by
+  // their keys) are not made: extraction starts below them, so that
+  // C:\home\user\data\a.txt and C:\home\user\data\sub\b.txt come out as
+  // a.txt and sub/b.txt. Unset: every stored folder is made.
+  FolderKey shared_folder_key;
 };
+
+// How many leading folders all the members of `request` share, read from
+// its records or, when it has none, from the archive's directory; 0 when
+// its shared_folder_key is unset.
+std::size_t SharedFolderCount(const ExtractRequest& request);
 
 // What an extraction wrote, as far as it went.
 struct Extraction {
@@ -144,8 +199,9 @@ std::size_t ExtractRequested(const ExtractRequest& request, const std::filesyste
 // Extracts members. Progress counts the bytes copied and, for each member
 // finished, kMemberWeight more, so that it moves within a large member and
 // with every small one; on_member_progress names the member in hand by its
-// position, which the window can name. A folder made for the extraction
-// that nothing went into is removed again when the job fails or stops.
+// position, which the window can name, with the bytes copied so far (for a
+// speed). A folder made for the extraction that nothing went into is
+// removed again when the job fails or stops.
 class ExtractJob : public Job {
  public:
   static constexpr std::int64_t kMemberWeight = 64 * 1024;
@@ -156,7 +212,8 @@ class ExtractJob : public Job {
   const Extraction& extraction() const { return extraction_; }
 
   // Runs on the window's thread.
-  std::function<void(std::int64_t done, std::int64_t total, std::size_t member)> on_member_progress;
+  std::function<void(std::int64_t done, std::int64_t total, std::size_t member, std::int64_t bytes)>
+      on_member_progress;
 
  private:
   const ExtractRequest request_;

@@ -54,8 +54,12 @@ inline constexpr char16_t kNothingToExtractText[] = u"Выбранные фай�
 
 inline constexpr char16_t kCodePageMenuText[] = u"Кодировка имён";
 
-// The name of `code_page` as the windows show it: "Windows-1251 (кириллица)".
+// The name of `code_page` as the windows show it: "Windows-1251 (кириллица)";
+// "Кодовая страница N" for one the program knows no more of.
 std::u16string CodePageText(maf::CodePage code_page);
+// The name CodePageText gives a code page the program knows; null for
+// another.
+const char16_t* KnownCodePageText(maf::CodePage code_page);
 
 // The code pages the windows offer for names, the system's own among them.
 std::vector<maf::CodePage> OfferedCodePages();
