@@ -409,7 +409,8 @@ void MainWindowEditsTest::dropOfNothingToPack() {
   QVERIFY(!packer->done);
   packer->active = false;
   QCOMPARE(form2_->RowCount(), 0);
-  QCOMPARE(harness::Rows(form1_->ListView1, ui::ArchiveModel::kFolder), QStringList{QStringLiteral("a|1 bytes")});
+  QCOMPARE(harness::Rows(form1_->ListView1, ui::ArchiveModel::kFolder),
+           QStringList{QStringLiteral("a|1 bytes")});
 }
 
 QUORVEL_WINDOW_TEST_MAIN(MainWindowEditsTest)

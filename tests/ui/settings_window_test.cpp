@@ -278,7 +278,8 @@ void SettingsWindowTest::recentMenuOnOpenButton() {
   QTRY_VERIFY(popup->done);
   QCOMPARE(shown, QStringList({"1 " + a, "2 " + b, "Очистить список"}));
   QTRY_COMPARE(ArchiveNameText(), b);
-  QCOMPARE(harness::Rows(form1_->ListView1, ui::ArchiveModel::kFolder), QStringList({"two.txt|10 bytes", "three.txt|12 bytes"}));
+  QCOMPARE(harness::Rows(form1_->ListView1, ui::ArchiveModel::kFolder),
+           QStringList({"two.txt|10 bytes", "three.txt|12 bytes"}));
   QCOMPARE(form1_->windowTitle(), QStringLiteral("b & c.MAF — Quorvel"));
   QCOMPARE(ui::Settings().RecentArchives(), QStringList({b, a}));
 
@@ -302,7 +303,8 @@ void SettingsWindowTest::recentMenuInListMenu() {
   QCOMPARE(Entries(menu).front(), "1 " + a);
   menu->actions().front()->trigger();
   QCOMPARE(ArchiveNameText(), a);
-  QCOMPARE(harness::Rows(form1_->ListView1, ui::ArchiveModel::kFolder), QStringList{"one.txt|10 bytes"});
+  QCOMPARE(harness::Rows(form1_->ListView1, ui::ArchiveModel::kFolder),
+           QStringList{"one.txt|10 bytes"});
 }
 
 // An archive that is gone by the time the menu shows is dropped from it,
@@ -442,7 +444,8 @@ void SettingsWindowTest::sortRemembered() {
   QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
   // A click on the title goes on from there: ascending.
   harness::ClickColumnTitle(form1_->ListView1, 1);
-  QCOMPARE(harness::Rows(form1_->ListView1, ui::ArchiveModel::kFolder), QStringList({"a|4 bytes", "bb|5 bytes", "ccc|6 bytes"}));
+  QCOMPARE(harness::Rows(form1_->ListView1, ui::ArchiveModel::kFolder),
+           QStringList({"a|4 bytes", "bb|5 bytes", "ccc|6 bytes"}));
   QVERIFY(OpenArchive(archive));
   QCOMPARE(harness::Rows(form1_->ListView1, ui::ArchiveModel::kFolder), directory_order);
   QVERIFY(!header->isSortIndicatorShown());
