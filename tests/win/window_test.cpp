@@ -216,6 +216,26 @@ TEST_F(WindowTest, ExtractingWritesTheMembersWithoutBlockingTheWindow) {
   EXPECT_FALSE(std::filesystem::exists(folder_ / L"out" / L"a (2)" / L"one.txt"));
 }
 
+// The extract button stops the extraction it started: nothing of it
+// stays, and the status says it was stopped.
+TEST_F(WindowTest, TheExtractButtonStopsItsExtraction) {
+  const auto archive = Archive(L"big.MAF", {{"C:\\big.bin", std::string(32 << 20, 'b')}});
+  form1_.OpenArchive(archive);
+  std::filesystem::create_directory(folder_ / L"out");
+  form1_.choose_extract_target = [&] {
+    return std::optional(win::ExtractTarget{folder_ / L"out"});
+  };
+  Command(win::kExtractCommand);
+  ASSERT_TRUE(form1_.busy());
+  Command(win::kExtractCommand);  // the same button, now "Остановить извлечение"
+  ASSERT_TRUE(PumpUntil([&] { return !form1_.busy(); }));
+  EXPECT_EQ(form1_.StatusText(), L"Извлечение прервано");
+  EXPECT_EQ(SendMessageW(form1_.progress_bar(), PBM_GETPOS, 0, 0), 0);
+  EXPECT_TRUE(Boxes::seen.empty());
+  EXPECT_TRUE(std::filesystem::is_empty(folder_ / L"out"));
+  EXPECT_EQ(form1_.ArchiveText(), L"big.MAF — 1 файл, 33554432 bytes");
+}
+
 // A damaged archive is reported at opening; its lost member is not
 // extracted, and it offers no deleting.
 TEST_F(WindowTest, DamagedArchivesAreReportedAndReadOnly) {
