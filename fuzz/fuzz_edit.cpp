@@ -1,4 +1,4 @@
-// Fuzzes add, delete and rename on the input written as an archive. A
+// Fuzzes add, delete, rename and replace on the input written as an archive. A
 // failed edit must leave the input byte for byte and nothing beside it; an
 // edit that succeeds must leave a sound archive whose members are the old
 // ones (their names and data) in order, changed only as asked.
@@ -38,7 +38,7 @@ std::string Data(const std::string& bytes, const maf::TFileNfo& entry) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Workspace work;
   const std::string input(reinterpret_cast<const char*>(data), size);
-  for (int edit = 0; edit < 3; ++edit) {
+  for (int edit = 0; edit < 4; ++edit) {
     const fs::path archive = work.Write("input.MAF", input);
     bool succeeded = false;
     maf::fuzz::ExpectOnlyArchiveErrors([&] {
@@ -52,6 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
           case 2:
             maf::RenameMember(archive, 0, u"renamed");
+            break;
+          case 3:
+            maf::ReplaceMember(archive, 0, work.root() / "added");
             break;
         }
         succeeded = true;
@@ -82,7 +85,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const maf::TFileNfo& old_entry = before[first + i];
       const maf::TFileNfo& new_entry = after[i];
       const std::string name = edit == 2 && i == 0 ? "renamed" : old_entry.fn;
-      if (new_entry.fn != name || Data(result, new_entry) != Data(input, old_entry)) std::abort();
+      // The member replaced keeps its name and place, with the new bytes.
+      const std::string bytes = edit == 3 && i == 0 ? "added" : Data(input, old_entry);
+      if (new_entry.fn != name || Data(result, new_entry) != bytes) std::abort();
     }
     if (edit == 0 && Data(result, after.back()) != "added") std::abort();
   }
