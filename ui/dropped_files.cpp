@@ -3,6 +3,10 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>
+#include <filesystem>
+#include <vector>
+
+#include "qt_text.h"
 
 namespace ui {
 
@@ -29,10 +33,10 @@ bool AcceptAsCopy(QDropEvent* event) {
 }
 
 DropUse ChooseDropUse(const QStringList& files, bool archive_open, bool damaged) {
-  if (files.isEmpty()) return DropUse::kNone;
-  if (files.size() == 1 && files[0].endsWith(u".maf", Qt::CaseInsensitive)) return DropUse::kOpen;
-  if (!archive_open) return DropUse::kPackNew;
-  return damaged ? DropUse::kRefuseDamaged : DropUse::kAdd;
+  std::vector<std::filesystem::path> paths;
+  paths.reserve(static_cast<std::size_t>(files.size()));
+  for (const QString& file : files) paths.push_back(TextPath(file));
+  return app::ChooseDropUse(paths, archive_open, damaged);
 }
 
 }  // namespace ui

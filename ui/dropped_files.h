@@ -3,6 +3,8 @@
 
 #include <QStringList>
 
+#include "app/drops.h"
+
 class QDropEvent;
 class QMimeData;
 
@@ -17,17 +19,9 @@ QStringList DroppedFiles(const QMimeData* data);
 // it did. A move would let the source delete files the archive still needs.
 bool AcceptAsCopy(QDropEvent* event);
 
-// What the main window makes of files dropped on it.
-enum class DropUse {
-  kNone,           // nothing it can take: the drop is refused
-  kOpen,           // one archive alone: it is opened
-  kAdd,            // offered for adding to the open archive
-  kRefuseDamaged,  // they would be added, but the open archive is damaged
-  kPackNew,        // no archive open: offered for packing into a new one
-};
-
-// One .MAF file alone is opened; any other files, or several, go into the
-// open archive, or into a new one when none is open.
+// What the main window makes of files dropped on it: app::ChooseDropUse
+// for the paths of `files`.
+using DropUse = app::DropUse;
 DropUse ChooseDropUse(const QStringList& files, bool archive_open, bool damaged);
 
 }  // namespace ui

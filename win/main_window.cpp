@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <string>
 
+#include "app/drops.h"
 #include "app/texts.h"
 #include "dialogs.h"
 #include "drag_out.h"
@@ -546,15 +547,20 @@ void TForm1::OnDropFiles(HDROP drop) {
     files.emplace_back(name);
   }
   DragFinish(drop);
-  if (files.empty() || busy()) return;
+  if (busy()) return;
   // One archive dropped opens; other files go into the open archive,
   // through the packer, where the user sees them before they are added.
-  std::wstring extension = files[0].extension().wstring();
-  CharLowerBuffW(extension.data(), static_cast<DWORD>(extension.size()));
-  if (files.size() == 1 && extension == L".maf") {
-    OpenArchive(files[0]);
-  } else if (archive_.is_open() && !archive_.damaged() && add_files_to) {
-    add_files_to(archive_.path(), archive_.code_page(), files);
+  switch (app::ChooseDropUse(files, archive_.is_open(), archive_.damaged())) {
+    case app::DropUse::kOpen:
+      OpenArchive(files[0]);
+      break;
+    case app::DropUse::kAdd:
+      if (add_files_to) add_files_to(archive_.path(), archive_.code_page(), files);
+      break;
+    case app::DropUse::kNone:
+    case app::DropUse::kRefuseDamaged:
+    case app::DropUse::kPackNew:
+      break;
   }
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/drops.h"
 #include "app/jobs.h"
 #include "app/open_archive.h"
 #include "app/texts.h"
@@ -493,6 +494,31 @@ TEST(TextsTest, RenamingKeepsTheStoredFolders) {
     EXPECT_TRUE(IsPlainFileName(name));
   }
   EXPECT_EQ(BadFileNameDetail(u"a/b"), u"Имя «a/b» не подходит.");
+}
+
+// One archive alone opens; other files, or several, are added to the open
+// archive, refused by a damaged one, or packed anew when none is open.
+TEST(DropTest, OneArchiveOpensOtherFilesAreAddedOrPacked) {
+  using Paths = std::vector<std::filesystem::path>;
+  const struct {
+    Paths files;
+    bool open, damaged;
+    DropUse use;
+  } cases[] = {
+      {{}, true, false, DropUse::kNone},
+      {{"a.MAF"}, false, false, DropUse::kOpen},
+      {{"a.maf"}, true, true, DropUse::kOpen},
+      {{"a.Maf"}, true, false, DropUse::kOpen},
+      {{"a.MAF", "b.MAF"}, true, false, DropUse::kAdd},
+      {{"a.txt"}, true, false, DropUse::kAdd},
+      {{"a.txt"}, true, true, DropUse::kRefuseDamaged},
+      {{"a.txt", "b.MAF"}, false, false, DropUse::kPackNew},
+      {{"a.MAF.txt"}, false, false, DropUse::kPackNew},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ChooseDropUse(c.files, c.open, c.damaged), c.use)
+        << c.files.size() << " files, open " << c.open << ", damaged " << c.damaged;
+  }
 }
 
 TEST(TextsTest, MessageBoxesAreTitledAfterTheProgramFile) {
